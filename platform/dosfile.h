@@ -1,0 +1,73 @@
+// DOS file services by handle, answered by the host's file system. Every call
+// reports its outcome as DOS would: an extended error code, and whether the
+// failure was a device failure (one that DOS would have raised as a critical
+// error). The mapping from the host's errno to these answers lives here alone.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace dos {
+
+// DOS extended error codes that the host can give.
+enum Code : uint16_t {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidDrive = 15,
+  kNotSameDevice = 17,
+  // Device failures: 19 + the critical-error code.
+  kWriteProtected = 19,
+  kUnknownUnit = 20,
+  kDriveNotReady = 21,
+  kUnknownCommand = 22,
+  kDataError = 23,
+  kBadRequest = 24,
+  kSeekError = 25,
+  kUnknownMedia = 26,
+  kSectorNotFound = 27,
+  kOutOfPaper = 28,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kGeneralFailure = 31,
+  kSharingViolation = 32,
+  kLockViolation = 33,
+  kOther = 0xFFFF,  // anything the host reports that DOS has no word for
+};
+
+struct Status {
+  uint16_t code = kOk;
+  bool device = false;  // a device failure: the operation ends at once, nobody is asked
+  bool ok() const { return code == kOk; }
+};
+
+// DOS file attributes that the host can show.
+enum Attribute : uint8_t { kReadOnly = 0x01, kDirectory = 0x10, kArchive = 0x20 };
+
+enum Access : uint8_t { kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2 };
+
+// Names are taken as written (see the README's "DOS names on Linux"): both
+// separators, runs of them as one, a drive prefix is an invalid drive, each part
+// found case-insensitively when there is no exact match.
+Status open(std::string_view name, Access access, int* handle);
+// Creates the file empty, or cuts an existing one to length 0; refused for a
+// read-only file. The handle is open for reading and writing.
+Status create(std::string_view name, int* handle);
+// Reads up to n bytes at the current position; *got says how many arrived.
+Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
+// One positioned read: up to n bytes at offset, the position left after them.
+Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
+// Writes n bytes at the current position; *put says how many were taken (a
+// full disk takes fewer without an error code).
+Status write(int handle, const void* buffer, uint32_t n, uint32_t* put);
+Status seek(int handle, uint64_t offset);
+Status close(int handle);
+// The length of an open file; the position is left where it was.
+Status length(int handle, uint64_t* size);
+// Directory search: regular files only.
+Status size_by_name(std::string_view name, uint64_t* size);
+Status attributes(std::string_view name, uint8_t* attributes);
+
+}  // namespace dos

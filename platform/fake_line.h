@@ -1,0 +1,39 @@
+// A fake line for tests: it records what the UART sends and how DTR and RTS
+// move, and lets the test set the modem's inputs, stall the line and type.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/line.h"
+#include "platform/pc.h"
+
+struct FakeLine : Line {
+  LineSettings start;           // what the UART shows at attach
+  bool opens = true;            // false: attach fails
+  uint8_t inputs = kMsrCts | kMsrDsr | kMsrDcd;
+  bool stalled = false;         // can_send() false while set
+  std::string sent;             // bytes in the order sent
+  std::deque<uint8_t> typed;    // bytes the caller types, taken by receive()
+  struct Pins { bool dtr, rts; };
+  std::vector<Pins> pins;       // every DTR/RTS state the UART drove, in order
+  std::vector<std::pair<uint16_t, uint8_t>> formats;  // every set_format()
+  int attaches = 0, detaches = 0;
+
+  bool attach(LineSettings* shown) override;
+  void set_format(uint16_t divisor, uint8_t lcr) override;
+  void set_modem_control(bool dtr, bool rts) override;
+  uint8_t modem_inputs() override;
+  bool can_send() override;
+  void send(uint8_t byte) override;
+  bool receive(uint8_t* byte) override;
+  void detach() override;
+};
+
+// A tick clock that moves only when told, or by a step at every read.
+struct FakeClock : Clock {
+  uint32_t now = 0;
+  uint32_t step = 0;  // added after each read
+  uint32_t ticks() override;
+};

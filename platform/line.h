@@ -1,0 +1,36 @@
+// The line side of a virtual 8250: what is beyond its pins. The tty bridge
+// puts a Linux tty there; tests put a fake line there.
+#pragma once
+#include <cstdint>
+
+// MSR bits of the modem's inputs.
+enum : uint8_t { kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80 };
+// MCR bits that reach the line.
+enum : uint8_t { kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10 };
+
+// What the UART shows at attach: the settings the line already runs with.
+struct LineSettings {
+  uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 when no divisor gives the rate
+  uint8_t lcr = 0x03;     // data bits, parity and stop bits, DLAB clear
+  uint8_t mcr = 0x0B;     // DTR, RTS and OUT2 (OUT2 is always shown set)
+};
+
+struct Line {
+  virtual ~Line() = default;
+  // On the UART's first access. False when the line cannot be had; the UART
+  // then does not answer (its addresses read 0FFh).
+  virtual bool attach(LineSettings* shown) = 0;
+  // The program changed speed or framing (a new divisor takes effect when DLAB
+  // is cleared again): lcr without DLAB.
+  virtual void set_format(uint16_t divisor, uint8_t lcr) = 0;
+  // DTR and RTS as the MCR now drives them (never called in loopback).
+  virtual void set_modem_control(bool dtr, bool rts) = 0;
+  // The modem's inputs as MSR bits (kMsrCts | kMsrDsr | kMsrRi | kMsrDcd).
+  virtual uint8_t modem_inputs() = 0;
+  virtual bool can_send() = 0;
+  virtual void send(uint8_t byte) = 0;
+  // A byte the caller typed, if one waits.
+  virtual bool receive(uint8_t* byte) = 0;
+  // End of the run: give the line back.
+  virtual void detach() = 0;
+};

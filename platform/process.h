@@ -1,0 +1,19 @@
+// The process around a run: the signals that end it, the safe points where a
+// recorded signal is acted on, and the end itself.
+//
+// A signal handler only records the signal. The platform calls safe_point() at
+// every port access, tick read, console write and file operation; there, a
+// recorded signal runs the action set by process_on_signal() once (the frame's
+// clean-up handlers), and the process then ends as that signal would.
+#pragma once
+
+// Ignores SIGPIPE and installs the recorders for SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
+void process_init();
+void process_on_signal(void (*action)());
+void safe_point();
+// The signal recorded so far, 0 when none.
+int process_pending_signal();
+[[noreturn]] void process_exit(int status);
+// Ends the process by sig, with no core file.
+[[noreturn]] void process_die_by_signal(int sig);

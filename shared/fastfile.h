@@ -1,0 +1,21 @@
+// FASTFILE, the whole-file loader: every input file is read through it as
+// lines. Load reads a whole file with one read into the file buffer and counts
+// its lines; the caller then creates a line array of that many elements and
+// Fill has the line splitter store the lines and releases the buffer. At most
+// one file is held at a time.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "shared/strspace.h"
+
+constexpr uint32_t kLoadMargin = 1280;  // bytes both memory tests keep to spare
+
+// Returns the line count; meaningful only when the error number is 0 after it.
+int16_t Load(std::string_view name);
+// Stores the held file's lines into lines (elements 1 on) and releases the
+// buffer. Error number 14 when the string space cannot take a line (nothing
+// more is stored); without a held file nothing is stored.
+void Fill(LineArray& lines);
+// Lines counted in bytes by the line count rule; above 32767 lines gives -1.
+int32_t count_lines(const uint8_t* bytes, uint32_t size);

@@ -1,0 +1,61 @@
+// The program frame both programs stand on: the command-line string, console
+// output, the error number and the file operations that set it, the text
+// rules, the clean-up handlers and the end of a run.
+//
+// A run starts with frame_start() and ends with frame_end(), which runs the
+// clean-up handlers (latest first) and returns the exit status for main() to
+// end the process with.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A text: a byte string, any byte value, 0 included.
+using Text = std::string;
+
+// Fixes the command-line string from the host's arguments (argv[1..] joined by
+// one blank, cut at the first CR and at 127 bytes, leading blanks and tabs
+// dropped), sizes the string space, and clears the error number and the
+// clean-up handlers. The string is charged to the string space.
+void frame_start(int argc, const char* const* argv, uint32_t string_space);
+std::string_view command_line();
+
+// Console output: never fails, never touches the error number.
+void print_line(std::string_view text);  // text, then CR LF
+void print_text(std::string_view text);  // text alone; the line goes on
+
+// The error number: 0 when the last file operation succeeded.
+uint16_t error_number();
+void set_error_number(uint16_t number);
+
+// File operations. Each clears the error number when it starts and sets it from
+// the error table when it fails. Names must have 1 to 64 characters (64 when
+// not, before the host is asked).
+int file_open_read_write(std::string_view name);  // the handle, or -1
+int file_open_read(std::string_view name);        // the handle, or -1
+void file_create(std::string_view name);          // created empty and closed again
+// Reads n bytes at the current position; fewer is 62, 0 asked is 83.
+uint32_t file_read(int handle, void* buffer, uint32_t n);
+// Positions at offset and reads n bytes there, as one request.
+uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n);
+// Writes the bytes; fewer taken is 61 (a full disk), 0 given is 83.
+void file_write(int handle, std::string_view bytes);
+void file_close(int handle);
+int64_t file_length(int handle);              // -1 when it cannot be taken
+int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
+// Read-only, hidden and system files count; directories do not. Leaves the
+// error number alone.
+bool file_exists(std::string_view name);
+
+// The error number that a DOS answer gives (the frame's error table).
+uint16_t error_for(uint16_t dos_code, bool device_failure);
+
+// Text rules: equality is ==; upper-casing changes a to z only; search counts
+// from 1 and gives 0 when not found.
+Text upper_case(std::string_view text);
+int search(std::string_view text, std::string_view wanted);
+
+// Clean-up handlers, run latest first when the run ends, by whatever path.
+void at_end(void (*handler)());
+// Runs the clean-up handlers and returns status.
+int frame_end(int status);
