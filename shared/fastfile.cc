@@ -1,0 +1,77 @@
+// FASTFILE: one read of the whole file into the file buffer, one pass to count
+// its lines, and the lines stored later by the splitter. Both memory tests are
+// made before any memory is asked for, so a load never fails half way.
+#include "shared/fastfile.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "shared/frame.h"
+#include "shared/strrest.h"
+
+namespace {
+
+uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
+uint32_t buffer_words = 0;
+
+void release_buffer() {
+  dosmem_free(buffer);
+  buffer = nullptr;
+  buffer_words = 0;
+}
+
+}  // namespace
+
+int32_t count_lines(const uint8_t* bytes, uint32_t size) {
+  if (size == 0) return 1;
+  int64_t count = 1;
+  for (uint32_t i = 0; i + 1 < size; i++)
+    if (bytes[i] == '\r') count++;
+  if (size >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') count--;
+  return count > INT16_MAX ? -1 : static_cast<int32_t>(count);
+}
+
+int16_t Load(std::string_view name) {
+  int handle = file_open_read_write(name);
+  if (error_number() != 0) return 0;
+
+  uint16_t pending = 0;
+  int16_t count = 0;
+  int64_t size = file_length(handle);  // -1 when it cannot be taken
+  if (static_cast<int64_t>(strspace_free()) - kLoadMargin < size) {
+    pending = 14;
+  } else if (size < 1) {
+    pending = 62;
+  } else {
+    uint32_t words = static_cast<uint32_t>((size + 1) / 2);
+    // Measured while an old buffer is still held: it goes only once the new one is sure.
+    if (static_cast<int64_t>(dosmem_largest_free()) - kLoadMargin < 2 * static_cast<int64_t>(words)) {
+      pending = 7;
+    } else {
+      release_buffer();
+      buffer = static_cast<uint16_t*>(dosmem_alloc(2 * words));
+      buffer_words = words;
+      std::memset(buffer, 0, 2 * words);
+      file_read(handle, buffer, static_cast<uint32_t>(size));
+      pending = error_number();
+      if (pending == 0) {
+        int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size));
+        // More lines than a count can hold: such a line array could never fit.
+        if (lines < 0)
+          pending = 14;
+        else
+          count = static_cast<int16_t>(lines);
+      }
+    }
+  }
+
+  file_close(handle);
+  if (error_number() == 0) set_error_number(pending);
+  return count;
+}
+
+void Fill(LineArray& lines) {
+  if (buffer == nullptr) return;
+  Split(lines, buffer, buffer_words);
+  release_buffer();
+}

@@ -1,0 +1,211 @@
+// The program frame: the command-line string, console output, the error number
+// and the file operations that set it, the text rules, and the clean-up
+// handlers that end every run.
+#include "shared/frame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/process.h"
+#include "shared/strspace.h"
+
+namespace {
+
+constexpr size_t kTailLimit = 127;  // a DOS command tail, without its CR
+constexpr size_t kNameLimit = 64;
+
+KeptText command_string;
+uint16_t error = 0;
+std::vector<void (*)()> handlers;
+
+// DOS's answers and the error numbers they give. Device failures and the same
+// codes given directly map alike.
+struct ErrorRow {
+  uint16_t dos;
+  uint16_t number;
+};
+constexpr ErrorRow kErrorTable[] = {
+    {dos::kFileNotFound, 53},    {dos::kPathNotFound, 76},     {dos::kTooManyOpenFiles, 78},
+    {dos::kAccessDenied, 75},    {dos::kInvalidHandle, 52},    {dos::kInvalidDrive, 77},
+    {dos::kNotSameDevice, 74},   {dos::kWriteProtected, 70},   {dos::kUnknownUnit, 68},
+    {dos::kDriveNotReady, 71},   {dos::kUnknownCommand, 57},   {dos::kDataError, 57},
+    {dos::kBadRequest, 57},      {dos::kSeekError, 57},        {dos::kUnknownMedia, 72},
+    {dos::kSectorNotFound, 57},  {dos::kOutOfPaper, 27},       {dos::kWriteFault, 25},
+    {dos::kReadFault, 57},       {dos::kGeneralFailure, 57},   {dos::kSharingViolation, 86},
+    {dos::kLockViolation, 85},
+};
+
+// Starts a file operation: the error number speaks of this one alone.
+bool start(std::string_view name) {
+  error = 0;
+  if (name.empty() || name.size() > kNameLimit) {
+    error = 64;
+    return false;
+  }
+  return true;
+}
+
+bool failed(dos::Status status) {
+  if (status.ok()) return false;
+  error = error_for(status.code);
+  return true;
+}
+
+// The clean-up handlers, latest first; each is taken off before it runs, so a
+// handler that ends the run again cannot run twice.
+void run_handlers() {
+  while (!handlers.empty()) {
+    void (*handler)() = handlers.back();
+    handlers.pop_back();
+    handler();
+  }
+}
+
+}  // namespace
+
+void frame_start(int argc, const char* const* argv, uint32_t string_space) {
+  strspace_init(string_space);
+  error = 0;
+  handlers.clear();
+  process_on_signal(run_handlers);
+
+  std::string tail;
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  tail = tail.substr(0, tail.find('\r'));
+  tail.resize(std::min(tail.size(), kTailLimit));
+  size_t first = tail.find_first_not_of(" \t");
+  command_string.assign(first == std::string::npos ? std::string_view() : std::string_view(tail).substr(first));
+}
+
+std::string_view command_line() { return command_string.str(); }
+
+void print_text(std::string_view text) { console_write(text.data(), text.size()); }
+
+void print_line(std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  console_write(line.data(), line.size());
+}
+
+uint16_t error_number() { return error; }
+void set_error_number(uint16_t number) { error = number; }
+
+uint16_t error_for(uint16_t dos_code) {
+  for (const ErrorRow& row : kErrorTable)
+    if (row.dos == dos_code) return row.number;
+  return 127;
+}
+
+int file_open_read_write(std::string_view name) {
+  int handle = -1;
+  if (!start(name) || failed(dos::open(name, dos::kReadWriteAccess, &handle))) return -1;
+  return handle;
+}
+
+int file_open_read(std::string_view name) {
+  int handle = -1;
+  if (!start(name) || failed(dos::open(name, dos::kReadAccess, &handle))) return -1;
+  return handle;
+}
+
+void file_create(std::string_view name) {
+  if (!start(name)) return;
+  int handle = -1;
+  dos::Status status = dos::create(name, &handle);
+  if (status.code == dos::kAccessDenied && !status.device) {
+    // A refused create says why only through the file's attributes.
+    uint8_t attributes = 0;
+    if (!dos::attributes(name, &attributes).ok())
+      error = 67;
+    else if (attributes & dos::kReadOnly)
+      error = 87;
+    else
+      error = 75;
+    return;
+  }
+  if (failed(status)) return;
+  failed(dos::close(handle));
+}
+
+uint32_t file_read(int handle, void* buffer, uint32_t n) {
+  error = 0;
+  uint32_t got = 0;
+  if (n == 0) {
+    error = 83;
+    return 0;
+  }
+  if (failed(dos::read(handle, buffer, n, &got))) return got;
+  if (got < n) error = 62;
+  return got;
+}
+
+uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n) {
+  error = 0;
+  uint32_t got = 0;
+  if (n == 0) {
+    if (!failed(dos::seek(handle, offset))) error = 83;
+    return 0;
+  }
+  if (failed(dos::read_at(handle, offset, buffer, n, &got))) return got;
+  if (got < n) error = 62;
+  return got;
+}
+
+void file_write(int handle, std::string_view bytes) {
+  error = 0;
+  uint32_t put = 0;
+  if (bytes.empty()) {
+    error = 83;
+    return;
+  }
+  if (failed(dos::write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &put))) return;
+  if (put < bytes.size()) error = 61;
+}
+
+void file_close(int handle) {
+  error = 0;
+  failed(dos::close(handle));
+}
+
+int64_t file_length(int handle) {
+  error = 0;
+  uint64_t size = 0;
+  if (failed(dos::length(handle, &size))) return -1;
+  return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
+}
+
+int64_t file_size_by_name(std::string_view name) {
+  uint64_t size = 0;
+  if (!start(name) || failed(dos::size_by_name(name, &size))) return -1;
+  return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
+}
+
+bool file_exists(std::string_view name) {
+  if (name.empty() || name.size() > kNameLimit) return false;
+  uint64_t size = 0;
+  return dos::size_by_name(name, &size).ok();
+}
+
+Text upper_case(std::string_view text) {
+  Text result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return result;
+}
+
+int search(std::string_view text, std::string_view wanted) {
+  size_t at = text.find(wanted);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
+}
+
+void at_end(void (*handler)()) { handlers.push_back(handler); }
+
+int frame_end(int status) {
+  run_handlers();
+  return status;
+}

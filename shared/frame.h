@@ -47,8 +47,9 @@ int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
 // error number alone.
 bool file_exists(std::string_view name);
 
-// The error number that a DOS answer gives (the frame's error table).
-uint16_t error_for(uint16_t dos_code, bool device_failure);
+// The error number that a DOS answer gives: a device failure maps like the same
+// code given directly.
+uint16_t error_for(uint16_t dos_code);
 
 // Text rules: equality is ==; upper-casing changes a to z only; search counts
 // from 1 and gives 0 when not found.

@@ -1,0 +1,68 @@
+// STRREST: cuts the buffer text into lines in two passes, so that each line
+// string is made once at its final length and the bytes are then copied in one
+// sweep over the buffer.
+#include "shared/strrest.h"
+
+#include <bit>
+#include <cstring>
+
+#include "shared/frame.h"
+
+// The buffer's words hold the file's bytes in file order, low half first:
+// on this host that is simply memory order.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kEofMark = 0x1A;
+
+// The end of the buffer text: the trailing NULs, then one end-of-file mark, dropped.
+uint32_t text_end(const uint8_t* bytes, uint32_t size) {
+  uint32_t end = size;
+  while (end > 0 && bytes[end - 1] == 0) end--;
+  if (end > 0 && bytes[end - 1] == kEofMark) end--;
+  return end;
+}
+
+// The length of the line that starts at pos: up to the next CR or the end.
+uint32_t line_length(const uint8_t* bytes, uint32_t pos, uint32_t end) {
+  const void* cr = std::memchr(bytes + pos, kCr, end - pos);
+  return cr ? static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - bytes) - pos : end - pos;
+}
+
+// Where the next line starts: past the CR and the one byte after it.
+uint32_t next_line(uint32_t pos, uint32_t length) { return pos + length + 2; }
+
+}  // namespace
+
+void Split(LineArray& lines, const uint16_t* words, uint32_t word_count) {
+  set_error_number(0);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
+  uint32_t end = text_end(bytes, 2 * word_count);
+
+  int count = 0;
+  for (uint32_t pos = 0; pos < end; pos = next_line(pos, line_length(bytes, pos, end))) count++;
+  if (count > lines.count()) {
+    set_error_number(100);
+    return;
+  }
+
+  int stored = 0;
+  for (uint32_t pos = 0; pos < end && stored < count;) {
+    uint32_t length = line_length(bytes, pos, end);
+    if (!lines.store(stored + 1, std::string(length, ' '))) {
+      set_error_number(14);  // the string space is full: nothing more is stored
+      break;
+    }
+    stored++;
+    pos = next_line(pos, length);
+  }
+
+  uint32_t pos = 0;
+  for (int k = 1; k <= stored; k++) {
+    uint32_t length = static_cast<uint32_t>(lines[k].size());
+    std::memcpy(lines.data(k), bytes + pos, length);
+    pos = next_line(pos, length);
+  }
+}
