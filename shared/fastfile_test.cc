@@ -1,0 +1,183 @@
+#include "shared/fastfile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/memory.h"
+#include "shared/frame.h"
+#include "tests/tmpdir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class LoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    strspace_init(49152);
+    dosmem_init();
+    set_error_number(0);
+  }
+  void TearDown() override {
+    LineArray drain;  // leave no buffer held for the next test
+    Fill(drain);
+  }
+  TempDir dir;
+};
+
+struct CountCase {
+  std::string bytes;
+  int16_t count;
+  std::vector<std::string> lines;  // what Fill stores; the rest of the array stays empty
+};
+
+class LineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(LineCountTest, CountsAndFills) {
+  const CountCase& c = GetParam();
+  dir.put("FILE.TXT", c.bytes);
+  int16_t count = Load("FILE.TXT");
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(count, c.count);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(count));
+  Fill(lines);
+  EXPECT_EQ(error_number(), 0);
+  std::vector<std::string> got;
+  for (int k = 1; k <= count; k++) got.push_back(lines[k]);
+  std::vector<std::string> expected = c.lines;
+  expected.resize(static_cast<size_t>(count));
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineCountTest,
+    ::testing::Values(CountCase{"ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+                      CountCase{"ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},  // odd size
+                      CountCase{"ONE\r\nTWO", 2, {"ONE", "TWO"}},
+                      CountCase{"ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
+                      CountCase{"A\r\n\x1a\x1a", 3, {"A", "\x1a"}},
+                      CountCase{"X", 1, {"X"}}, CountCase{"\r\n", 1, {""}},
+                      CountCase{"A\nB\n", 1, {"A\nB\n"}},
+                      CountCase{"A\rB\rC", 3, {"A", ""}},      // lone CRs: the next byte is skipped
+                      CountCase{"A\r\r\nB", 3, {"A", "\nB"}},  // CR CR LF
+                      CountCase{"A\r", 1, {"A"}},
+                      CountCase{"A\r\n\0\0\0"s, 2, {"A"}},    // NULs at the end count as text
+                      CountCase{"\0\0"s, 1, {}}));
+
+TEST_F(LoadTest, ErrorNumbers) {
+  dir.put("EMPTY.TXT", "");
+  dir.put("RO.TXT", "x\r\n", 0444);
+  std::filesystem::create_directory(dir.path / "ADIR");
+  struct {
+    std::string name;
+    uint16_t error;
+  } cases[] = {
+      {"", 64},
+      {std::string(65, 'A'), 64},
+      {"MISSING.TXT", 53},
+      {"NODIR/FILE.TXT", 76},
+      {"RO.TXT", 75},  // opened for writing: refused by the read-only attribute, root too
+      {"ADIR", 75},
+      {"EMPTY.TXT", 62},
+      {"C:FILE.TXT", 77},
+  };
+  for (const auto& c : cases) {
+    Load(c.name);
+    EXPECT_EQ(error_number(), c.error) << c.name;
+  }
+}
+
+TEST_F(LoadTest, StringSpaceThreshold) {
+  strspace_init(6000);
+  uint32_t free_space = strspace_free();
+  dir.put("FITS.TXT", std::string(free_space - kLoadMargin, 'a'));
+  dir.put("LARGER.TXT", std::string(free_space - kLoadMargin + 1, 'a'));
+  Load("FITS.TXT");
+  EXPECT_EQ(error_number(), 0);
+  Load("LARGER.TXT");
+  EXPECT_EQ(error_number(), 14);
+
+  // Under the margin free, even an empty file is too large.
+  strspace_init(kLoadMargin - 1);
+  dir.put("EMPTY.TXT", "");
+  Load("EMPTY.TXT");
+  EXPECT_EQ(error_number(), 14);
+}
+
+TEST_F(LoadTest, LineArrayThatDoesNotFitGives14AfterFill) {
+  // 2000 empty lines load (4000 bytes), but their array needs 8002 bytes.
+  strspace_init(6000);
+  std::string many;
+  for (int i = 0; i < 2000; i++) many += "\r\n";
+  dir.put("MANY.TXT", many);
+  int16_t count = Load("MANY.TXT");
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(count, 2000);
+  LineArray lines;
+  EXPECT_FALSE(lines.create(count));
+}
+
+TEST_F(LoadTest, LinesThatDoNotFitGive14FromFill) {
+  // 600 one-byte lines: the file (1800 bytes) just loads, the array takes 2402
+  // bytes, and of the 678 left the lines (3 bytes each) fill 226.
+  strspace_init(kLoadMargin + 1800);
+  std::string text;
+  for (int i = 0; i < 600; i++) text += "x\r\n";
+  dir.put("LINES.TXT", text);
+  int16_t count = Load("LINES.TXT");
+  ASSERT_EQ(error_number(), 0);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(count));
+  Fill(lines);
+  EXPECT_EQ(error_number(), 14);
+  EXPECT_EQ(lines[226], "x");
+  EXPECT_EQ(lines[227], "");
+  EXPECT_EQ(strspace_free(), 0u);
+}
+
+TEST_F(LoadTest, MoreLinesThanACountHoldsGives14) {
+  dir.put("CRS.TXT", std::string(40000, '\r'));
+  Load("CRS.TXT");
+  EXPECT_EQ(error_number(), 14);
+}
+
+TEST_F(LoadTest, SmallMemoryGives7AndKeepsTheHeldFile) {
+  dir.put("FIRST.TXT", "first\r\n");
+  dir.put("BIG.TXT", std::string(2000, 'b'));
+  dosmem_init(kLoadMargin + 1000);
+  Load("FIRST.TXT");
+  ASSERT_EQ(error_number(), 0);
+  Load("BIG.TXT");
+  EXPECT_EQ(error_number(), 7);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(1));
+  Fill(lines);
+  EXPECT_EQ(lines[1], "first");
+}
+
+TEST_F(LoadTest, SecondLoadReplacesTheFirst) {
+  dir.put("A.TXT", "one\r\n");
+  dir.put("B.TXT", "two\r\nthree\r\n");
+  Load("A.TXT");
+  int16_t count = Load("B.TXT");
+  ASSERT_EQ(error_number(), 0);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(count));
+  Fill(lines);
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "three");
+  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);  // both buffers given back
+}
+
+TEST_F(LoadTest, FailedLoadAfterFillStoresNothing) {
+  dir.put("EMPTY.TXT", "");
+  Load("EMPTY.TXT");
+  LineArray lines;
+  ASSERT_TRUE(lines.create(2));
+  Fill(lines);
+  EXPECT_EQ(lines[1], "");
+}
+
+}  // namespace

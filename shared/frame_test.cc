@@ -1,0 +1,141 @@
+#include "shared/frame.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+#include "platform/process.h"
+#include "shared/strspace.h"
+#include "tests/console_capture.h"
+#include "tests/tmpdir.h"
+
+namespace {
+
+std::string command_line_of(std::vector<const char*> args) {
+  args.insert(args.begin(), "prog");
+  frame_start(static_cast<int>(args.size()), args.data(), 49152);
+  return std::string(command_line());
+}
+
+TEST(Frame, CommandLineString) {
+  struct {
+    std::vector<const char*> args;
+    std::string expected;
+  } cases[] = {
+      {{}, ""},
+      {{"\t5"}, "5"},
+      {{"5  "}, "5  "},
+      {{"  \t 2", "x"}, "2 x"},
+      {{"/I", "/b"}, "/I /b"},
+      {{"  ", " "}, ""},
+      {{"/?\r"}, "/?"},
+      {{"1\r\n", "2"}, "1"},
+      {{std::string(130, 'a').c_str()}, std::string(127, 'a')},
+      {{" ", std::string(130, 'b').c_str()}, std::string(125, 'b')},  // cut before the blanks go
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const char* a : c.args) joined += std::string(a) + "|";
+    EXPECT_EQ(command_line_of(c.args), c.expected) << joined;
+  }
+}
+
+TEST(Frame, CommandLineIsCharged) {
+  command_line_of({"abc"});
+  EXPECT_EQ(strspace_free(), 49152u - 5);
+}
+
+TEST(Frame, ConsoleLinesEndWithCrLf) {
+  ConsoleCapture console;
+  set_error_number(53);
+  print_text("Error reading ");
+  print_line("X.DAT");
+  print_line("");
+  EXPECT_EQ(console.text(), "Error reading X.DAT\r\n\r\n");
+  EXPECT_EQ(error_number(), 53);  // printing leaves the error number alone
+}
+
+std::vector<int> order;
+void first() { order.push_back(1); }
+void second() { order.push_back(2); }
+
+TEST(Frame, CleanUpHandlersRunLatestFirstAndOnce) {
+  command_line_of({});
+  order.clear();
+  at_end(first);
+  at_end(second);
+  EXPECT_EQ(frame_end(50), 50);
+  EXPECT_EQ(frame_end(0), 0);
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
+void mark() { print_line("cleaned"); }
+
+TEST(Frame, CleanUpHandlersRunWhenKilled) {
+  ConsoleCapture console;
+  pid_t child = fork();
+  if (child == 0) {
+    process_init();
+    command_line_of({});
+    at_end(mark);
+    kill(getpid(), SIGTERM);
+    print_line("safe point");  // the console write is where the signal is acted on
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(console.text().find("cleaned\r\n"), console.text().rfind("cleaned\r\n"));
+  EXPECT_NE(console.text().find("cleaned\r\n"), std::string::npos);
+}
+
+TEST(Frame, TextRules) {
+  EXPECT_EQ(upper_case("abc xyz{`\xe4"), "ABC XYZ{`\xe4");
+  EXPECT_NE(std::string("name"), upper_case("name"));
+  EXPECT_EQ(search("/i/B/t", "/B"), 3);
+  EXPECT_EQ(search("/i", "/I"), 0);
+}
+
+TEST(Frame, FileOperationsClearAndSetTheErrorNumber) {
+  TempDir dir;
+  dir.put("THERE.TXT", "x");
+  file_open_read("MISSING.TXT");
+  EXPECT_EQ(error_number(), 53);
+  int handle = file_open_read("THERE.TXT");
+  EXPECT_EQ(error_number(), 0);
+  char byte[2];
+  EXPECT_EQ(file_read(handle, byte, 2), 1u);
+  EXPECT_EQ(error_number(), 62);
+  file_close(handle);
+  EXPECT_EQ(error_number(), 0);
+  EXPECT_EQ(file_size_by_name(std::string(65, 'A')), -1);
+  EXPECT_EQ(error_number(), 64);
+}
+
+TEST(Frame, CreateRefusals) {
+  TempDir dir;
+  dir.put("RO.SR", "old", 0444);
+  file_create("RO.SR");
+  EXPECT_EQ(error_number(), 87);
+  EXPECT_EQ(dir.get("RO.SR"), "old");
+  std::filesystem::create_directory(dir.path / "D");
+  file_create("D");
+  EXPECT_EQ(error_number(), 67);  // no file attributes to read: a directory is no file
+  file_create("NEW.SR");
+  EXPECT_EQ(error_number(), 0);
+  EXPECT_TRUE(dir.has("NEW.SR"));
+}
+
+TEST(Frame, WriteToAFullDiskIs61) {
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.path / "FULL.SR");
+  int handle = file_open_read_write("FULL.SR");
+  ASSERT_EQ(error_number(), 0);
+  file_write(handle, "line\r\n");
+  EXPECT_EQ(error_number(), 61);
+  file_close(handle);
+}
+
+}  // namespace
