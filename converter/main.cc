@@ -1,1 +1,8 @@
-int main() { return 0; }
+// veskar: the host process around one run of the drop-file converter.
+#include "converter/veskar.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  process_init();
+  process_exit(veskar_run(argc, argv));
+}

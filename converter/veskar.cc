@@ -1,0 +1,82 @@
+// The drop-file converter's one straight run: banner, help or conversion,
+// final report.
+#include "converter/veskar.h"
+
+#include "shared/doorinfo.h"
+#include "shared/frame.h"
+
+namespace {
+
+constexpr uint32_t kStringSpace = 16384;
+constexpr const char* kDropFile = "DOORFILE.SR";
+
+constexpr const char* kBanner[] = {
+    "",
+    "VESKAR 1.0  Copyright (c) 2026 the VESKAR authors",
+    "Free for use on any BBS. No warranty.",
+};
+
+constexpr const char* kHelp[] = {
+    "",
+    "Usage: VESKAR [options]",
+    "",
+    "Command line options:",
+    "",
+    "   /?   Display this help",
+    "   /I   Do not force IBM character set",
+    "   /B   Use DTE baud rate instead of DCE rate",
+    "   /T   Ignore time limit",
+};
+
+}  // namespace
+
+int veskar_run(int argc, const char* const* argv) {
+  frame_start(argc, argv, kStringSpace);
+  for (const char* line : kBanner) print_line(line);
+  if (command_line() == "/?") {
+    for (const char* line : kHelp) print_line(line);
+    return frame_end(0);
+  }
+
+  Text switches = upper_case(command_line());
+  bool keep_character_set = search(switches, "/I") > 0;
+  bool dte_rate = search(switches, "/B") > 0;
+  bool no_time_limit = search(switches, "/T") > 0;
+
+  LineArray door;
+  int handle = -1;
+  if (!door_read(door)) {
+    print_text("Error reading ");
+    print_line(kDoorInfoFile);
+  } else {
+    file_create(kDropFile);  // empties an old drop file; a failure here meets the open
+    handle = file_open_read_write(kDropFile);
+    if (error_number() == 0) {
+      const std::string drop_lines[] = {
+          door_caller_name(door),
+          door_graphics(door) ? "1" : "0",
+          keep_character_set ? "-1" : "1",
+          "-1",
+          dte_rate ? door_dte_rate(door) : door_dce_rate(door),
+          door_line6(door),
+          no_time_limit ? "-1" : door_time_limit(door),
+      };
+      for (const std::string& line : drop_lines) {
+        file_write(handle, line + "\r\n");
+        if (error_number() != 0) break;
+      }
+    }
+  }
+
+  bool failed = error_number() != 0;
+  print_line("");
+  if (failed) {
+    print_text("Unable to create ");
+    print_line(kDropFile);
+  } else {
+    print_text(kDropFile);
+    print_line(" created");
+  }
+  if (handle >= 0) file_close(handle);
+  return frame_end(failed ? 1 : 0);
+}
