@@ -1,0 +1,12 @@
+// The active-player scan: whether the caller already plays in another copy of
+// the game, by the caller's name at the start of a 512-byte player record of
+// any other game's USER.SR.
+#pragma once
+#include <string_view>
+
+#include "shared/strspace.h"
+
+// config: the lines of TORVANEK.CFG (games on lines 3 to last); current: the
+// current game's line, never scanned. Prints "Error reading " and the path for
+// each player file that does not open, and stops at the first find.
+bool scan_for_player(const LineArray& config, int current, std::string_view name);
