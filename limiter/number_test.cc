@@ -1,0 +1,20 @@
+#include "limiter/number.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NumberRule, Table) {
+  struct {
+    const char* text;
+    int16_t value;
+  } cases[] = {
+      {"", 0},       {"2", 2},         {"2x", 2},        {"1 2", 12},      {"+3", 3},      {"  7", 7},
+      {"\t7", 0},    {"- 1", -1},      {"-1", -1},       {"0", 0},         {"abc", 0},     {"--1", 0},
+      {"65538", 2},  {"65536", 0},     {"32768", -32768}, {"4294967298", 2}, {"12a34", 12}, {"9 9 9", 999},
+      {"-65535", 1}, {"99999999999999999999", static_cast<int16_t>(0xFFFF)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(number_from_text(c.text), c.value) << "'" << c.text << "'";
+}
+
+}  // namespace

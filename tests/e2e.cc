@@ -1,0 +1,104 @@
+// The end-to-end harness: files in place, the program run, its bytes read back.
+#include "tests/e2e.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
+File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
+File link_to(std::string name, std::string target) { return File{std::move(name), std::move(target), 0777, File::kLink}; }
+File absent(std::string name) { return File{std::move(name), "", 0, File::kAbsent}; }
+
+void put_files(const TempDir& dir, const std::vector<File>& files) {
+  for (const File& f : files) {
+    std::filesystem::path path = dir.path / f.name;
+    std::filesystem::create_directories(path.parent_path());
+    if (f.kind == File::kDirectory)
+      std::filesystem::create_directories(path);
+    else if (f.kind == File::kLink)
+      std::filesystem::create_symlink(f.bytes, path);
+    else if (f.kind == File::kFile)
+      dir.put(f.name, f.bytes, f.mode);
+  }
+}
+
+std::string check_files(const TempDir& dir, const std::vector<File>& files) {
+  std::string differences;
+  for (const File& f : files) {
+    bool exists = std::filesystem::exists(std::filesystem::symlink_status(dir.path / f.name));
+    if (f.kind == File::kAbsent) {
+      if (exists) differences += f.name + " should not exist\n";
+    } else if (!exists) {
+      differences += f.name + " is missing\n";
+    } else if (f.kind == File::kFile && dir.get(f.name) != f.bytes) {
+      differences += f.name + " holds \"" + visible(dir.get(f.name)) + "\", expected \"" + visible(f.bytes) + "\"\n";
+    }
+  }
+  return differences;
+}
+
+namespace {
+
+std::string drain(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
+  return bytes;
+}
+
+}  // namespace
+
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome outcome;
+  // Standard error stays small: read the output first, then the rest of it.
+  outcome.out = drain(out[0]);
+  outcome.err = drain(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+std::string visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\r')
+      shown += "\\r";
+    else if (c == '\n')
+      shown += "\\n";
+    else if (c < 32 || c >= 127) {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else
+      shown += static_cast<char>(c);
+  }
+  return shown;
+}

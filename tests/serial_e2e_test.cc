@@ -1,0 +1,229 @@
+// torvanek on a caller's serial line, end to end. In a private mount namespace
+// a pseudo-terminal stands where the limiter's COM port lives (/dev/ttyS<n>),
+// set up as a BBS would leave it: 19200 bps, cooked, HUPCL on. The test skips
+// itself where the namespace cannot be made.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/e2e.h"
+
+namespace {
+
+const std::string kGreeting =
+    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kNotice = "\r\nBusy!\r\n\r\n";
+
+// The first COM port whose device does not exist on this host, so that a
+// mount that failed could never lead the limiter to a real serial device.
+int free_com_port() {
+  for (int n = 1; n <= 4; n++) {
+    struct stat st;
+    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
+  }
+  return 0;
+}
+
+struct SerialRun {
+  std::string skipped;  // why the run could not be made, if it could not
+  std::string console;
+  std::string line;     // what reached the caller
+  int status = -1;
+  std::string termios_change;  // termios fields that differ after the run, HUPCL aside
+  bool hupcl_after = true;
+};
+
+std::string termios_differences(const termios& a, const termios& b) {
+  std::string out;
+  if (a.c_iflag != b.c_iflag) out += "iflag ";
+  if (a.c_oflag != b.c_oflag) out += "oflag ";
+  if ((a.c_cflag & ~HUPCL) != (b.c_cflag & ~HUPCL)) out += "cflag ";
+  if (a.c_lflag != b.c_lflag) out += "lflag ";
+  if (memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0) out += "cc ";
+  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speed ";
+  return out;
+}
+
+void put_string(int fd, const std::string& s) {
+  uint32_t n = static_cast<uint32_t>(s.size());
+  (void)!write(fd, &n, sizeof n);
+  (void)!write(fd, s.data(), s.size());
+}
+
+std::string get_string(int fd) {
+  uint32_t n = 0;
+  if (read(fd, &n, sizeof n) != sizeof n) return "";
+  std::string s(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, s.data() + got, n - got);
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return s;
+}
+
+// The namespace side of the run, in a child of the test: returns through the pipe.
+void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int report) {
+  SerialRun run;
+  auto finish = [&](const std::string& why) {
+    put_string(report, why);
+    put_string(report, run.console);
+    put_string(report, run.line);
+    put_string(report, std::to_string(run.status));
+    put_string(report, run.termios_change);
+    put_string(report, run.hupcl_after ? "1" : "0");
+    _exit(0);
+  };
+  if (unshare(CLONE_NEWNS) != 0) finish(std::string("unshare: ") + strerror(errno));
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) finish("private mount failed");
+
+  int master = -1, slave = -1;
+  termios bbs{};
+  cfmakeraw(&bbs);
+  bbs.c_iflag |= ICRNL;
+  bbs.c_oflag |= OPOST | ONLCR;
+  bbs.c_lflag |= ICANON | ECHO | ISIG;
+  bbs.c_cflag |= HUPCL | CREAD;
+  cfsetspeed(&bbs, B19200);
+  if (openpty(&master, &slave, nullptr, &bbs, nullptr) != 0) finish("openpty failed");
+  termios before{};
+  tcgetattr(slave, &before);
+
+  std::string target = "/dev/ttyS" + std::to_string(port - 1);
+  if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0) finish("tmpfs on /dev failed");
+  if (mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) finish("mknod /dev/null failed");
+  int mark = open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+  close(mark);
+  std::string slave_link = "/proc/self/fd/" + std::to_string(slave);
+  if (mount(slave_link.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) finish("bind mount failed");
+
+  if (stall_and_kill) {
+    // Fill the line's output so that nothing more can be sent: the caller's modem has stopped taking data.
+    int flags = fcntl(slave, F_GETFL);
+    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+    char fill[256];
+    memset(fill, 'f', sizeof fill);
+    while (write(slave, fill, sizeof fill) > 0) {
+    }
+    fcntl(slave, F_SETFL, flags);
+  }
+
+  int out[2];
+  if (pipe(out) != 0) finish("pipe failed");
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(master);
+    close(slave);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execl(TORVANEK_PATH, TORVANEK_PATH, "1", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  if (stall_and_kill) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGTERM);
+  }
+  // Read both sides until the limiter ends, so neither side stalls it.
+  char chunk[4096];
+  bool out_open = true;
+  int status = 0;
+  for (;;) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+    poll(fds, out_open ? 2 : 1, 50);
+    if (out_open) {
+      ssize_t n = read(out[0], chunk, sizeof chunk);
+      if (n > 0) run.console.append(chunk, static_cast<size_t>(n));
+      if (n == 0) out_open = false;
+    }
+    if (!stall_and_kill) {
+      ssize_t m = read(master, chunk, sizeof chunk);
+      if (m > 0) run.line.append(chunk, static_cast<size_t>(m));
+    }
+    if (!out_open && waitpid(child, &status, WNOHANG) == child) break;
+  }
+  if (!stall_and_kill) {
+    ssize_t m;
+    while ((m = read(master, chunk, sizeof chunk)) > 0) run.line.append(chunk, static_cast<size_t>(m));
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termios after{};
+  tcgetattr(slave, &after);
+  run.termios_change = termios_differences(before, after);
+  run.hupcl_after = (after.c_cflag & HUPCL) != 0;
+  finish("");
+}
+
+SerialRun run_on_line(const TempDir& dir, bool stall_and_kill) {
+  SerialRun run;
+  int port = free_com_port();
+  if (port == 0) {
+    run.skipped = "every COM port's device exists on this host";
+    return run;
+  }
+  std::vector<File> files = {
+      {"TORVANEK.CFG", "" + std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/TWO\r\nGAMES/GONE\r\n"},
+      {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nFALSE\r\n"},
+      {"NOTICE.BBS", "Busy!\r\n"},
+      {"GAMES/TWO/USER.SR", "JOE" + std::string(509, ' ')},
+  };
+  put_files(dir, files);
+  int report[2];
+  if (pipe(report) != 0) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    run_in_namespace(port, dir.path, stall_and_kill, report[1]);
+  }
+  close(report[1]);
+  run.skipped = get_string(report[0]);
+  run.console = get_string(report[0]);
+  run.line = get_string(report[0]);
+  run.status = std::atoi(get_string(report[0]).c_str());
+  run.termios_change = get_string(report[0]);
+  run.hupcl_after = get_string(report[0]) == "1";
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return run;
+}
+
+TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
+  TempDir dir;
+  SerialRun run = run_on_line(dir, false);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
+  // The scan's error line stays on the console.
+  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+  EXPECT_EQ(run.status, 50);
+  EXPECT_EQ(run.termios_change, "");
+  EXPECT_FALSE(run.hupcl_after);
+}
+
+TEST(SerialLine, KilledWhileTheLineStallsGivesTheLineBack) {
+  TempDir dir;
+  SerialRun run = run_on_line(dir, true);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  EXPECT_EQ(run.termios_change, "");
+  EXPECT_FALSE(run.hupcl_after);
+}
+
+}  // namespace

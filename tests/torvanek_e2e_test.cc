@@ -1,0 +1,143 @@
+// torvanek end to end, on the console only (no configuration names a serial
+// port that exists): one line of the table per case.
+#include <gtest/gtest.h>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kGreeting =
+    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kUsage = "\r\nUsage: TORVANEK gamenumber\r\n";
+const std::string kConfigError = "Error reading TORVANEK.CFG\r\n";
+const std::string kTwoGames = "\r\nYou must have at least two games!\r\n";
+const std::string kInvalid = "\r\nInvalid game number!\r\n";
+const std::string kFallback = "\r\nSorry, you are already active in another game!\r\n\r\n";
+
+std::string lines(std::vector<std::string> all) {
+  std::string text;
+  for (const std::string& l : all) text += l + "\r\n";
+  return text;
+}
+
+const std::string kConfig = lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+
+std::string door(const std::string& name, const std::string& graphics = "FALSE") {
+  return lines({"COM0", name, "x", "x", "38400", "x", "45", "x", "x", graphics, "x"});
+}
+
+std::string records(std::vector<std::string> names) {
+  std::string bytes;
+  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), ' ');
+  return bytes;
+}
+
+// The three games, the caller Joe in game two.
+std::vector<File> bbs(std::vector<File> more = {}, std::string config = kConfig, std::string name = "Joe") {
+  std::vector<File> files = {{"TORVANEK.CFG", config},
+                             {"SFDOORS.DAT", door(name)},
+                             {"GAMES/ONE/USER.SR", records({"Ann", "Bob"})},
+                             {"GAMES/TWO/USER.SR", records({"Cy", "JOE"})},
+                             {"GAMES/THREE/USER.SR", records({"Dee"})}};
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
+
+std::string many_empty_lines() {
+  std::string text = "0\r\nNOTICE\r\n";
+  for (int i = 0; i < 13000; i++) text += "\r\n";
+  return text;
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<File> files;
+  std::string out;
+  int status;
+};
+
+const Case kCases[] = {
+    {"NoArguments", {}, bbs(), kUsage, 50},
+    {"OnlyBlanks", {"  ", "\t"}, {}, kUsage, 50},
+    {"LettersWithConfiguration", {"abc"}, bbs(), kInvalid, 50},
+    {"LettersWithoutConfiguration", {"abc"}, {}, kConfigError, 50},
+    {"Zero", {"0"}, bbs(), kInvalid, 50},
+    {"MinusOne", {"-1"}, bbs(), kInvalid, 50},
+    {"BeyondTheLastGame", {"4"}, bbs(), kInvalid, 50},
+    {"BlanksBetweenDigits", {"1 2"}, bbs(), kInvalid, 50},
+    {"CallerInNoOtherGame", {"2"}, bbs(), kGreeting, 0},
+    {"DigitThenLetter", {"2x"}, bbs(), kGreeting, 0},
+    {"NumberWraps", {"65538"}, bbs(), kGreeting, 0},
+    {"RefusedInAnotherGame", {"+3"}, bbs(), kGreeting + kFallback, 50},
+    {"RefusedFromGameOne", {"1"}, bbs(), kGreeting + kFallback, 50},
+    {"ThreeLines", {"1"}, {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE"})}}, kTwoGames, 50},
+    {"FourLinesGameTwo", {"2"}, bbs({}, lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting, 0},
+    {"FourLinesGameThree", {"3"}, bbs({}, lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kInvalid, 50},
+    {"EmptyConfiguration", {"1"}, {{"TORVANEK.CFG", ""}}, kConfigError, 50},
+    {"ReadOnlyConfiguration", {"1"}, {ro("TORVANEK.CFG", kConfig)}, kConfigError, 50},
+    {"ConfigurationLinesDoNotFit", {"1"}, {{"TORVANEK.CFG", many_empty_lines()}}, kConfigError, 50},
+    {"BlankGameLinesCount", {"2"}, bbs({}, lines({"0", "NOTICE", "", "   ", "GAMES/TWO"})), kGreeting + kFallback, 50},
+    {"BlankCurrentGame", {"1"}, bbs({}, lines({"0", "NOTICE", " ", "GAMES/ONE"})), kGreeting, 0},
+    {"MissingDoorFile", {"1"}, {{"TORVANEK.CFG", kConfig}}, kGreeting + "Error reading SFDOORS.DAT\r\n", 50},
+    {"MissingPlayerFiles", {"2"}, {{"TORVANEK.CFG", lines({"0", "NOTICE", "games/none", "x", "Games\\Gone\\"})},
+                                   {"SFDOORS.DAT", door("Joe")}},
+     kGreeting + "Error reading GAMES/NONE\\USER.SR\r\nError reading GAMES\\GONE\\USER.SR\r\n", 0},
+    {"NoPlayerFileOpenedAfterTheFind", {"1"},
+     bbs({}, lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/MISSING"})), kGreeting + kFallback, 50},
+    {"ShorterNameIsAPrefix", {"1"}, bbs({}, kConfig, "jo"), kGreeting + kFallback, 50},
+    {"LongerNameIsNotFound", {"1"}, bbs({}, kConfig, "Joey"), kGreeting, 0},
+    {"PathOver64Characters", {"1"},
+     bbs({}, lines({"0", "NOTICE", "GAMES/ONE", std::string(58, 'L')})),
+     kGreeting + "Error reading " + std::string(58, 'L') + "\\USER.SR\r\n", 0},
+    {"PortFive", {"1"}, bbs({}, lines({"5", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting + kFallback, 50},
+    {"PortMinusOne", {"1"}, bbs({}, lines({"-1", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting + kFallback, 50},
+    {"PortText", {"2"}, bbs({}, lines({"COM", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting, 0},
+    {"EmptyPortLine", {"2"}, bbs({}, lines({"", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting, 0},
+    {"PlainNotice", {"1"}, bbs({{"NOTICE.BBS", "You play in\r\nanother game.\r\n"}, {"NOTICE.CLR", "colour\r\n"}}),
+     kGreeting + "\r\nYou play in\r\nanother game.\r\n\r\n", 50},
+    {"EmptyNoticeFile", {"1"}, bbs({{"NOTICE.BBS", ""}}), kGreeting + kFallback, 50},
+    {"NoticeInADirectory", {"1"},
+     bbs({{"notices/busy.bbs", "\x1b[1mBusy\x1b[0m\r\n"}}, lines({"0", "NOTICES\\BUSY", "GAMES/ONE", "GAMES/TWO"})),
+     kGreeting + "\r\n\x1b[1mBusy\x1b[0m\r\n\r\n", 50},
+};
+
+class Torvanek : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Torvanek, PrintsAndEnds) {
+  const Case& c = GetParam();
+  TempDir dir;
+  put_files(dir, c.files);
+  Outcome outcome = run_program(TORVANEK_PATH, c.args, dir.path);
+  EXPECT_EQ(visible(outcome.out), visible(c.out));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(check_files(dir, c.files), "");  // every input file as it was
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Torvanek, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The ".CLR" notice is shown exactly when it exists and the caller has graphics.
+TEST(TorvanekNotice, ColourNoticeNeedsGraphics) {
+  struct {
+    std::string graphics;
+    bool colour_file;
+    std::string shown;
+  } cases[] = {{"TRUE", true, "colour"}, {"TRUE", false, "plain"}, {"FALSE", true, "plain"}, {"true", true, "plain"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<File> files = bbs({{"NOTICE.BBS", "plain\r\n"}});
+    files[1].bytes = door("Joe", c.graphics);
+    if (c.colour_file) files.push_back({"NOTICE.CLR", "colour\r\n"});
+    put_files(dir, files);
+    Outcome outcome = run_program(TORVANEK_PATH, {"1"}, dir.path);
+    EXPECT_EQ(outcome.out, kGreeting + "\r\n" + c.shown + "\r\n\r\n") << c.graphics << c.colour_file;
+    EXPECT_EQ(outcome.status, 50);
+  }
+}
+
+}  // namespace

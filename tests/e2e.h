@@ -1,0 +1,36 @@
+// Running the built programs as a sysop's door script does: in a directory of
+// their own, with the files given, every byte of standard output and standard
+// error and the exit status kept for comparison.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tmpdir.h"
+
+// A file that a case puts in place before the run, or expects after it.
+struct File {
+  std::string name;
+  std::string bytes;
+  mode_t mode = 0644;
+  enum Kind { kFile, kDirectory, kLink, kAbsent } kind = kFile;  // kLink: bytes is the target
+};
+
+File ro(std::string name, std::string bytes);
+File dir_named(std::string name);
+File link_to(std::string name, std::string target);
+File absent(std::string name);
+
+struct Outcome {
+  std::string out;  // standard output
+  std::string err;  // standard error, which must stay empty
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+};
+
+void put_files(const TempDir& dir, const std::vector<File>& files);
+// Checks every file as expected; empty when all match, else what differs.
+std::string check_files(const TempDir& dir, const std::vector<File>& files);
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd);
+// Shows control bytes, so a failed comparison says where CR LF went wrong.
+std::string visible(const std::string& bytes);
