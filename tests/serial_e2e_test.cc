@@ -180,7 +180,7 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill) {
     return run;
   }
   std::vector<File> files = {
-      {"TORVANEK.CFG", "" + std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/TWO\r\nGAMES/GONE\r\n"},
+      {"TORVANEK.CFG", "" + std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n"},
       {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nFALSE\r\n"},
       {"NOTICE.BBS", "Busy!\r\n"},
       {"GAMES/TWO/USER.SR", "JOE" + std::string(509, ' ')},
