@@ -22,3 +22,8 @@ for build in release asan; do
   cmake --build build/$build -j "$jobs"
   ctest --test-dir build/$build --output-on-failure -j "$jobs"
 done
+
+echo "== manual pages (groff -man -ww)"
+scripts/check-docs.sh
+echo "== Debian package (cpack -G DEB, unpacked and run on the examples)"
+scripts/check-package.sh

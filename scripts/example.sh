@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README's run command: builds the release programs, then runs the example
+# BBS's door script (examples/door.sh) in a scratch copy of examples/ for two
+# callers: a newcomer, who is let in, and a regular, who already plays in
+# another copy of the game and is refused.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD_DIR:-build/release}
+gen=()
+[ -e "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || gen=(-G Ninja)
+echo "== building torvanek and veskar in $build"
+cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target torvanek veskar >/dev/null
+export TORVANEK=$PWD/$build/limiter/torvanek VESKAR=$PWD/$build/converter/veskar
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -R examples "$scratch/bbs"
+bbs=$scratch/bbs
+failed=0
+
+# run CALLER GAMENUMBER GAMEDIR EXPECTED: the door script for one caller.
+run() {
+  local caller=$1 game=$2 dir=$3 expected=$4 status=0
+  echo
+  echo "== the $caller enters game $game ($dir): door.sh $game $dir callers/$caller/SFDOORS.DAT"
+  "$bbs/door.sh" "$game" "$dir" "callers/$caller/SFDOORS.DAT" || status=$?
+  echo "-- exit status of door.sh: $status (expected $expected)"
+  [ "$status" -eq "$expected" ] || failed=1
+}
+
+run newcomer 1 games/one 0
+echo "-- games/one/DOORFILE.SR as written (cat -A: ^M\$ is a CR LF line end)"
+if [ -f "$bbs/games/one/DOORFILE.SR" ]; then cat -A "$bbs/games/one/DOORFILE.SR"; else echo "(missing)"; failed=1; fi
+
+rm -f "$bbs/games/one/DOORFILE.SR"
+run regular 1 games/one 50
+if [ -e "$bbs/games/one/DOORFILE.SR" ]; then
+  echo "-- games/one/DOORFILE.SR was written for a refused caller"
+  failed=1
+else
+  echo "-- no DOORFILE.SR written: the game does not start"
+fi
+
+echo
+if [ "$failed" -ne 0 ]; then
+  echo "== example FAILED: an exit status or DOORFILE.SR was not as expected"
+  exit 1
+fi
+echo "== example done: the newcomer was let in, the regular refused with status 50"
