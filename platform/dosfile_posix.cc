@@ -1,0 +1,298 @@
+// DOS file services answered by the host's file system: DOS names resolved
+// onto Linux names, the read-only attribute taken from the mode bits, and every
+// host errno turned into the answer DOS would have given, from one table.
+#include "platform/dosfile.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/process.h"
+
+namespace dos {
+namespace {
+
+// How the host's failures read in DOS's words. A row marked `short_transfer`
+// ends a read or a write early without an error: the disk is full, or a
+// device has nothing more to give just now; elsewhere its code stands.
+struct HostError {
+  int err;
+  uint16_t code;
+  bool device;
+  bool short_transfer;
+};
+constexpr HostError kHostErrors[] = {
+    {ENOENT, kFileNotFound, false, false},
+    {ENOTDIR, kPathNotFound, false, false},
+    {ELOOP, kPathNotFound, false, false},
+    {EACCES, kAccessDenied, false, false},
+    {EPERM, kAccessDenied, false, false},
+    {EISDIR, kAccessDenied, false, false},
+    {EMFILE, kTooManyOpenFiles, false, false},
+    {ENFILE, kTooManyOpenFiles, false, false},
+    {EBADF, kInvalidHandle, false, false},
+    {EXDEV, kNotSameDevice, false, false},
+    {EBUSY, kSharingViolation, false, false},
+    {ETXTBSY, kSharingViolation, false, false},
+    // A lease held by another program makes a non-blocking open say EAGAIN.
+    {EAGAIN, kSharingViolation, false, true},
+    {EROFS, kWriteProtected, true, false},
+    {EIO, kGeneralFailure, true, false},
+    {ENXIO, kDriveNotReady, true, false},
+    {ENODEV, kDriveNotReady, true, false},
+    {ENOMEDIUM, kDriveNotReady, true, false},
+    // A create that finds no room is what DOS calls a full directory: access
+    // denied, with no attributes to read behind it.
+    {ENOSPC, kAccessDenied, false, true},
+    {EDQUOT, kAccessDenied, false, true},
+};
+
+const HostError* host_error(int err) {
+  for (const HostError& row : kHostErrors)
+    if (row.err == err) return &row;
+  return nullptr;
+}
+
+Status failure(int err) {
+  const HostError* row = host_error(err);
+  if (row == nullptr) return Status{kOther, false};
+  return Status{row->code, row->device};
+}
+
+bool short_transfer(int err) {
+  const HostError* row = host_error(err);
+  return row != nullptr && row->short_transfer;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool equal_upper_cased(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// The entry of directory dir (a host path, "" for the current one) that part
+// names: itself when it is there, else the first in byte order that equals it
+// upper-cased. Empty when there is none; *failed is set when the host could
+// not tell.
+std::string find_part(const std::string& dir, std::string_view part, Status* failed) {
+  std::string exact = dir + std::string(part);
+  struct stat st;
+  if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return std::string(part);
+  if (errno != ENOENT) {
+    *failed = failure(errno);
+    return std::string();
+  }
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) {
+    // A directory part that leads nowhere; one that may not be read hides its names.
+    if (errno == ENOENT || errno == ENOTDIR) *failed = Status{kPathNotFound, false};
+    return std::string();
+  }
+  std::string best;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view entry_name(entry->d_name);
+    if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+  }
+  closedir(listing);
+  return best;
+}
+
+// A name that ends with a separator names no file: the file is not found in
+// the directory it names, or the path is not found when that is no directory.
+Status no_file(const std::string& dir) {
+  struct stat st;
+  if (dir.empty() || stat(dir.c_str(), &st) == 0) return Status{kFileNotFound, false};
+  return Status{kPathNotFound, false};
+}
+
+// Turns a DOS name into the host path of the file it names. A last part that
+// is not there is kept as written when `creating`, else the file is not found.
+Status resolve(std::string_view name, bool creating, std::string* path) {
+  name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
+  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
+    return Status{kInvalidDrive, false};
+  *path = !name.empty() && is_separator(name[0]) ? "/" : "";
+  size_t at = 0;
+  while (true) {
+    while (at < name.size() && is_separator(name[at])) at++;
+    size_t end = at;
+    while (end < name.size() && !is_separator(name[end])) end++;
+    if (at == end) return no_file(*path);
+    std::string_view part = name.substr(at, end - at);
+    bool last = end == name.size();
+    Status failed;
+    std::string found = find_part(*path, part, &failed);
+    if (!failed.ok()) return failed;
+    if (found.empty()) {
+      if (!last) return Status{kPathNotFound, false};
+      if (!creating) return Status{kFileNotFound, false};
+      found = part;
+    }
+    *path += found;
+    if (last) return Status{};
+    *path += '/';
+    at = end;
+  }
+}
+
+bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// DOS opens files and devices only.
+bool openable(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
+
+// Opens path with flags, retrying when a signal cut the open short, and makes
+// sure that what opened is a file or a device.
+Status open_path(const std::string& path, int flags, int* handle) {
+  int fd;
+  while ((fd = ::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR)
+    safe_point();
+  if (fd < 0) return failure(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !openable(st)) {
+    ::close(fd);
+    return Status{kAccessDenied, false};
+  }
+  *handle = fd;
+  return Status{};
+}
+
+// The regular file a name leads to, for the directory search.
+Status find_file(std::string_view name, struct stat* st) {
+  std::string path;
+  Status status = resolve(name, false, &path);
+  if (!status.ok()) return status;
+  if (stat(path.c_str(), st) != 0) return failure(errno);
+  if (!S_ISREG(st->st_mode)) return Status{kFileNotFound, false};
+  return Status{};
+}
+
+}  // namespace
+
+Status open(std::string_view name, Access access, int* handle) {
+  safe_point();
+  if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
+  std::string path;
+  Status status = resolve(name, false, &path);
+  if (!status.ok()) return status;
+  // Looked at before the open, so that a FIFO is never opened and a read-only
+  // file refuses writing even to root.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failure(errno);
+  if (!openable(st)) return Status{kAccessDenied, false};
+  if (access != kReadAccess && S_ISREG(st.st_mode) && read_only(st)) return Status{kAccessDenied, false};
+  constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  return open_path(path, kFlags[access], handle);
+}
+
+Status create(std::string_view name, int* handle) {
+  safe_point();
+  std::string path;
+  Status status = resolve(name, true, &path);
+  if (!status.ok()) return status;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (!openable(st) || (S_ISREG(st.st_mode) && read_only(st))) return Status{kAccessDenied, false};
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+}
+
+Status read(int handle, void* buffer, uint32_t n, uint32_t* got) {
+  safe_point();
+  *got = 0;
+  while (*got < n) {
+    ssize_t r = ::read(handle, static_cast<char*>(buffer) + *got, n - *got);
+    if (r > 0) {
+      *got += static_cast<uint32_t>(r);
+    } else if (r == 0) {
+      break;
+    } else if (errno == EINTR) {
+      safe_point();
+    } else if (short_transfer(errno)) {
+      break;
+    } else {
+      return failure(errno);
+    }
+  }
+  return Status{};
+}
+
+Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  safe_point();
+  *got = 0;
+  ssize_t r;
+  while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) safe_point();
+  if (r < 0 && !short_transfer(errno)) return failure(errno);
+  if (r > 0) *got = static_cast<uint32_t>(r);
+  if (lseek(handle, static_cast<off_t>(offset + *got), SEEK_SET) < 0) return failure(errno);
+  return Status{};
+}
+
+Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
+  safe_point();
+  *put = 0;
+  while (*put < n) {
+    ssize_t r = ::write(handle, static_cast<const char*>(buffer) + *put, n - *put);
+    if (r > 0) {
+      *put += static_cast<uint32_t>(r);
+    } else if (r == 0) {
+      break;
+    } else if (errno == EINTR) {
+      safe_point();
+    } else if (short_transfer(errno)) {
+      break;
+    } else {
+      return failure(errno);
+    }
+  }
+  return Status{};
+}
+
+Status seek(int handle, uint64_t offset) {
+  safe_point();
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return failure(errno);
+  return Status{};
+}
+
+Status close(int handle) {
+  safe_point();
+  // After EINTR the descriptor is gone all the same on Linux: never close twice.
+  if (::close(handle) != 0 && errno != EINTR) return failure(errno);
+  return Status{};
+}
+
+Status length(int handle, uint64_t* size) {
+  safe_point();
+  struct stat st;
+  if (fstat(handle, &st) != 0) return failure(errno);
+  *size = static_cast<uint64_t>(st.st_size);
+  return Status{};
+}
+
+Status size_by_name(std::string_view name, uint64_t* size) {
+  safe_point();
+  struct stat st;
+  Status status = find_file(name, &st);
+  if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
+  return status;
+}
+
+Status attributes(std::string_view name, uint8_t* attributes) {
+  safe_point();
+  struct stat st;
+  Status status = find_file(name, &st);
+  if (status.ok()) *attributes = static_cast<uint8_t>(kArchive | (read_only(st) ? kReadOnly : 0));
+  return status;
+}
+
+}  // namespace dos

@@ -1,0 +1,297 @@
+// DOS file services on real files in a temporary directory: how names are
+// found, which kinds of file open, the read-only attribute, and how the host's
+// failures come back.
+#include "platform/dosfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tmpdir.h"
+
+namespace {
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  // What the named file holds, read through the services; empty when it does
+  // not open.
+  std::string contents(std::string_view name) {
+    int handle = -1;
+    if (!dos::open(name, dos::kReadAccess, &handle).ok()) return "";
+    char buffer[64];
+    uint32_t got = 0;
+    EXPECT_TRUE(dos::read(handle, buffer, sizeof buffer, &got).ok());
+    EXPECT_TRUE(dos::close(handle).ok());
+    return std::string(buffer, got);
+  }
+};
+
+class NameTest : public DosFileTest {
+ protected:
+  void SetUp() override {
+    dir.put("games/one/user.sr", "one");
+    dir.put("multi/aBC.txt", "second");
+    dir.put("multi/Abc.txt", "first");  // 'A' comes before 'a' in byte order
+    dir.put("exact/CASE.TXT", "upper");
+    dir.put("exact/case.txt", "lower");
+    dir.put("plain.txt", "plain");
+    symlink("LOOP", "LOOP");
+  }
+};
+
+struct NameCase {
+  std::string name;
+  uint16_t code;
+  std::string contents;  // when it opens
+};
+
+TEST_F(NameTest, NamesResolveAsDosWouldFindThem) {
+  std::string absolute = dir.path.string() + "/GAMES\\ONE/USER.SR";
+  std::string backslashed = absolute;
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
+  const NameCase cases[] = {
+      {"games/one/user.sr", dos::kOk, "one"},
+      {"GAMES\\ONE\\USER.SR", dos::kOk, "one"},
+      {"GAMES/ONE/\\USER.SR", dos::kOk, "one"},
+      {"games\\\\//one///user.sr", dos::kOk, "one"},
+      {"PLAIN.TXT", dos::kOk, "plain"},
+      {"multi/ABC.TXT", dos::kOk, "first"},
+      {"exact/case.txt", dos::kOk, "lower"},
+      {"exact/Case.Txt", dos::kOk, "upper"},
+      {absolute, dos::kOk, "one"},
+      {backslashed, dos::kOk, "one"},
+      {"//" + std::string(dir.path.relative_path()) + "\\PLAIN.TXT", dos::kOk, "plain"},
+      {"GAMES/ONE/NOPE.SR", dos::kFileNotFound, ""},
+      {"GAMES/TWO/USER.SR", dos::kPathNotFound, ""},
+      {"GAMES/ONE/", dos::kFileNotFound, ""},
+      {"GAMES\\ONE\\USER.SR\\", dos::kPathNotFound, ""},
+      {"NOPE\\", dos::kPathNotFound, ""},
+      {"\\", dos::kFileNotFound, ""},
+      {"", dos::kFileNotFound, ""},
+      {"PLAIN.TXT/USER.SR", dos::kPathNotFound, ""},
+      {"LOOP", dos::kPathNotFound, ""},
+      {"LOOP/USER.SR", dos::kPathNotFound, ""},
+      {"C:PLAIN.TXT", dos::kInvalidDrive, ""},
+      {"c:\\games\\one\\user.sr", dos::kInvalidDrive, ""},
+      {"1:PLAIN.TXT", dos::kFileNotFound, ""},
+      {std::string("PLAIN.TXT\0X", 11), dos::kOk, "plain"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int handle = -1;
+    dos::Status status = dos::open(c.name, dos::kReadAccess, &handle);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_FALSE(status.device);
+    if (status.ok()) {
+      EXPECT_EQ(contents(c.name), c.contents);
+      EXPECT_TRUE(dos::close(handle).ok());
+    }
+    // The directory search finds names the same way.
+    uint64_t size = 0;
+    EXPECT_EQ(dos::size_by_name(c.name, &size).code, c.code);
+    if (c.code == dos::kOk) {
+      EXPECT_EQ(size, c.contents.size());
+    }
+  }
+}
+
+TEST_F(NameTest, CreateKeepsTheNameAsWrittenInsideFoundDirectories) {
+  int handle = -1;
+  ASSERT_TRUE(dos::create("GAMES\\ONE\\DoorFile.SR", &handle).ok());
+  uint32_t put = 0;
+  EXPECT_TRUE(dos::write(handle, "new", 3, &put).ok());
+  EXPECT_EQ(put, 3u);
+  EXPECT_TRUE(dos::close(handle).ok());
+  EXPECT_EQ(dir.get("games/one/DoorFile.SR"), "new");
+
+  // An existing file of another case is the one cut, not a second file.
+  ASSERT_TRUE(dos::create("GAMES/ONE/USER.SR", &handle).ok());
+  EXPECT_TRUE(dos::close(handle).ok());
+  EXPECT_EQ(dir.get("games/one/user.sr"), "");
+  EXPECT_FALSE(dir.has("games/one/USER.SR"));
+
+  const NameCase refused[] = {
+      {"GAMES/TWO/NEW.SR", dos::kPathNotFound, ""},
+      {"GAMES/ONE/", dos::kFileNotFound, ""},
+      {"D:NEW.SR", dos::kInvalidDrive, ""},
+      {"GAMES", dos::kAccessDenied, ""},
+  };
+  for (const NameCase& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dos::create(c.name, &handle).code, c.code);
+  }
+}
+
+TEST_F(DosFileTest, CreatedFileTakesItsModeFromTheUmask) {
+  const mode_t masks[] = {022, 027, 0};
+  for (mode_t mask : masks) {
+    SCOPED_TRACE(mask);
+    mode_t before = umask(mask);
+    int handle = -1;
+    dos::Status status = dos::create("NEW.TXT", &handle);
+    umask(before);
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(dos::close(handle).ok());
+    struct stat st;
+    ASSERT_EQ(stat("NEW.TXT", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    unlink("NEW.TXT");
+  }
+}
+
+TEST_F(DosFileTest, OnlyFilesAndDevicesOpen) {
+  dir.put("SUB/FILE.TXT", "x");
+  ASSERT_EQ(mkfifo("PIPE", 0666), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = (dir.path / "SOCKET").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct KindCase {
+    const char* name;
+    uint16_t open_code;   // for each access
+    uint16_t size_code;   // the directory search sees regular files only
+  };
+  const KindCase cases[] = {
+      {"SUB", dos::kAccessDenied, dos::kFileNotFound},
+      {"PIPE", dos::kAccessDenied, dos::kFileNotFound},  // and never waits for a writer
+      {"SOCKET", dos::kAccessDenied, dos::kFileNotFound},
+      {"/dev/null", dos::kOk, dos::kFileNotFound},
+      {"\\DEV\\NULL", dos::kOk, dos::kFileNotFound},
+      {"SUB/FILE.TXT", dos::kOk, dos::kOk},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (dos::Access access : {dos::kReadAccess, dos::kWriteAccess, dos::kReadWriteAccess}) {
+      int handle = -1;
+      EXPECT_EQ(dos::open(c.name, access, &handle).code, c.open_code);
+      if (c.open_code == dos::kOk) {
+        EXPECT_TRUE(dos::close(handle).ok());
+      }
+    }
+    uint64_t size = 0;
+    EXPECT_EQ(dos::size_by_name(c.name, &size).code, c.size_code);
+    uint8_t attributes = 0;
+    EXPECT_EQ(dos::attributes(c.name, &attributes).code, c.size_code);
+  }
+  int handle = -1;
+  EXPECT_EQ(dos::create("PIPE", &handle).code, dos::kAccessDenied);
+  EXPECT_EQ(dos::create("SOCKET", &handle).code, dos::kAccessDenied);
+  close(sock);
+}
+
+TEST_F(DosFileTest, ReadOnlyComesFromTheModeBitsAndHoldsForRoot) {
+  struct ModeCase {
+    mode_t mode;
+    bool read_only;
+  };
+  const ModeCase cases[] = {{0444, true}, {0400, true}, {0555, true}, {0644, false}, {0600, false}, {0200, false}};
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir.put("FILE.TXT", "data", c.mode);
+    uint8_t attributes = 0;
+    ASSERT_TRUE(dos::attributes("file.txt", &attributes).ok());
+    EXPECT_EQ(attributes, c.read_only ? dos::kArchive | dos::kReadOnly : dos::kArchive);
+    if (!c.read_only) continue;
+    int handle = -1;
+    EXPECT_EQ(dos::open("FILE.TXT", dos::kWriteAccess, &handle).code, dos::kAccessDenied);
+    EXPECT_EQ(dos::open("FILE.TXT", dos::kReadWriteAccess, &handle).code, dos::kAccessDenied);
+    EXPECT_EQ(dos::create("FILE.TXT", &handle).code, dos::kAccessDenied);
+    EXPECT_EQ(dir.get("FILE.TXT"), "data");
+    if (c.mode & 0400) {
+      EXPECT_EQ(contents("FILE.TXT"), "data");
+    }
+  }
+}
+
+TEST_F(DosFileTest, ReadsAndWritesByPosition) {
+  dir.put("DATA.BIN", "0123456789");
+  int handle = -1;
+  ASSERT_TRUE(dos::open("DATA.BIN", dos::kReadWriteAccess, &handle).ok());
+  char buffer[16];
+  uint32_t got = 0;
+  ASSERT_TRUE(dos::read_at(handle, 3, buffer, 4, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "3456");
+  ASSERT_TRUE(dos::read(handle, buffer, 2, &got).ok());  // the position follows the positioned read
+  EXPECT_EQ(std::string(buffer, got), "78");
+  ASSERT_TRUE(dos::read(handle, buffer, 16, &got).ok());  // end of file: fewer, no error
+  EXPECT_EQ(std::string(buffer, got), "9");
+  ASSERT_TRUE(dos::read_at(handle, 20, buffer, 4, &got).ok());
+  EXPECT_EQ(got, 0u);
+
+  ASSERT_TRUE(dos::seek(handle, 12).ok());
+  uint32_t put = 0;
+  ASSERT_TRUE(dos::write(handle, "AB", 2, &put).ok());
+  EXPECT_EQ(put, 2u);
+  ASSERT_TRUE(dos::seek(handle, 1).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(dos::length(handle, &size).ok());
+  EXPECT_EQ(size, 14u);
+  ASSERT_TRUE(dos::read(handle, buffer, 1, &got).ok());  // length left the position alone
+  EXPECT_EQ(std::string(buffer, got), "1");
+  EXPECT_TRUE(dos::close(handle).ok());
+  EXPECT_EQ(dir.get("DATA.BIN"), std::string("0123456789\0\0AB", 14));
+}
+
+TEST_F(DosFileTest, AFullDiskTakesFewerBytesWithoutAnError) {
+  int handle = -1;
+  ASSERT_TRUE(dos::open("/dev/full", dos::kWriteAccess, &handle).ok());
+  uint32_t put = 99;
+  dos::Status status = dos::write(handle, "abcdef", 6, &put);
+  EXPECT_TRUE(status.ok());
+  EXPECT_LT(put, 6u);
+  EXPECT_TRUE(dos::close(handle).ok());
+}
+
+TEST_F(DosFileTest, ABadHandleIsAnInvalidHandle) {
+  int handle = -1;
+  dir.put("X.TXT", "x");
+  ASSERT_TRUE(dos::open("X.TXT", dos::kReadAccess, &handle).ok());
+  ASSERT_TRUE(dos::close(handle).ok());
+  char byte;
+  uint32_t n = 0;
+  uint64_t size = 0;
+  EXPECT_EQ(dos::close(handle).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::read(handle, &byte, 1, &n).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::read_at(handle, 0, &byte, 1, &n).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::write(handle, "x", 1, &n).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::seek(handle, 0).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::length(handle, &size).code, dos::kInvalidHandle);
+}
+
+TEST_F(DosFileTest, NoFreeDescriptorIsTooManyOpenFiles) {
+  dir.put("X.TXT", "x");
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  int fd;
+  while ((fd = dup(0)) >= 0) taken.push_back(fd);
+  int err = errno;
+  int handle = -1;
+  dos::Status opened = dos::open("X.TXT", dos::kReadAccess, &handle);
+  dos::Status created = dos::create("Y.TXT", &handle);
+  for (int t : taken) close(t);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(err, EMFILE);
+  EXPECT_EQ(opened.code, dos::kTooManyOpenFiles);
+  EXPECT_EQ(created.code, dos::kTooManyOpenFiles);
+  EXPECT_FALSE(opened.device);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The process around a run on the host: signal handlers that only record,
+// safe points where a recorded signal runs the clean-up once, and the end of
+// the process, by exit status or by the signal itself.
+#include "platform/process.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t recorded = 0;
+bool acting = false;  // the clean-up is running: its own safe points pass
+void (*action)() = nullptr;
+
+// The first signal wins; a later one would end the run the same way.
+void record(int sig) {
+  if (recorded == 0) recorded = sig;
+}
+
+}  // namespace
+
+void process_init() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+
+  // No SA_RESTART: a write blocked on a stalled pipe comes back on the signal.
+  struct sigaction recorder = {};
+  recorder.sa_handler = record;
+  sigemptyset(&recorder.sa_mask);
+  recorder.sa_flags = 0;
+  for (int sig : kEndingSignals) {
+    struct sigaction before;
+    // A door script run in the background hands these over ignored: keep it so.
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &recorder, nullptr);
+  }
+}
+
+void process_on_signal(void (*on_signal)()) { action = on_signal; }
+
+void safe_point() {
+  int sig = recorded;
+  if (sig == 0 || acting) return;
+  acting = true;
+  if (action != nullptr) action();
+  process_die_by_signal(sig);
+}
+
+int process_pending_signal() { return recorded; }
+
+// The console writes straight to its descriptor and nothing else buffers, so
+// there is nothing to flush: _exit, without running static destructors that
+// could touch state the clean-up handlers already ended.
+void process_exit(int status) { _exit(status); }
+
+void process_die_by_signal(int sig) {
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  struct sigaction by_default = {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(sig, &by_default, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  // A signal whose default is not to end the process still ends this one.
+  _exit(128 + sig);
+}
