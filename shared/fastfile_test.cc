@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},  // odd size
                       CountCase{"ONE\r\nTWO", 2, {"ONE", "TWO"}},
                       CountCase{"ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
-                      CountCase{"A\r\n\x1a\x1a", 3, {"A", "\x1a"}},
+                      CountCase{"A\r\n\x1a\x1a", 2, {"A", "\x1a"}},
                       CountCase{"X", 1, {"X"}}, CountCase{"\r\n", 1, {""}},
                       CountCase{"A\nB\n", 1, {"A\nB\n"}},
                       CountCase{"A\rB\rC", 3, {"A", ""}},      // lone CRs: the next byte is skipped

@@ -66,6 +66,7 @@ void run_handlers() {
 }  // namespace
 
 void frame_start(int argc, const char* const* argv, uint32_t string_space) {
+  command_string.assign("");  // a fresh string space charges nothing from before
   strspace_init(string_space);
   error = 0;
   handlers.clear();

@@ -19,6 +19,7 @@ std::string command_line_of(std::vector<const char*> args) {
 }
 
 TEST(Frame, CommandLineString) {
+  static const std::string long_a(130, 'a'), long_b(130, 'b');
   struct {
     std::vector<const char*> args;
     std::string expected;
@@ -31,8 +32,8 @@ TEST(Frame, CommandLineString) {
       {{"  ", " "}, ""},
       {{"/?\r"}, "/?"},
       {{"1\r\n", "2"}, "1"},
-      {{std::string(130, 'a').c_str()}, std::string(127, 'a')},
-      {{" ", std::string(130, 'b').c_str()}, std::string(125, 'b')},  // cut before the blanks go
+      {{long_a.c_str()}, std::string(127, 'a')},
+      {{" ", long_b.c_str()}, std::string(125, 'b')},  // cut before the blanks go
   };
   for (const auto& c : cases) {
     std::string joined;
