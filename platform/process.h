@@ -11,6 +11,9 @@
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void process_init();
 void process_on_signal(void (*action)());
+// What the host itself gives back when the process ends, by exit or by signal,
+// after the program's own clean-up: the lines of the virtual PC.
+void process_at_exit(void (*host_end)());
 void safe_point();
 // The signal recorded so far, 0 when none.
 int process_pending_signal();

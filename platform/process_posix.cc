@@ -14,6 +14,13 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t recorded = 0;
 bool acting = false;  // the clean-up is running: its own safe points pass
 void (*action)() = nullptr;
+void (*host_end)() = nullptr;
+
+void end_host() {
+  void (*end)() = host_end;
+  host_end = nullptr;
+  if (end != nullptr) end();
+}
 
 // The first signal wins; a later one would end the run the same way.
 void record(int sig) {
@@ -43,6 +50,8 @@ void process_init() {
 
 void process_on_signal(void (*on_signal)()) { action = on_signal; }
 
+void process_at_exit(void (*end)()) { host_end = end; }
+
 void safe_point() {
   int sig = recorded;
   if (sig == 0 || acting) return;
@@ -56,9 +65,13 @@ int process_pending_signal() { return recorded; }
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that
 // could touch state the clean-up handlers already ended.
-void process_exit(int status) { _exit(status); }
+void process_exit(int status) {
+  end_host();
+  _exit(status);
+}
 
 void process_die_by_signal(int sig) {
+  end_host();
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   struct sigaction by_default = {};
