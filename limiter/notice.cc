@@ -1,0 +1,38 @@
+// The refusal notice: the operator's notice file, chosen by the caller's
+// graphics flag, shown line by line exactly as written; a notice that cannot
+// be read gives way to one fixed line, so a refused caller always learns why.
+#include "limiter/notice.h"
+
+#include <string>
+
+#include "limiter/serial.h"
+#include "shared/fastfile.h"
+#include "shared/frame.h"
+#include "shared/strspace.h"
+
+namespace {
+
+constexpr char kFallback[] = "Sorry, you are already active in another game!";
+
+}  // namespace
+
+void show_refusal_notice(std::string_view base_name, bool graphics) {
+  std::string name = std::string(base_name) + ".CLR";
+  if (!graphics || !file_exists(name)) name = std::string(base_name) + ".BBS";
+
+  LineArray lines;
+  int16_t count = Load(name);
+  bool loaded = error_number() == 0 && lines.create(count);
+  if (loaded) {
+    Fill(lines);
+    // Lines the string space could not take: a notice cut short is not shown.
+    loaded = error_number() == 0;
+  }
+
+  caller_output("");
+  if (loaded)
+    for (int k = 1; k <= count; k++) caller_output(lines[k]);
+  else
+    caller_output(kFallback);
+  caller_output("");
+}

@@ -1,0 +1,408 @@
+// The caller's serial line on the virtual PC: fake UARTs whose lines record
+// what was sent and how DTR and RTS moved, and a tick clock that moves one
+// tick at every read.
+#include "limiter/serial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "platform/fake_line.h"
+#include "platform/memory.h"
+#include "platform/pc.h"
+#include "shared/frame.h"
+#include "tests/console_capture.h"
+
+namespace {
+
+constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int kIrqs[] = {4, 3, 4, 3};
+constexpr uint8_t kPicMask = 0x21;
+
+void other_isr() {}
+
+// What the serial code may change on a port, and must give back.
+struct Machine {
+  uint8_t ier, lcr, mcr;
+  uint16_t divisor;
+  uint8_t pic_mask;
+  pc::Isr irq3_vector, irq4_vector;
+  bool operator==(const Machine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Machine& m) {
+  char text[96];
+  std::snprintf(text, sizeof text, "IER %02X LCR %02X MCR %02X divisor %u mask %02X vectors %s %s", m.ier, m.lcr,
+                m.mcr, m.divisor, m.pic_mask, m.irq3_vector ? "set" : "null", m.irq4_vector ? "set" : "null");
+  return out << text;
+}
+
+Machine machine(uint16_t base) {
+  uint8_t lcr = pc::in(base + 3);
+  pc::out(base + 3, lcr | 0x80);
+  uint16_t divisor = pc::in(base) | pc::in(base + 1) << 8;
+  pc::out(base + 3, lcr);
+  return {pc::in(base + 1), lcr, pc::in(base + 4), divisor, pc::in(kPicMask), pc::vector(0x0B), pc::vector(0x0C)};
+}
+
+// RTS as the UART drives it now.
+bool rts_on(const FakeLine& line) { return line.pins.empty() ? (line.start.mcr & kMcrRts) != 0 : line.pins.back().rts; }
+
+bool dtr_never_fell(const FakeLine& line) {
+  for (const FakeLine::Pins& pins : line.pins)
+    if (!pins.dtr) return false;
+  return true;
+}
+
+// A line that takes only so many bytes, then stalls until told otherwise.
+struct StallingLine : FakeLine {
+  size_t takes = 0;
+  bool can_send() override { return sent.size() < takes && FakeLine::can_send(); }
+};
+
+// A line that frees up after some ticks: a wait under the limit still sends.
+struct SlowLine : FakeLine {
+  const FakeClock* clock = nullptr;
+  uint32_t ready_at = 0;
+  bool can_send() override { return clock->now >= ready_at && FakeLine::can_send(); }
+};
+
+class SerialLine : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  FakeLine lines[4];
+  StallingLine stalling;
+  SlowLine slow;
+  ConsoleCapture console;
+
+  void SetUp() override {
+    frame_start(0, nullptr, 49152);
+    dosmem_init();
+    clock.step = 1;
+    pc_reset(&clock);
+  }
+  void TearDown() override {
+    serial_close();
+    dosmem_init();
+  }
+
+  // COMn in the BIOS table with a UART at its usual address.
+  FakeLine& com(int n, uint16_t divisor = 12) {
+    FakeLine& line = lines[n - 1];
+    line.start.divisor = divisor;
+    pc_set_com_word(n, kBases[n - 1]);
+    pc_attach_uart(kBases[n - 1], kIrqs[n - 1], &line);
+    return line;
+  }
+  // Bytes the caller typed reach the port at the program's tick reads.
+  void type(FakeLine& line, int n) {
+    for (int i = 0; i < n; i++) line.typed.push_back(static_cast<uint8_t>('a' + i % 26));
+    for (int i = 0; i < 4 * n + 16; i++) pc::ticks();
+  }
+};
+
+struct RateCase {
+  uint16_t divisor;
+  bool handshake;
+};
+void PrintTo(const RateCase& c, std::ostream* out) { *out << "divisor " << c.divisor; }
+
+class Rate : public SerialLine, public ::testing::WithParamInterface<RateCase> {};
+
+// Above 2400 the line is opened with the RTS/CTS handshake: CTS off holds
+// the text back; without the handshake CTS does not matter.
+TEST_P(Rate, OpensAtTheRateFoundWithItsHandshake) {
+  const RateCase& c = GetParam();
+  FakeLine& line = com(2, c.divisor);
+  serial_open(2);
+  ASSERT_TRUE(serial_is_open());
+  Machine open = machine(0x2F8);
+  EXPECT_EQ(open.divisor, c.divisor);
+  EXPECT_EQ(open.lcr, 0x03);
+  EXPECT_EQ(open.mcr & 0x0B, 0x0B);
+  EXPECT_EQ(open.ier, 0x01);
+
+  line.inputs = kMsrDcd | kMsrDsr;
+  caller_output("AB");
+  EXPECT_EQ(line.sent, c.handshake ? "" : "AB\r\n");
+  line.inputs |= kMsrCts;
+  caller_output("CD");
+  EXPECT_EQ(line.sent, c.handshake ? "CD\r\n" : "AB\r\nCD\r\n");
+  EXPECT_EQ(console.text(), "AB\r\nCD\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, Rate,
+                         ::testing::Values(RateCase{6, true}, RateCase{48, false}, RateCase{49, false},
+                                           RateCase{1, true}, RateCase{384, false}));
+
+// Port numbers that name no COM port: not one UART is touched.
+class NoPort : public SerialLine, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(NoPort, TouchesNoPortAndPrintsOnTheConsoleOnly) {
+  for (int n = 1; n <= 4; n++) com(n);
+  serial_open(GetParam());
+  EXPECT_FALSE(serial_is_open());
+  caller_output("Hello");
+  serial_close();
+  for (const FakeLine& line : lines) EXPECT_EQ(line.attaches, 0);
+  EXPECT_EQ(pc::in(kPicMask), 0xB8);
+  EXPECT_EQ(console.text(), "Hello\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NoPort, ::testing::Values(0, 5, -1, 32767, -32768));
+
+// COM1 and COM2 have no address of their own when the BIOS table holds 0.
+class NoBase : public SerialLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoBase, TouchesNoOtherAddress) {
+  for (int n = 1; n <= 4; n++) com(n);
+  FakeLine at_zero;  // the word itself taken as an address
+  pc_attach_uart(0, 4, &at_zero);
+  pc_set_com_word(GetParam(), 0);
+  serial_open(static_cast<int16_t>(GetParam()));
+  EXPECT_FALSE(serial_is_open());
+  for (const FakeLine& line : lines) EXPECT_EQ(line.attaches, 0);
+  EXPECT_EQ(at_zero.attaches, 0);
+  pc_reset(&clock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, NoBase, ::testing::Values(1, 2));
+
+struct WiringCase {
+  int com;
+  uint16_t word;  // in the BIOS table
+  uint16_t base;  // where the UART is
+  int irq;
+};
+void PrintTo(const WiringCase& c, std::ostream* out) { *out << "COM" << c.com << " at " << std::hex << c.base; }
+
+class Wiring : public SerialLine, public ::testing::WithParamInterface<WiringCase> {};
+
+// The port is found where the BIOS table (or the COM3/COM4 default) says, its
+// interrupt is hooked and unmasked while open, and all goes back at the close.
+TEST_P(Wiring, HooksThePortsInterruptAndGivesItBack) {
+  const WiringCase& c = GetParam();
+  FakeLine& line = lines[0];
+  pc_set_com_word(c.com, c.word);
+  pc_attach_uart(c.base, c.irq, &line);
+  Machine before = machine(c.base);
+  serial_open(static_cast<int16_t>(c.com));
+  ASSERT_TRUE(serial_is_open());
+
+  Machine open = machine(c.base);
+  EXPECT_EQ(open.pic_mask, 0xB8 & ~(1 << c.irq));
+  EXPECT_NE(c.irq == 3 ? open.irq3_vector : open.irq4_vector, nullptr);
+  EXPECT_EQ(c.irq == 3 ? open.irq4_vector : open.irq3_vector, nullptr);
+  caller_output("X");
+  EXPECT_EQ(line.sent, "X\r\n");
+  type(line, 70);
+  EXPECT_FALSE(rts_on(line)) << "typed bytes reach the interrupt routine";
+
+  serial_close();
+  EXPECT_FALSE(serial_is_open());
+  EXPECT_EQ(machine(c.base), before);
+  EXPECT_TRUE(dtr_never_fell(line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, Wiring,
+                         ::testing::Values(WiringCase{1, 0x3F8, 0x3F8, 4}, WiringCase{2, 0x2F8, 0x2F8, 3},
+                                           WiringCase{3, 0, 0x3E8, 4}, WiringCase{4, 0, 0x2E8, 3},
+                                           WiringCase{3, 0x3E8, 0x3E8, 4}, WiringCase{1, 0x2F8, 0x2F8, 3}));
+
+struct BeforeCase {
+  const char* what;
+  LineSettings start;
+  bool unmasked;  // IRQ4 already unmasked, with a routine of its own
+};
+void PrintTo(const BeforeCase& c, std::ostream* out) { *out << c.what; }
+
+class GivenBack : public SerialLine, public ::testing::WithParamInterface<BeforeCase> {};
+
+// Whatever the BBS left (framing, RTS off, a divisor that 115200 / rate does
+// not give back, an interrupt line in use), the close restores it, and a
+// second close changes nothing.
+TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
+  const BeforeCase& c = GetParam();
+  FakeLine& line = com(1);
+  line.start = c.start;
+  if (c.unmasked) {
+    pc::set_vector(0x0C, other_isr);
+    pc::out(kPicMask, 0xB8 & ~0x10);
+  }
+  Machine before = machine(0x3F8);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open()) << c.what;
+  Machine open = machine(0x3F8);
+  EXPECT_EQ(open.mcr & 0x0B, 0x0B) << c.what;
+  EXPECT_EQ(open.lcr, 0x03) << c.what;
+  EXPECT_EQ(open.pic_mask & 0x10, 0) << c.what;
+
+  serial_close();
+  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  size_t moves = line.pins.size();
+  serial_close();
+  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  EXPECT_EQ(line.pins.size(), moves) << c.what;
+  EXPECT_TRUE(dtr_never_fell(line)) << c.what;
+  EXPECT_EQ(rts_on(line), (c.start.mcr & kMcrRts) != 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, GivenBack,
+    ::testing::Values(BeforeCase{"7E1, RTS off", {12, 0x1A, 0x09}, false},
+                      BeforeCase{"RTS on, IRQ in use", {12, 0x03, 0x0B}, true},
+                      BeforeCase{"divisor 1000, 2 stop bits", {1000, 0x07, 0x0B}, false}));
+
+TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
+  FakeLine& line = com(1);
+  Machine before = machine(0x3F8);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  EXPECT_EQ(frame_end(0), 0);
+  EXPECT_FALSE(serial_is_open());
+  EXPECT_EQ(machine(0x3F8), before);
+  EXPECT_TRUE(dtr_never_fell(line));
+}
+
+TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
+  FakeLine& line = com(1);
+  line.start = {12, 0x1A, 0x09};
+  line.inputs = kMsrCts | kMsrDsr;
+  Machine before = machine(0x3F8);
+  serial_open(1);
+  EXPECT_FALSE(serial_is_open());
+  caller_output("Hello");
+  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(console.text(), "Hello\r\n");
+  EXPECT_EQ(machine(0x3F8), before);
+  bool raised_rts = false;
+  for (const FakeLine::Pins& pins : line.pins) raised_rts |= pins.rts;
+  EXPECT_TRUE(raised_rts) << "the port was opened before the carrier test";
+  EXPECT_TRUE(dtr_never_fell(line));
+}
+
+struct RefusedCase {
+  const char* what;
+  void (*arrange)(FakeLine& line, uint16_t base);
+};
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
+
+class Refused : public SerialLine, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A port that does not answer, or may not be used, is left as it was and all
+// output goes to the console only.
+TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
+  const RefusedCase& c = GetParam();
+  FakeLine& line = com(1);
+  c.arrange(line, 0x3F8);
+  Machine before = line.opens ? machine(0x3F8) : Machine{};
+  size_t moves = line.pins.size(), formats = line.formats.size();
+  serial_open(1);
+  EXPECT_FALSE(serial_is_open()) << c.what;
+  caller_output("Hello");
+  serial_close();
+  EXPECT_EQ(line.sent, "") << c.what;
+  EXPECT_EQ(console.text(), "Hello\r\n") << c.what;
+  EXPECT_EQ(line.pins.size(), moves) << c.what;
+  EXPECT_EQ(line.formats.size(), formats) << c.what;
+  if (line.opens) {
+    EXPECT_EQ(machine(0x3F8), before) << c.what;
+  }
+  EXPECT_EQ(pc::in(kPicMask), 0xB8) << c.what;
+  EXPECT_EQ(pc::vector(0x0C), nullptr) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, Refused,
+    ::testing::Values(RefusedCase{"DLAB already set", [](FakeLine&, uint16_t base) { pc::out(base + 3, 0x83); }},
+                      RefusedCase{"the line cannot be had", [](FakeLine& line, uint16_t) { line.opens = false; }},
+                      RefusedCase{"divisor 0", [](FakeLine& line, uint16_t) { line.start.divisor = 0; }},
+                      RefusedCase{"no memory for the receive buffer", [](FakeLine&, uint16_t) { dosmem_init(0); }}));
+
+TEST_F(SerialLine, NoUartAtTheAddress) {
+  pc_set_com_word(1, 0x3F8);
+  serial_open(1);
+  EXPECT_FALSE(serial_is_open());
+  caller_output("Hello");
+  EXPECT_EQ(console.text(), "Hello\r\n");
+  EXPECT_EQ(pc::in(kPicMask), 0xB8);
+  EXPECT_EQ(pc::vector(0x0C), nullptr);
+}
+
+TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
+  com(1);
+  set_error_number(53);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  caller_output("Hello");
+  serial_close();
+  dosmem_init(0);
+  serial_open(1);
+  EXPECT_EQ(error_number(), 53);
+}
+
+TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
+  StallingLine& line = stalling;
+  line.takes = 2;
+  pc_set_com_word(1, 0x3F8);
+  pc_attach_uart(0x3F8, 4, &line);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  uint32_t start = clock.now;
+  caller_output("HELLO");
+  uint32_t waited = clock.now - start;
+  EXPECT_EQ(line.sent, "HE");
+  EXPECT_GE(waited, 90u);
+  EXPECT_LT(waited, 2 * 90u) << "only one byte waits; the rest is dropped";
+
+  line.takes = 100;
+  caller_output("NEXT");
+  EXPECT_EQ(line.sent, "HENEXT\r\n");
+  EXPECT_EQ(console.text(), "HELLO\r\nNEXT\r\n");
+}
+
+TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
+  SlowLine& line = slow;
+  line.clock = &clock;
+  pc_set_com_word(1, 0x3F8);
+  pc_attach_uart(0x3F8, 4, &line);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  line.ready_at = clock.now + 80;
+  caller_output("Slow");
+  EXPECT_EQ(line.sent, "Slow\r\n");
+}
+
+struct TypedCase {
+  uint16_t divisor;
+  int first, second;  // bytes typed in two bursts
+  bool rts;           // RTS at the end
+};
+void PrintTo(const TypedCase& c, std::ostream* out) {
+  *out << "divisor " << c.divisor << ", " << c.first << " + " << c.second << " bytes";
+}
+
+class Typed : public SerialLine, public ::testing::WithParamInterface<TypedCase> {};
+
+// Under the handshake, more than 64 bytes held turn RTS off; DTR stays on.
+TEST_P(Typed, TurnsRtsOffWhenTheBufferFillsUnderTheHandshake) {
+  const TypedCase& c = GetParam();
+  FakeLine& line = com(1, c.divisor);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  type(line, c.first);
+  type(line, c.second);
+  EXPECT_TRUE(line.typed.empty());
+  EXPECT_EQ(rts_on(line), c.rts);
+  EXPECT_TRUE(dtr_never_fell(line));
+  caller_output("still sending");
+  EXPECT_EQ(line.sent, "still sending\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, Typed,
+                         ::testing::Values(TypedCase{6, 40, 24, true}, TypedCase{6, 40, 25, false},
+                                           TypedCase{6, 100, 200, false}, TypedCase{48, 100, 100, true}));
+
+}  // namespace
