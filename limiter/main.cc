@@ -7,5 +7,6 @@
 int main(int argc, char** argv) {
   process_init();
   pc_boot_host();
+  process_at_exit(pc_shutdown);  // the ttys go back also when a signal ends the run
   process_exit(torvanek_run(argc, argv));
 }

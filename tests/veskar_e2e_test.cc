@@ -110,8 +110,11 @@ TEST_P(Veskar, PrintsWritesAndEnds) {
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(check_files(dir, c.after), "");
   // The door information file is only ever read.
-  for (const File& f : c.before)
-    if (f.name == "SFDOORS.DAT" || f.name == "sfdoors.dat") EXPECT_EQ(dir.get(f.name), f.bytes);
+  for (const File& f : c.before) {
+    if (f.name == "SFDOORS.DAT" || f.name == "sfdoors.dat") {
+      EXPECT_EQ(dir.get(f.name), f.bytes);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Veskar, ::testing::ValuesIn(kCases),
