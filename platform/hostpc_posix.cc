@@ -1,0 +1,46 @@
+// The host's machine: COMn is the tty /dev/ttyS(n-1). A port whose character
+// device exists gets its standard base address in the COM table and an 8250
+// whose line is the tty bridge; the tty itself is opened only when the program
+// first touches that UART, so booting opens nothing.
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "platform/pc.h"
+#include "platform/ttyline.h"
+
+namespace {
+
+struct HostCom {
+  const char* path;
+  uint16_t base;
+  int irq;
+};
+constexpr HostCom kHostComs[] = {
+    {"/dev/ttyS0", 0x3F8, 4},
+    {"/dev/ttyS1", 0x2F8, 3},
+    {"/dev/ttyS2", 0x3E8, 4},
+    {"/dev/ttyS3", 0x2E8, 3},
+};
+
+// The UARTs keep pointers to their lines for the whole run.
+TtyLine host_lines[] = {
+    TtyLine(kHostComs[0].path),
+    TtyLine(kHostComs[1].path),
+    TtyLine(kHostComs[2].path),
+    TtyLine(kHostComs[3].path),
+};
+
+}  // namespace
+
+void pc_boot_host() {
+  pc_reset(nullptr);
+  for (int n = 1; n <= 4; ++n) {
+    const HostCom& com = kHostComs[n - 1];
+    // stat only: opening a serial device may raise its lines or wait on it.
+    struct stat st;
+    if (stat(com.path, &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    pc_set_com_word(n, com.base);
+    pc_attach_uart(com.base, com.irq, &host_lines[n - 1]);
+  }
+}

@@ -25,4 +25,14 @@ struct TtyLine : Line {
   int fd = -1;
   termios saved{};
   bool modem_lines = true;  // false for a tty without them (a pseudo-terminal)
+  bool termios_written = false;  // set_format() reprogrammed the tty since attach
+
+  // Between termios and the UART's registers, each way through one table.
+  // divisor_of: 0 for B0 and for speeds above 115200. speed_of: the speed code
+  // of exactly 115200 / divisor bps, else fallback.
+  static uint16_t divisor_of(speed_t speed);
+  static speed_t speed_of(uint16_t divisor, speed_t fallback);
+  // Data bits, stop bits and parity (even, stick) as LCR bits 0-5, DLAB clear.
+  static uint8_t lcr_of(tcflag_t cflag);
+  static tcflag_t cflag_of(uint8_t lcr);
 };

@@ -1,0 +1,232 @@
+// The tty bridge on Linux: a tty as the line side of a virtual 8250. The tty
+// is taken over as the BBS left it (nothing is reset, DTR never falls), its
+// termios is written only when the program reprograms the UART, and at the end
+// it is given back with its saved termios, HUPCL cleared so that our close
+// cannot hang up the caller.
+#include "platform/ttyline.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The one table between the kernel's speed codes and bits per second. The
+// UART's divisor is 115200 / bps, so a speed above 115200 has divisor 0 by the
+// division itself, and B0 (no speed at all) has it by its 0.
+struct Speed {
+  speed_t code;
+  unsigned bps;
+};
+constexpr Speed kSpeeds[] = {
+    {B0, 0},           {B50, 50},           {B75, 75},           {B110, 110},
+    {B134, 134},       {B150, 150},         {B200, 200},         {B300, 300},
+    {B600, 600},       {B1200, 1200},       {B1800, 1800},       {B2400, 2400},
+    {B4800, 4800},     {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+    {B57600, 57600},   {B115200, 115200},   {B230400, 230400},   {B460800, 460800},
+    {B500000, 500000}, {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000},
+    {B1152000, 1152000}, {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000},
+    {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+};
+
+constexpr unsigned kUartClock = 115200;
+
+// LCR bits 0-1 are the word length less 5.
+constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
+
+// LCR bits that are one termios flag each; even and stick parity count only
+// with parity on, so they are handled beside this.
+enum : uint8_t { kLcrStop2 = 0x04, kLcrParity = 0x08, kLcrEven = 0x10, kLcrStick = 0x20 };
+
+// Modem-line bits of TIOCMGET and the MSR bits they show as.
+struct ModemInput {
+  int tiocm;
+  uint8_t msr;
+};
+constexpr ModemInput kModemInputs[] = {
+    {TIOCM_CTS, kMsrCts}, {TIOCM_DSR, kMsrDsr}, {TIOCM_RNG, kMsrRi}, {TIOCM_CAR, kMsrDcd}};
+
+// A tty without modem lines stands for a modem that is there and connected.
+constexpr uint8_t kNoModemInputs = kMsrCts | kMsrDsr | kMsrDcd;
+
+// The drain at the end: long enough for a few hundred bytes at 2400 bps to go
+// out, short enough that a stalled line does not hold the door.
+constexpr int kDrainSteps = 300;
+constexpr long kDrainStepNs = 10 * 1000 * 1000;
+
+// EINVAL and ENOTTY: the tty has no modem lines at all (a pseudo-terminal).
+bool lacks_modem_lines(int error) { return error == EINVAL || error == ENOTTY; }
+
+}  // namespace
+
+uint16_t TtyLine::divisor_of(speed_t speed) {
+  for (const Speed& s : kSpeeds) {
+    if (s.code == speed) return s.bps == 0 ? 0 : kUartClock / s.bps;
+  }
+  return 0;
+}
+
+speed_t TtyLine::speed_of(uint16_t divisor, speed_t fallback) {
+  if (divisor == 0) return fallback;
+  unsigned bps = kUartClock / divisor;
+  for (const Speed& s : kSpeeds) {
+    if (s.bps == bps) return s.code;
+  }
+  return fallback;
+}
+
+uint8_t TtyLine::lcr_of(tcflag_t cflag) {
+  uint8_t lcr = 0;
+  for (uint8_t bits = 0; bits < 4; ++bits) {
+    if ((cflag & CSIZE) == kDataBits[bits]) lcr = bits;
+  }
+  if (cflag & CSTOPB) lcr |= kLcrStop2;
+  if (cflag & PARENB) {
+    lcr |= kLcrParity;
+    if (!(cflag & PARODD)) lcr |= kLcrEven;
+    if (cflag & CMSPAR) lcr |= kLcrStick;
+  }
+  return lcr;
+}
+
+tcflag_t TtyLine::cflag_of(uint8_t lcr) {
+  tcflag_t cflag = kDataBits[lcr & 0x03];
+  if (lcr & kLcrStop2) cflag |= CSTOPB;
+  if (lcr & kLcrParity) {
+    cflag |= PARENB;
+    if (!(lcr & kLcrEven)) cflag |= PARODD;
+    if (lcr & kLcrStick) cflag |= CMSPAR;
+  }
+  return cflag;
+}
+
+bool TtyLine::attach(LineSettings* shown) {
+  fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (tcgetattr(fd, &saved) != 0) {
+    close(fd);
+    fd = -1;
+    return false;
+  }
+  termios_written = false;
+
+  // Until the lines can be read, assume the BBS left DTR and RTS on: it runs
+  // the door with the connection up.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  modem_lines = true;
+  int got = 0;
+  if (ioctl(fd, TIOCMGET, &got) == 0) {
+    lines = got;
+  } else if (lacks_modem_lines(errno)) {
+    modem_lines = false;
+  }
+
+  shown->divisor = divisor_of(cfgetospeed(&saved));
+  shown->lcr = lcr_of(saved.c_cflag);
+  shown->mcr = kMcrOut2;
+  if (lines & TIOCM_DTR) shown->mcr |= kMcrDtr;
+  if (lines & TIOCM_RTS) shown->mcr |= kMcrRts;
+  return true;
+}
+
+void TtyLine::set_format(uint16_t divisor, uint8_t lcr) {
+  if (fd < 0) return;
+  termios now;
+  speed_t current = cfgetospeed(&saved);
+  if (tcgetattr(fd, &now) == 0) current = cfgetospeed(&now);
+
+  // Raw bytes both ways. The kernel neither handshakes (the program drives RTS
+  // and watches CTS itself) nor lets carrier decide whether the tty works.
+  // Software flow control on input is off too: an XOFF of the kernel's own
+  // would be a byte the program never sent.
+  termios t = saved;
+  cfmakeraw(&t);
+  t.c_iflag &= ~(IXOFF | IXANY);
+  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+  t.c_cflag |= cflag_of(lcr) | CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  speed_t speed = speed_of(divisor, current);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  termios_written = true;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void TtyLine::set_modem_control(bool dtr, bool rts) {
+  if (fd < 0 || !modem_lines) return;
+  int want = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  // Touch only the lines that change: a line set again to what it already is
+  // must not even glitch. Unreadable lines are all set as wanted.
+  int have = ~want & (TIOCM_DTR | TIOCM_RTS);
+  int got = 0;
+  if (ioctl(fd, TIOCMGET, &got) == 0) have = got & (TIOCM_DTR | TIOCM_RTS);
+  int raise = want & ~have;
+  int drop = have & ~want;
+  if (raise != 0) ioctl(fd, TIOCMBIS, &raise);
+  if (drop != 0) ioctl(fd, TIOCMBIC, &drop);
+}
+
+uint8_t TtyLine::modem_inputs() {
+  if (fd < 0) return 0;
+  if (!modem_lines) return kNoModemInputs;
+  int got = 0;
+  // Lines that cannot be read show no carrier: the caller is not there.
+  if (ioctl(fd, TIOCMGET, &got) != 0) return 0;
+  uint8_t msr = 0;
+  for (const ModemInput& m : kModemInputs) {
+    if (got & m.tiocm) msr |= m.msr;
+  }
+  return msr;
+}
+
+bool TtyLine::can_send() {
+  if (fd < 0) return false;
+  pollfd p = {fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) != 1) return false;
+  // A hung-up or failed tty takes bytes into nothing, as a UART keeps sending
+  // on a dead line; send() then drops them.
+  return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+}
+
+void TtyLine::send(uint8_t byte) {
+  if (fd < 0) return;
+  // The UART sends only after can_send(); a byte the tty still refuses is
+  // lost on the line, as it would be on a wire.
+  ssize_t n = write(fd, &byte, 1);
+  (void)n;
+}
+
+bool TtyLine::receive(uint8_t* byte) {
+  if (fd < 0) return false;
+  return read(fd, byte, 1) == 1;
+}
+
+void TtyLine::detach() {
+  if (fd < 0) return;
+  // A bounded drain, never tcdrain(): a line stalled by the modem would hold
+  // the end of the run for good. Whatever is left is flushed, so the close
+  // cannot wait on the kernel's closing delay either.
+  for (int step = 0; step < kDrainSteps; ++step) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+    timespec pause = {0, kDrainStepNs};
+    nanosleep(&pause, nullptr);
+  }
+  tcflush(fd, TCOFLUSH);
+
+  // HUPCL would drop DTR at the last close and hang up the caller before the
+  // game starts, so it ends cleared; a port that was only probed and had it
+  // clear already is not written at all.
+  if (termios_written || (saved.c_cflag & HUPCL)) {
+    termios back = saved;
+    back.c_cflag &= ~HUPCL;
+    tcsetattr(fd, TCSANOW, &back);
+  }
+  close(fd);
+  fd = -1;
+}

@@ -1,0 +1,325 @@
+// Tests of the tty bridge on a pseudo-terminal left as a BBS leaves its line
+// (cooked, 19200 bps, hardware handshake, HUPCL on): what attach shows as the
+// UART's registers, the raw framing that reprogramming writes, bytes both ways
+// unchanged, and a detach that gives the tty back as it was with HUPCL cleared.
+// Also the host machine's COM table, which booting fills from stat alone.
+#include "platform/ttyline.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr tcflag_t kFraming = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    path = name;
+    termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_iflag |= ICRNL | IXON | IXOFF;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    t.c_cflag = (t.c_cflag & ~(kFraming | CLOCAL)) | CS8 | CREAD | CRTSCTS | HUPCL;
+    cfsetspeed(&t, B19200);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+  }
+  void TearDown() override {
+    close(master);
+    close(slave);
+  }
+
+  termios now() {
+    termios t{};
+    EXPECT_EQ(tcgetattr(slave, &t), 0);
+    return t;
+  }
+  void set_speed_and_framing(speed_t speed, tcflag_t framing) {
+    termios t = original;
+    t.c_cflag = (t.c_cflag & ~kFraming) | framing;
+    cfsetspeed(&t, speed);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+  }
+  // What the master gets, up to `want` bytes; the poll bound only keeps a
+  // missing byte from hanging the test.
+  std::string read_master(size_t want) {
+    std::string got;
+    pollfd p = {master, POLLIN, 0};
+    while (got.size() < want && poll(&p, 1, 2000) == 1) {
+      char buf[64];
+      ssize_t n = read(master, buf, std::min(sizeof buf, want - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  int master = -1, slave = -1;
+  std::string path;
+  termios original{};
+};
+
+// Every field of the tty's termios.
+void expect_termios(const termios& got, const termios& want) {
+  EXPECT_EQ(got.c_iflag, want.c_iflag);
+  EXPECT_EQ(got.c_oflag, want.c_oflag);
+  EXPECT_EQ(got.c_cflag, want.c_cflag);
+  EXPECT_EQ(got.c_lflag, want.c_lflag);
+  EXPECT_EQ(got.c_line, want.c_line);
+  EXPECT_TRUE(std::equal(std::begin(got.c_cc), std::end(got.c_cc), std::begin(want.c_cc)));
+  EXPECT_EQ(cfgetispeed(&got), cfgetispeed(&want));
+  EXPECT_EQ(cfgetospeed(&got), cfgetospeed(&want));
+}
+
+termios without_hupcl(termios t) {
+  t.c_cflag &= ~HUPCL;
+  return t;
+}
+
+// The register values of a framing, checked both ways.
+struct FramingCase {
+  tcflag_t cflag;
+  uint8_t lcr;
+};
+const FramingCase kFramings[] = {
+    {CS8, 0x03},                             // 8N1
+    {CS7 | PARENB, 0x1A},                    // 7E1
+    {CS8 | CSTOPB, 0x07},                    // 8N2
+    {CS8 | PARENB | PARODD, 0x0B},           // 8O1
+    {CS5, 0x00},                             // 5N1
+    {CS6 | PARENB | CSTOPB, 0x1D},           // 6E2
+    {CS7 | PARENB | PARODD | CMSPAR, 0x2A},  // 7M1
+    {CS7 | PARENB | CMSPAR, 0x3A},           // 7S1
+};
+
+TEST(TtyLineRegisters, FramingMapsToLineControlAndBack) {
+  for (const FramingCase& c : kFramings) {
+    SCOPED_TRACE(testing::Message() << "lcr " << int(c.lcr));
+    EXPECT_EQ(TtyLine::lcr_of(c.cflag), c.lcr);
+    EXPECT_EQ(TtyLine::cflag_of(c.lcr), c.cflag);
+  }
+  // Even and stick parity mean nothing without parity.
+  EXPECT_EQ(TtyLine::lcr_of(CS8 | PARODD | CMSPAR), 0x03);
+  EXPECT_EQ(TtyLine::cflag_of(0x33), tcflag_t(CS8));
+}
+
+struct SpeedCase {
+  speed_t speed;
+  uint16_t divisor;
+};
+const SpeedCase kSpeedCases[] = {
+    {B50, 2304}, {B110, 1047},  {B134, 859}, {B2400, 48},  {B9600, 12}, {B19200, 6},
+    {B38400, 3}, {B115200, 1},  {B230400, 0}, {B460800, 0}, {B0, 0},
+};
+
+TEST(TtyLineRegisters, SpeedsMapToDivisorsAndBack) {
+  for (const SpeedCase& c : kSpeedCases) {
+    SCOPED_TRACE(testing::Message() << "speed code " << c.speed);
+    EXPECT_EQ(TtyLine::divisor_of(c.speed), c.divisor);
+    if (c.divisor != 0) {
+      EXPECT_EQ(TtyLine::speed_of(c.divisor, B300), c.speed);
+    }
+  }
+  // 23040 and 10472 bps are no standard speed; divisor 0 gives none at all.
+  for (uint16_t divisor : {5, 11, 0}) EXPECT_EQ(TtyLine::speed_of(divisor, B300), speed_t(B300));
+}
+
+// The pty driver forces CS8 and clears PARENB whatever is set, so on a
+// pseudo-terminal only the speed, the stop bits and these flags show.
+constexpr tcflag_t kPtyKeeps = CSTOPB | PARODD | CMSPAR;
+
+struct ShownCase {
+  speed_t speed;
+  tcflag_t framing;
+  uint16_t divisor;
+  uint8_t lcr;
+};
+const ShownCase kShown[] = {
+    {B19200, CS8, 6, 0x03}, {B19200, CS8 | CSTOPB, 6, 0x07}, {B2400, CS8, 48, 0x03},
+    {B115200, CS8, 1, 0x03}, {B230400, CS8, 0, 0x03},        {B0, CS8, 0, 0x03},
+};
+
+TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
+  for (const ShownCase& c : kShown) {
+    SCOPED_TRACE(testing::Message() << "speed code " << c.speed << " cflag " << c.framing);
+    set_speed_and_framing(c.speed, c.framing);
+    TtyLine line(path);
+    LineSettings shown;
+    shown.divisor = 0xFFFF;
+    shown.lcr = 0xFF;
+    shown.mcr = 0;
+    ASSERT_TRUE(line.attach(&shown));
+    EXPECT_EQ(shown.divisor, c.divisor);
+    EXPECT_EQ(shown.lcr, c.lcr);
+    // A pseudo-terminal has no modem lines: DTR and RTS show on.
+    EXPECT_EQ(shown.mcr, kMcrDtr | kMcrRts | kMcrOut2);
+    line.detach();
+  }
+}
+
+TEST(TtyLine, AttachFailsWhereNoTtyOpens) {
+  char dir[] = "/tmp/ttyline_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string missing = std::string(dir) + "/ttyS9";
+  for (const std::string& where : {missing, std::string("/dev/null")}) {
+    SCOPED_TRACE(where);
+    TtyLine line(where);
+    LineSettings shown;
+    EXPECT_FALSE(line.attach(&shown));
+  }
+  rmdir(dir);
+}
+
+TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
+  TtyLine line(path);
+  LineSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  EXPECT_EQ(line.modem_inputs(), kMsrCts | kMsrDsr | kMsrDcd);
+  expect_termios(now(), original);
+  line.detach();
+  expect_termios(now(), without_hupcl(original));
+}
+
+struct FormatCase {
+  uint16_t divisor;
+  uint8_t lcr;
+  speed_t speed;
+  tcflag_t framing;
+};
+const FormatCase kFormats[] = {
+    {6, 0x03, B19200, CS8},
+    {12, 0x07, B9600, CS8 | CSTOPB},
+    {48, 0x0B, B2400, CS8 | PARENB | PARODD},
+    {1, 0x2B, B115200, CS8 | PARENB | PARODD | CMSPAR},
+    {1047, 0x03, B110, CS8},
+    {5, 0x07, B19200, CS8 | CSTOPB},  // 23040 bps: no such speed, it stays
+    {0, 0x03, B19200, CS8},
+};
+
+TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
+    TtyLine line(path);
+    LineSettings shown;
+    ASSERT_TRUE(line.attach(&shown));
+    line.set_format(c.divisor, c.lcr);
+    termios t = now();
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & kPtyKeeps, c.framing & kPtyKeeps);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | CRTSCTS | HUPCL), tcflag_t(CLOCAL | CREAD | HUPCL));
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    line.detach();
+  }
+}
+
+TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
+  TtyLine line(path);
+  LineSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.set_format(12, 0x03);
+  line.set_format(5, 0x07);
+  termios t = now();
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+  EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(CSTOPB));
+  line.detach();
+}
+
+TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
+  TtyLine line(path);
+  LineSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.set_format(6, 0x03);
+
+  const std::string out("AB\r\n\x1b[0m\0\xff", 10);
+  for (char c : out) {
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<uint8_t>(c));
+  }
+  EXPECT_EQ(read_master(out.size()), out);
+  pollfd more = {master, POLLIN, 0};
+  EXPECT_EQ(poll(&more, 1, 0), 0) << "the tty added bytes to what was sent";
+
+  // CR, ^C and XOFF from the caller are bytes, not line editing or signals.
+  const std::string typed("hi\r\x03\x13", 5);
+  ASSERT_EQ(write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+  std::string got;
+  pollfd p = {line.fd, POLLIN, 0};
+  while (got.size() < typed.size() && poll(&p, 1, 2000) == 1) {
+    uint8_t byte;
+    if (!line.receive(&byte)) break;
+    got.push_back(static_cast<char>(byte));
+  }
+  EXPECT_EQ(got, typed);
+  uint8_t byte;
+  EXPECT_FALSE(line.receive(&byte));
+  pollfd echo = {master, POLLIN, 0};
+  EXPECT_EQ(poll(&echo, 1, 0), 0) << "the tty echoed what the caller typed";
+  line.detach();
+}
+
+TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
+  TtyLine line(path);
+  LineSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.set_format(12, 0x1A);
+  line.set_modem_control(true, false);
+  line.set_modem_control(true, true);
+  line.send('x');
+  line.detach();
+  expect_termios(now(), without_hupcl(original));
+}
+
+TEST_F(PtyTest, DetachReturnsWhenOutputIsNeverRead) {
+  TtyLine line(path);
+  LineSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.set_format(6, 0x03);
+  // Fill the tty until it takes no more; the cap only guards the loop.
+  for (int sent = 0; sent < (1 << 20) && line.can_send(); ++sent) line.send('x');
+  ASSERT_FALSE(line.can_send());
+  line.detach();
+  expect_termios(now(), without_hupcl(original));
+}
+
+// Booting only looks at the device nodes: whatever the host has, a COM word is
+// its standard base exactly when /dev/ttyS(n-1) is a character device. An
+// address left without a UART reads as an empty bus (no tty is opened for it).
+TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
+  const struct {
+    const char* path;
+    uint16_t base;
+  } kComs[] = {{"/dev/ttyS0", 0x3F8}, {"/dev/ttyS1", 0x2F8}, {"/dev/ttyS2", 0x3E8}, {"/dev/ttyS3", 0x2E8}};
+  pc_boot_host();
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(kComs[n].path);
+    struct stat st;
+    bool device = stat(kComs[n].path, &st) == 0 && S_ISCHR(st.st_mode);
+    EXPECT_EQ(pc::bios_word(2 * n), device ? kComs[n].base : 0);
+    if (!device) {
+      EXPECT_EQ(pc::in(kComs[n].base + 3), 0xFF);
+    }
+  }
+  pc_shutdown();
+}
+
+}  // namespace
