@@ -1,0 +1,195 @@
+// The virtual PC: the I/O bus with the 8259 and the attached 8250s, the BIOS
+// data area, the tick counter, the interrupt flag and the vector table.
+// Interrupts strike only where the program touches the machine (a port access
+// or a tick read), after that access has taken effect.
+#include "platform/pc.h"
+
+#include <time.h>
+
+#include <cstring>
+
+#include "platform/process.h"
+#include "platform/uart8250.h"
+
+namespace {
+
+constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
+constexpr uint8_t kNonSpecificEoi = 0x20;
+constexpr uint8_t kMaskAtReset = 0xB8;  // IRQ3, IRQ4, IRQ5 and IRQ7 masked
+constexpr int kIrqLines = 8;
+constexpr uint8_t kFirstIrqVector = 0x08;
+constexpr uint8_t kEmptyBus = 0xFF;
+constexpr int kUartRegisters = 8;
+
+// The 8253 runs at 1193182 Hz and the BIOS counts one tick per 65536 of its
+// cycles.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kCyclesPerTick = 65536;
+constexpr uint64_t kNsPerSecond = 1000000000;
+
+// Room for COM1 to COM4 and a few more.
+constexpr int kMaxUarts = 8;
+
+struct Slot {
+  uint16_t base;
+  int irq;
+  Uart uart;
+};
+
+Slot slots[kMaxUarts];
+int slot_count = 0;
+
+uint8_t bios_area[256];
+Clock* tick_clock = nullptr;
+timespec started = {};
+bool interrupt_flag = true;
+pc::Isr vectors[256];
+uint8_t pic_mask = kMaskAtReset;
+uint8_t in_service = 0;
+
+Uart* uart_at(uint16_t port, uint8_t* reg) {
+  for (int i = 0; i < slot_count; ++i) {
+    uint16_t offset = static_cast<uint16_t>(port - slots[i].base);
+    if (offset < kUartRegisters) {
+      *reg = static_cast<uint8_t>(offset);
+      return &slots[i].uart;
+    }
+  }
+  return nullptr;
+}
+
+void poll_uarts() {
+  for (int i = 0; i < slot_count; ++i) uart_poll(&slots[i].uart);
+}
+
+bool irq_requested(int irq) {
+  for (int i = 0; i < slot_count; ++i)
+    if (slots[i].irq == irq && uart_interrupt_pending(&slots[i].uart)) return true;
+  return false;
+}
+
+// Fully nested, as the BIOS sets the 8259 up: a line in service holds back
+// itself and every line of lower priority (higher number) until its end of
+// interrupt. Each line is taken at most once per delivery point, so a routine
+// that ends the interrupt without clearing its cause waits for the next one.
+void deliver() {
+  for (int irq = 0; irq < kIrqLines; ++irq) {
+    uint8_t bit = static_cast<uint8_t>(1 << irq);
+    if (!interrupt_flag || (pic_mask & bit)) continue;
+    if (in_service & ((bit << 1) - 1)) continue;
+    if (!irq_requested(irq)) continue;
+    in_service |= bit;
+    interrupt_flag = false;
+    pc::Isr isr = vectors[kFirstIrqVector + irq];
+    if (isr != nullptr) isr();
+    interrupt_flag = true;  // IRET restores the flags of the interrupted code
+  }
+}
+
+// After every access: the UARTs see their lines again and may interrupt.
+void after_access() {
+  poll_uarts();
+  deliver();
+}
+
+uint32_t host_ticks() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t ns = (now.tv_sec - started.tv_sec) * static_cast<int64_t>(kNsPerSecond) + (now.tv_nsec - started.tv_nsec);
+  uint64_t elapsed = ns < 0 ? 0 : static_cast<uint64_t>(ns);
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  uint64_t cycles = elapsed / kNsPerSecond * kTimerHz + elapsed % kNsPerSecond * kTimerHz / kNsPerSecond;
+  return static_cast<uint32_t>(cycles / kCyclesPerTick);
+}
+
+}  // namespace
+
+namespace pc {
+
+uint8_t in(uint16_t port) {
+  safe_point();
+  poll_uarts();
+  uint8_t value = kEmptyBus;
+  uint8_t reg = 0;
+  if (port == kPicCommand) {
+    value = 0;
+  } else if (port == kPicMask) {
+    value = pic_mask;
+  } else if (Uart* uart = uart_at(port, &reg)) {
+    value = uart_read(uart, reg);
+  }
+  after_access();
+  return value;
+}
+
+void out(uint16_t port, uint8_t value) {
+  safe_point();
+  poll_uarts();
+  uint8_t reg = 0;
+  if (port == kPicCommand) {
+    // The lowest set bit is the line of highest priority in service.
+    if (value == kNonSpecificEoi) in_service &= static_cast<uint8_t>(in_service - 1);
+  } else if (port == kPicMask) {
+    pic_mask = value;
+  } else if (Uart* uart = uart_at(port, &reg)) {
+    uart_write(uart, reg, value);
+  }
+  after_access();
+}
+
+uint16_t bios_word(uint16_t offset) {
+  if (offset >= sizeof bios_area - 1) return 0;
+  return static_cast<uint16_t>(bios_area[offset] | bios_area[offset + 1] << 8);
+}
+
+uint32_t ticks() {
+  safe_point();
+  uint32_t now = tick_clock != nullptr ? tick_clock->ticks() : host_ticks();
+  after_access();
+  return now;
+}
+
+void disable_interrupts() { interrupt_flag = false; }
+void enable_interrupts() { interrupt_flag = true; }
+
+Isr vector(uint8_t number) { return vectors[number]; }
+void set_vector(uint8_t number, Isr isr) { vectors[number] = isr; }
+
+}  // namespace pc
+
+// Forgets any UARTs without detaching their lines: those may be gone (a test's
+// fake). pc_shutdown() is what gives lines back.
+void pc_reset(Clock* clock) {
+  slot_count = 0;
+  std::memset(bios_area, 0, sizeof bios_area);
+  tick_clock = clock;
+  clock_gettime(CLOCK_MONOTONIC, &started);
+  interrupt_flag = true;
+  for (pc::Isr& isr : vectors) isr = nullptr;
+  pic_mask = kMaskAtReset;
+  in_service = 0;
+}
+
+void pc_set_com_word(int com, uint16_t base) {
+  if (com < 1 || com > 4) return;
+  int offset = 2 * (com - 1);
+  bios_area[offset] = base & 0xFF;
+  bios_area[offset + 1] = base >> 8;
+}
+
+// A second UART at the same base takes the place of the first.
+void pc_attach_uart(uint16_t base, int irq, Line* line) {
+  int i = 0;
+  while (i < slot_count && slots[i].base != base) ++i;
+  if (i == kMaxUarts) return;
+  if (i == slot_count) ++slot_count;
+  slots[i].base = base;
+  slots[i].irq = irq;
+  uart_init(&slots[i].uart, line);
+}
+
+void pc_shutdown() {
+  for (int i = 0; i < slot_count; ++i)
+    if (slots[i].uart.present) slots[i].uart.line->detach();
+  slot_count = 0;
+}

@@ -1,0 +1,331 @@
+// The 8250 model against a fake line: attach, the registers the serial code
+// uses, what reaches the line (bytes, DTR and RTS, speed and framing) and
+// what stays inside the chip in loopback.
+#include "platform/uart8250.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "platform/fake_line.h"
+
+namespace {
+
+using Format = std::pair<uint16_t, uint8_t>;
+using Writes = std::vector<std::pair<uint8_t, uint8_t>>;  // register, value
+
+class Uart8250 : public ::testing::Test {
+ protected:
+  FakeLine line;
+  Uart uart;
+
+  void SetUp() override {
+    line.start = {12, 0x03, 0x0B};
+    uart_init(&uart, &line);
+  }
+  uint8_t in(uint8_t reg) { return uart_read(&uart, reg); }
+  void out(uint8_t reg, uint8_t value) { uart_write(&uart, reg, value); }
+  void poll() { uart_poll(&uart); }
+  void run(const Writes& writes) {
+    for (const auto& [reg, value] : writes) out(reg, value);
+  }
+  uint16_t divisor() {
+    uint8_t lcr = in(kUartLcr);
+    out(kUartLcr, lcr | kLcrDlab);
+    uint16_t d = static_cast<uint16_t>(in(kUartDll) | in(kUartDlm) << 8);
+    out(kUartLcr, lcr);
+    return d;
+  }
+};
+
+TEST_F(Uart8250, AttachesAtTheFirstAccessToAnyRegister) {
+  for (uint8_t reg = 0; reg < 8; ++reg) {
+    for (bool write : {false, true}) {
+      FakeLine fresh;
+      Uart u;
+      uart_init(&u, &fresh);
+      uart_poll(&u);
+      EXPECT_EQ(fresh.attaches, 0) << "polling is no access";
+      if (write) {
+        uart_write(&u, reg, 0);
+      } else {
+        uart_read(&u, reg);
+      }
+      uart_read(&u, kUartLsr);
+      EXPECT_EQ(fresh.attaches, 1) << int(reg) << (write ? " written" : " read");
+    }
+  }
+}
+
+// Attach, never reset: the registers show what the line runs with.
+TEST_F(Uart8250, ShowsTheLinesSettingsAtAttach) {
+  line.start = {48, 0x1A, 0x09};
+  line.inputs = kMsrCts | kMsrDcd;
+  line.typed = {'x'};
+  EXPECT_EQ(in(kUartLcr), 0x1A);
+  EXPECT_EQ(in(kUartMcr), 0x09);
+  EXPECT_EQ(in(kUartIer), 0x00);
+  EXPECT_EQ(in(kUartIir), 0x01);
+  EXPECT_EQ(in(kUartLsr), 0x60);
+  EXPECT_EQ(in(kUartMsr), 0x90);
+  EXPECT_EQ(in(kUartScratch), 0x00);
+  EXPECT_EQ(divisor(), 48);
+  EXPECT_TRUE(line.formats.empty());
+  EXPECT_TRUE(line.pins.empty());
+  out(kUartScratch, 0x5A);
+  EXPECT_EQ(in(kUartScratch), 0x5A);
+  out(kUartIer, 0xFF);
+  EXPECT_EQ(in(kUartIer), 0x0F);
+  out(kUartMcr, 0xFF);
+  EXPECT_EQ(in(kUartMcr), 0x1F);
+}
+
+TEST_F(Uart8250, ALineThatDoesNotAttachNeverAnswers) {
+  line.opens = false;
+  for (uint8_t reg = 0; reg < 8; ++reg) {
+    out(reg, 0x80);
+    EXPECT_EQ(in(reg), 0xFF) << int(reg);
+  }
+  line.typed = {'x'};
+  poll();
+  EXPECT_EQ(line.attaches, 1);
+  EXPECT_EQ(line.typed.size(), 1u);
+  EXPECT_FALSE(uart_interrupt_pending(&uart));
+  EXPECT_TRUE(line.formats.empty());
+  EXPECT_TRUE(line.pins.empty());
+  EXPECT_EQ(line.sent, "");
+}
+
+struct FormatCase {
+  const char* what;
+  Writes writes;
+  std::vector<Format> formats;
+};
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.what; }
+
+
+class Formats : public Uart8250, public ::testing::WithParamInterface<FormatCase> {};
+
+// The line hears of speed and framing only when the program changed what the
+// UART shows, and a new divisor only when DLAB is cleared again.
+TEST_P(Formats, ReachTheLineOnlyWhenTheProgramChangesThem) {
+  const FormatCase& c = GetParam();
+  for (const auto& [reg, value] : c.writes) {
+    // Reading the divisor latch is part of every probe and changes nothing.
+    if (in(kUartLcr) & kLcrDlab) in(kUartDll), in(kUartDlm);
+    out(reg, value);
+  }
+  EXPECT_EQ(line.formats, c.formats) << c.what;
+  EXPECT_TRUE(line.pins.empty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Formats,
+    ::testing::Values(
+        FormatCase{"probed: DLAB set, divisor read, LCR written back", {{3, 0x83}, {3, 0x03}}, {}},
+        FormatCase{"divisor 6, 8N1", {{3, 0x83}, {0, 6}, {1, 0}, {3, 0x03}}, {{6, 0x03}}},
+        FormatCase{"divisor 6, 8N1, LCR written again", {{3, 0x83}, {0, 6}, {1, 0}, {3, 0x03}, {3, 0x03}},
+                   {{6, 0x03}}},
+        FormatCase{"the divisor it had, written again", {{3, 0x83}, {0, 12}, {1, 0}, {3, 0x03}}, {{12, 0x03}}},
+        FormatCase{"low byte only", {{3, 0x83}, {0, 0x80}, {3, 0x03}}, {{0x80, 0x03}}},
+        FormatCase{"high byte only", {{3, 0x83}, {1, 0x01}, {3, 0x03}}, {{0x10C, 0x03}}},
+        FormatCase{"divisor written, DLAB left set", {{3, 0x83}, {0, 6}, {1, 0}}, {}},
+        FormatCase{"divisor and framing, cleared once", {{3, 0x9A}, {0, 96}, {1, 0}, {3, 0x1A}}, {{96, 0x1A}}},
+        FormatCase{"framing alone", {{3, 0x1A}, {3, 0x1A}}, {{12, 0x1A}}},
+        FormatCase{"framing and back", {{3, 0x1A}, {3, 0x03}}, {{12, 0x1A}, {12, 0x03}}},
+        FormatCase{"other framing while DLAB set, then the old", {{3, 0x9A}, {3, 0x03}}, {}},
+        FormatCase{"other framing while DLAB set, kept", {{3, 0x9A}, {3, 0x1A}}, {{12, 0x1A}}},
+        FormatCase{"break", {{3, 0x43}}, {{12, 0x43}}},
+        FormatCase{"two programmings", {{3, 0x83}, {0, 6}, {3, 0x03}, {3, 0x83}, {0, 6}, {3, 0x03}},
+                   {{6, 0x03}, {6, 0x03}}}));
+
+// DTR and RTS reach the line when they change on its pins; in loopback they
+// stay inside, and leaving it brings the pins to MCR.
+TEST_F(Uart8250, ModemControlReachesThePinsExceptInLoopback) {
+  using Pins = std::vector<std::pair<bool, bool>>;
+  run({{4, 0x09}, {4, 0x0B}, {4, 0x0B}, {4, 0x03}, {4, 0x18}, {4, 0x03}, {4, 0x1A}, {4, 0x0A}, {4, 0x00}});
+  Pins pins;
+  for (const FakeLine::Pins& p : line.pins) pins.emplace_back(p.dtr, p.rts);
+  EXPECT_EQ(pins, Pins({{true, false}, {true, true}, {false, true}, {false, false}}));
+}
+
+struct WireCase {
+  uint8_t mcr, msr;
+};
+
+class LoopWires : public Uart8250, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(LoopWires, LoopbackFeedsEachOutputToItsInput) {
+  line.inputs = kMsrCts | kMsrDsr | kMsrRi | kMsrDcd;
+  out(kUartMcr, kMcrLoop | GetParam().mcr);
+  poll();
+  EXPECT_EQ(in(kUartMsr) & 0xF0, GetParam().msr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, LoopWires,
+                         ::testing::Values(WireCase{0, 0}, WireCase{kMcrRts, kMsrCts}, WireCase{kMcrDtr, kMsrDsr},
+                                           WireCase{kMcrOut1, kMsrRi}, WireCase{kMcrOut2, kMsrDcd},
+                                           WireCase{0x0F, 0xF0}));
+
+TEST_F(Uart8250, LoopbackSendsToItselfAndNothingToTheLine) {
+  line.stalled = true;
+  line.typed = {'t'};
+  out(kUartMcr, kMcrLoop | kMcrDtr);
+  poll();
+  EXPECT_EQ(in(kUartLsr), 0x60) << "the line's stall does not matter";
+  out(kUartThr, 'a');
+  EXPECT_EQ(in(kUartLsr), 0x61);
+  EXPECT_EQ(in(kUartRbr), 'a');
+  poll();
+  EXPECT_EQ(in(kUartLsr) & 0x01, 0) << "the line's receiver is cut off";
+  EXPECT_EQ(line.sent, "");
+  EXPECT_TRUE(line.pins.empty());
+
+  line.stalled = false;
+  out(kUartMcr, kMcrDtr);
+  poll();
+  EXPECT_EQ(in(kUartRbr), 't');
+}
+
+TEST_F(Uart8250, TheTransmitterFollowsTheLinesStall) {
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+  line.stalled = true;
+  poll();
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0);
+  line.stalled = false;
+  poll();
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+  out(kUartThr, 'a');
+  EXPECT_EQ(line.sent, "a") << "a free line takes the byte at once";
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+}
+
+TEST_F(Uart8250, AHeldByteGoesOutWhenTheLineFreesUp) {
+  line.stalled = true;
+  poll();
+  out(kUartThr, 'a');
+  poll();
+  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0);
+  line.stalled = false;
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0) << "until the UART sees the line again";
+  poll();
+  EXPECT_EQ(line.sent, "a");
+  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+}
+
+TEST_F(Uart8250, TypedBytesWaitUntilRbrIsRead) {
+  line.typed = {'x', 'y'};
+  in(kUartLsr);
+  poll();
+  poll();
+  EXPECT_EQ(in(kUartLsr), 0x61);
+  EXPECT_EQ(line.typed.size(), 1u) << "RBR holds one byte";
+  EXPECT_EQ(in(kUartRbr), 'x');
+  EXPECT_EQ(in(kUartLsr), 0x60);
+  poll();
+  EXPECT_EQ(in(kUartRbr), 'y');
+  poll();
+  EXPECT_EQ(in(kUartLsr), 0x60);
+}
+
+TEST_F(Uart8250, ErrorBitsClearWhenLsrIsRead) {
+  out(kUartMcr, kMcrLoop);
+  out(kUartThr, 'a');
+  out(kUartThr, 'b');
+  EXPECT_EQ(in(kUartLsr), 0x63) << "overrun";
+  EXPECT_EQ(in(kUartLsr), 0x61);
+  EXPECT_EQ(in(kUartRbr), 'b');
+}
+
+// Every source pending at once, then each cleared in turn.
+TEST_F(Uart8250, IirNamesTheHighestPrioritySource) {
+  out(kUartMcr, kMcrLoop);
+  out(kUartThr, 'a');
+  out(kUartThr, 'b');                  // overrun, data ready, THR empty again
+  out(kUartMcr, kMcrLoop | kMcrRts);   // CTS changes
+  EXPECT_EQ(in(kUartIir), 0x01) << "nothing enabled";
+  out(kUartIer, 0x0F);
+  EXPECT_EQ(in(kUartIir), 0x06);
+  in(kUartLsr);
+  EXPECT_EQ(in(kUartIir), 0x04);
+  in(kUartRbr);
+  EXPECT_EQ(in(kUartIir), 0x02);
+  EXPECT_EQ(in(kUartIir), 0x00) << "reading IIR cleared the THRE interrupt";
+  in(kUartMsr);
+  EXPECT_EQ(in(kUartIir), 0x01);
+}
+
+TEST_F(Uart8250, TheThreInterruptClearsOnAWriteAndReturnsWhenThrEmpties) {
+  out(kUartIer, kIerThre);
+  EXPECT_EQ(in(kUartIir), 0x02) << "enabled with THR empty";
+  EXPECT_EQ(in(kUartIir), 0x01);
+  line.stalled = true;
+  poll();
+  out(kUartIer, 0);
+  out(kUartIer, kIerThre);
+  EXPECT_EQ(in(kUartIir), 0x01) << "THR is not empty while the line stalls";
+  line.stalled = false;
+  poll();
+  EXPECT_EQ(in(kUartIir), 0x02);
+  line.stalled = true;
+  out(kUartThr, 'a');
+  poll();
+  EXPECT_EQ(in(kUartIir), 0x01) << "the write cleared it, the byte is held";
+  line.stalled = false;
+  poll();
+  EXPECT_EQ(line.sent, "a");
+  EXPECT_EQ(in(kUartIir), 0x02);
+}
+
+TEST_F(Uart8250, ModemStatusDeltasBuildUpUntilRead) {
+  line.inputs = kMsrCts | kMsrDsr | kMsrDcd;
+  EXPECT_EQ(in(kUartMsr), 0xB0);
+  line.inputs = kMsrDsr | kMsrDcd | kMsrRi;
+  poll();
+  line.inputs = kMsrDsr | kMsrDcd;
+  poll();
+  line.inputs = kMsrDsr;
+  poll();
+  EXPECT_EQ(in(kUartMsr), 0x20 | kMsrDcts | kMsrTeri | kMsrDdcd);
+  EXPECT_EQ(in(kUartMsr), 0x20);
+  line.inputs = kMsrDsr | kMsrRi;
+  poll();
+  EXPECT_EQ(in(kUartMsr), 0x60) << "RI coming on is no trailing edge";
+  line.inputs = 0;
+  poll();
+  EXPECT_EQ(in(kUartMsr), kMsrDdsr | kMsrTeri);
+}
+
+struct OutputCase {
+  const char* what;
+  uint8_t ier, mcr;
+  bool pending;
+};
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.what; }
+
+
+class InterruptOutput : public Uart8250, public ::testing::WithParamInterface<OutputCase> {};
+
+// The output towards the 8259: a source enabled in IER, gated by OUT2, which
+// does not reach its pin in loopback.
+TEST_P(InterruptOutput, NeedsAnEnabledSourceAndOut2) {
+  const OutputCase& c = GetParam();
+  line.typed = {'x'};
+  out(kUartMcr, c.mcr);
+  out(kUartIer, c.ier);
+  out(kUartThr, 'y');  // received at once in loopback
+  poll();
+  EXPECT_EQ(uart_interrupt_pending(&uart), c.pending) << c.what;
+  EXPECT_EQ(in(kUartLsr) & 0x01, 0x01) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, InterruptOutput,
+                         ::testing::Values(OutputCase{"received data, OUT2", 0x01, 0x0B, true},
+                                           OutputCase{"not enabled", 0x00, 0x0B, false},
+                                           OutputCase{"OUT2 off", 0x01, 0x03, false},
+                                           OutputCase{"loopback", 0x01, 0x1B, false}));
+
+}  // namespace
