@@ -23,6 +23,27 @@ constexpr uint8_t kPicMask = 0x21;
 
 void other_isr() {}
 
+int probe_calls = 0;
+void probe_isr() {
+  probe_calls++;
+  pc::in(0x2F8);
+  pc::out(0x20, 0x20);
+}
+
+// Whether the interrupt flag is on: a byte typed on a port of the test's own
+// (COM2's address, IRQ3) reaches its interrupt routine only then.
+bool interrupts_enabled(FakeLine& probe) {
+  pc_attach_uart(0x2F8, 3, &probe);
+  pc::set_vector(0x0B, probe_isr);
+  pc::out(kPicMask, pc::in(kPicMask) & ~0x08);
+  pc::out(0x2F8 + 4, 0x0B);
+  pc::out(0x2F8 + 1, 0x01);
+  probe.typed.push_back('x');
+  probe_calls = 0;
+  for (int i = 0; i < 4; i++) pc::ticks();
+  return probe_calls > 0;
+}
+
 // What the serial code may change on a port, and must give back.
 struct Machine {
   uint8_t ier, lcr, mcr;
@@ -247,6 +268,7 @@ TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
   EXPECT_EQ(line.pins.size(), moves) << c.what;
   EXPECT_TRUE(dtr_never_fell(line)) << c.what;
   EXPECT_EQ(rts_on(line), (c.start.mcr & kMcrRts) != 0) << c.what;
+  EXPECT_TRUE(interrupts_enabled(lines[1])) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,6 +334,7 @@ TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   }
   EXPECT_EQ(pc::in(kPicMask), 0xB8) << c.what;
   EXPECT_EQ(pc::vector(0x0C), nullptr) << c.what;
+  EXPECT_TRUE(interrupts_enabled(lines[1])) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,6 +352,7 @@ TEST_F(SerialLine, NoUartAtTheAddress) {
   EXPECT_EQ(console.text(), "Hello\r\n");
   EXPECT_EQ(pc::in(kPicMask), 0xB8);
   EXPECT_EQ(pc::vector(0x0C), nullptr);
+  EXPECT_TRUE(interrupts_enabled(lines[1]));
 }
 
 TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
