@@ -27,3 +27,5 @@ echo "== manual pages (groff -man -ww)"
 scripts/check-docs.sh
 echo "== Debian package (cpack -G DEB, unpacked and run on the examples)"
 scripts/check-package.sh
+echo "== fuzzers (libFuzzer, a short run of each; scripts/fuzz.sh 600 for a long one)"
+scripts/fuzz.sh

@@ -1,0 +1,461 @@
+// Faults of the host around the programs: no free file handle, a player file
+// that goes away or changes between its size and its open, a sparse player
+// file beyond 4 GiB, a caller whose carrier drops while the limiter sends, and
+// the promise that no run of either program changes one of its input files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/veskar.h"
+#include "limiter/scan.h"
+#include "limiter/torvanek.h"
+#include "platform/dosfile.h"
+#include "platform/fake_line.h"
+#include "platform/memory.h"
+#include "platform/pc.h"
+#include "shared/fastfile.h"
+#include "shared/frame.h"
+#include "tests/console_capture.h"
+#include "tests/e2e.h"
+#include "tests/tmpdir.h"
+
+// The seam for a player file that changes between its size and its open: the
+// link wraps the platform's size by name (see CMakeLists.txt), and the wrapper
+// runs the test's change right after the size has been taken.
+dos::Status real_size_by_name(std::string_view name, uint64_t* size) __asm__(
+    "__real__ZN3dos12size_by_nameESt17basic_string_viewIcSt11char_traitsIcEEPm");
+dos::Status wrapped_size_by_name(std::string_view name, uint64_t* size) __asm__(
+    "__wrap__ZN3dos12size_by_nameESt17basic_string_viewIcSt11char_traitsIcEEPm");
+
+namespace {
+
+void (*after_size)() = nullptr;  // run once, after the next size by name
+
+}  // namespace
+
+dos::Status wrapped_size_by_name(std::string_view name, uint64_t* size) {
+  dos::Status status = real_size_by_name(name, size);
+  if (void (*change)() = after_size) {
+    after_size = nullptr;
+    change();
+  }
+  return status;
+}
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr uint32_t kLimiterSpace = 49152;
+
+std::string lines(std::vector<std::string> all) {
+  std::string text;
+  for (const std::string& l : all) text += l + "\r\n";
+  return text;
+}
+
+// A player file: each name at the start of a 512-byte record.
+std::string records(std::vector<std::string> names) {
+  std::string bytes;
+  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
+  return bytes;
+}
+
+std::string door(const std::string& name, const std::string& graphics = "FALSE") {
+  return lines({"COM1", name, "x", "x", "38400", "6", "45", "x", "x", graphics, "x", "x", "x", "x", "x", "x", "x",
+                "x", "x", "57600"});
+}
+
+// The configuration's lines in a line array, as the driver holds them.
+struct Config {
+  LineArray array;
+  explicit Config(const std::vector<std::string>& all) {
+    const char* argv[] = {"torvanek", "1"};
+    frame_start(2, argv, kLimiterSpace);
+    array.create(static_cast<int>(all.size()));
+    for (size_t i = 0; i < all.size(); i++) array.store(static_cast<int>(i + 1), all[i]);
+  }
+};
+
+// ---- No free file handle ----------------------------------------------------
+
+// Takes every descriptor that is left, under a lowered limit, and gives all
+// back (and the limit) at the end.
+struct NoFreeHandle {
+  rlimit saved{};
+  std::vector<int> taken;
+  NoFreeHandle() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    int probe = dup(0);
+    close(probe);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(probe + 16);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    int fd;
+    while ((fd = open("/dev/null", O_RDONLY)) >= 0) taken.push_back(fd);
+  }
+  ~NoFreeHandle() {
+    for (int fd : taken) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+  }
+};
+
+TEST(NoFreeHandle, LoadGivesTooManyOpenFiles) {
+  TempDir dir;
+  dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
+  const char* argv[] = {"torvanek", "1"};
+  frame_start(2, argv, kLimiterSpace);
+  dosmem_init();
+  {
+    NoFreeHandle exhausted;
+    ASSERT_FALSE(exhausted.taken.empty());
+    Load("TORVANEK.CFG");
+    EXPECT_EQ(error_number(), 78);
+  }
+  int16_t count = Load("TORVANEK.CFG");
+  EXPECT_EQ(error_number(), 0) << "handles given back: the same file loads";
+  EXPECT_EQ(count, 4);
+}
+
+TEST(NoFreeHandle, ScanPrintsItsReadErrorAndGoesOn) {
+  TempDir dir;
+  dir.put("GAMES/ONE/USER.SR", records({"Ann"}));
+  dir.put("GAMES/TWO/USER.SR", records({"Joe"}));
+  Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
+  ConsoleCapture console;
+  bool found;
+  {
+    NoFreeHandle exhausted;
+    found = scan_for_player(config.array, 0, "Joe");
+  }
+  EXPECT_FALSE(found);
+  EXPECT_EQ(console.text(), "Error reading GAMES/ONE\\USER.SR\r\nError reading GAMES/TWO\\USER.SR\r\n");
+}
+
+TEST(NoFreeHandle, ProgramsReportTheirInputUnreadable) {
+  TempDir dir;
+  dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
+  dir.put("SFDOORS.DAT", door("Joe"));
+  dosmem_init();
+  ConsoleCapture console;
+  int limiter, converter;
+  {
+    NoFreeHandle exhausted;
+    const char* limiter_argv[] = {"torvanek", "1"};
+    limiter = torvanek_run(2, limiter_argv);
+    const char* converter_argv[] = {"veskar"};
+    converter = veskar_run(1, converter_argv);
+  }
+  EXPECT_EQ(limiter, 50);
+  EXPECT_EQ(converter, 1);
+  std::string out = console.text();
+  EXPECT_EQ(out.find("Error reading TORVANEK.CFG\r\n"), 0u) << visible(out);
+  EXPECT_NE(out.find("Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n"), std::string::npos)
+      << visible(out);
+  EXPECT_FALSE(dir.has("DOORFILE.SR"));
+}
+
+// ---- A player file that changes between its size and its open ---------------
+
+// Writes bytes to a file named from the current directory.
+void write_file(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Change {
+  const char* what;
+  void (*change)();       // done to GAMES/ONE/USER.SR right after its size was taken
+  const char* game_two;   // the one name in game two's player file
+  bool found;             // the scan's answer for Joe
+  std::string console;
+};
+
+std::string old_file() { return records({"Ann", "Bob", "Cy", "Dee"}); }
+
+const Change kChanges[] = {
+    {"vanished", [] { std::filesystem::remove("GAMES/ONE/USER.SR"); }, "Joe", true,
+     "Error reading GAMES/ONE\\USER.SR\r\n"},
+    {"replaced by a directory",
+     [] {
+       std::filesystem::remove("GAMES/ONE/USER.SR");
+       std::filesystem::create_directory("GAMES/ONE/USER.SR");
+     },
+     "Joe", true, "Error reading GAMES/ONE\\USER.SR\r\n"},
+    // The size taken says four records: those past the new end read as blanks.
+    {"cut to one record holding the caller", [] { write_file("GAMES/ONE/USER.SR", records({"JOE"})); }, "Zed", true,
+     ""},
+    // Only the records within the size taken are compared.
+    {"grown, the caller in a record past the old size",
+     [] { write_file("GAMES/ONE/USER.SR", old_file() + records({"Joe"})); }, "Zed", false, ""},
+};
+
+class ChangedPlayerFile : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
+  const Change& c = GetParam();
+  TempDir dir;
+  dir.put("GAMES/ONE/USER.SR", old_file());
+  dir.put("GAMES/TWO/USER.SR", records({c.game_two}));
+  Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
+  ConsoleCapture console;
+  after_size = c.change;
+  bool found = scan_for_player(config.array, 0, "Joe");
+  EXPECT_EQ(after_size, nullptr) << "the size was taken";
+  after_size = nullptr;
+  EXPECT_EQ(found, c.found);
+  EXPECT_EQ(console.text(), c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; p++)
+                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// ---- Beyond 4 GiB -------------------------------------------------------------
+
+constexpr uint64_t k4GiB = 1ull << 32;
+constexpr uint64_t kSparseSize = k4GiB + (1ull << 30);
+
+// A sparse USER.SR of about 5 GiB: one name at the start, one in a record past
+// 4 GiB, and the name that a 32-bit offset would reach in its place.
+class Sparse : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    std::filesystem::create_directories("GAMES/BIG");
+    int fd = open("GAMES/BIG/USER.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSparseSize)), 0);
+    put_at(fd, 0, "Ann");
+    put_at(fd, 1024, "Bob");
+    put_at(fd, k4GiB + 1024, "Joe");
+    close(fd);
+  }
+  static void put_at(int fd, uint64_t at, const std::string& name) {
+    ASSERT_EQ(pwrite(fd, name.data(), name.size(), static_cast<off_t>(at)), static_cast<ssize_t>(name.size()));
+  }
+};
+
+TEST_F(Sparse, NameInARecordPast4GiBIsFound) {
+  Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/BIG"});
+  EXPECT_TRUE(scan_for_player(config.array, 3, "JOE"));
+}
+
+TEST_F(Sparse, CallerInNoRecordIsNotFound) {
+  Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/BIG"});
+  ConsoleCapture console;
+  EXPECT_FALSE(scan_for_player(config.array, 3, "Zed"));
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(Sparse, TooLargeToLoad) {
+  std::filesystem::rename("GAMES/BIG/USER.SR", "TORVANEK.CFG");
+  const char* argv[] = {"torvanek", "1"};
+  frame_start(2, argv, kLimiterSpace);
+  dosmem_init();
+  Load("TORVANEK.CFG");
+  EXPECT_EQ(error_number(), 14);
+  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);
+}
+
+// ---- The carrier drops while the limiter sends --------------------------------
+
+constexpr uint16_t kCom2 = 0x2F8;
+constexpr uint32_t kSendLimit = 90;  // ticks a byte may wait
+
+// A modem that hangs up once it has taken so many bytes: its carrier goes, and
+// with it, as the case says, CTS or the line itself; the caller may also type.
+struct HangingUpLine : FakeLine {
+  size_t hang_up_after = 0;
+  uint8_t inputs_after = 0;
+  bool stalls_after = false;
+  size_t typed_after = 0;
+  bool hung_up = false;
+  void send(uint8_t byte) override {
+    FakeLine::send(byte);
+    if (hung_up || sent.size() < hang_up_after) return;
+    hung_up = true;
+    inputs = inputs_after;
+    stalled = stalls_after;
+    for (size_t i = 0; i < typed_after; i++) typed.push_back(static_cast<uint8_t>('a' + i % 26));
+  }
+};
+
+struct Drop {
+  const char* what;
+  uint16_t divisor;     // the rate the BBS left: 6 is 19200 (handshake), 48 is 2400 (none)
+  uint8_t inputs_after;
+  bool stalls_after;
+  size_t typed_after;
+  bool all_sent;        // whether every byte still reaches the line
+  bool rts_falls;       // the receive buffer fills: RTS asks the modem to stop
+};
+
+const Drop kDrops[] = {
+    {"carrier gone, the modem still takes bytes", 6, kMsrCts | kMsrDsr, false, 0, true, false},
+    {"carrier gone, the caller types on", 6, kMsrCts | kMsrDsr, false, 200, true, true},
+    {"carrier and CTS gone with the handshake", 6, 0, false, 0, false, false},
+    {"carrier gone and the line stalls without handshake", 48, 0, true, 0, false, false},
+};
+
+class CarrierDrop : public ::testing::TestWithParam<Drop> {};
+
+TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
+  const Drop& d = GetParam();
+  TempDir dir;
+  dir.put("TORVANEK.CFG", lines({"2", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
+  dir.put("NOTICE.BBS", lines({"You play in game one already.", "", "Bye!"}));
+  dir.put("SFDOORS.DAT", door("Joe"));
+  dir.put("GAMES/ONE/USER.SR", records({"JOE"}));
+  dir.put("GAMES/TWO/USER.SR", records({"Ann"}));
+
+  FakeClock clock;
+  clock.step = 1;
+  HangingUpLine line;
+  line.start.divisor = d.divisor;
+  line.hang_up_after = 20;
+  line.inputs_after = d.inputs_after;
+  line.stalls_after = d.stalls_after;
+  line.typed_after = d.typed_after;
+  pc_reset(&clock);
+  pc_set_com_word(2, kCom2);
+  pc_attach_uart(kCom2, 3, &line);
+  dosmem_init();
+
+  ConsoleCapture console;
+  const char* argv[] = {"torvanek", "2"};
+  int status = torvanek_run(2, argv);
+  pc_shutdown();
+  pc_reset();
+
+  const std::string shown = console.text();
+  EXPECT_EQ(status, 50);
+  EXPECT_NE(shown.find("You play in game one already.\r\n\r\nBye!\r\n\r\n"), std::string::npos) << visible(shown);
+  ASSERT_TRUE(line.hung_up);
+  if (d.all_sent) {
+    EXPECT_EQ(line.sent, shown) << "the carrier is tested once, at the open";
+  } else {
+    EXPECT_EQ(line.sent, shown.substr(0, line.hang_up_after));
+    // Each text after the hang-up waits one byte's limit and is dropped.
+    size_t texts = 0;
+    for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos; at += 2) texts++;
+    EXPECT_LE(clock.now, line.hang_up_after + texts * (kSendLimit + 2)) << "ticks read: the wait is bounded";
+  }
+  bool rts_fell = false;
+  for (const FakeLine::Pins& pins : line.pins) {
+    EXPECT_TRUE(pins.dtr) << "DTR never falls";
+    rts_fell = rts_fell || !pins.rts;
+  }
+  EXPECT_EQ(rts_fell, d.rts_falls);
+  FakeLine::Pins last = line.pins.empty() ? FakeLine::Pins{true, true} : line.pins.back();
+  EXPECT_TRUE(last.dtr && last.rts) << "DTR and RTS as the BBS left them";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, CarrierDrop, ::testing::ValuesIn(kDrops), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; p++)
+    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+});
+
+// ---- No run changes an input file ---------------------------------------------
+
+constexpr time_t kPast = 1000000000;  // 2001-09-09, long before any run
+
+struct Stamp {
+  std::string bytes;
+  ino_t inode;
+  timespec mtime;
+};
+
+Stamp stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return {bytes.str(), st.st_ino, st.st_mtim};
+}
+
+struct ProgramRun {
+  const char* what;
+  std::string program;
+  std::vector<std::string> args;
+  const char* caller;
+  const char* graphics;
+  int status;  // the run's exit status, so each run is the one it says
+};
+
+const ProgramRun kRuns[] = {
+    {"limiter refuses with the .BBS notice", TORVANEK_PATH, {"2"}, "Joe Caller", "FALSE", 50},
+    {"limiter refuses with the .CLR notice", TORVANEK_PATH, {"3"}, "Joe Caller", "TRUE", 50},
+    {"limiter lets the caller in", TORVANEK_PATH, {"1"}, "Newcomer", "TRUE", 0},
+    {"limiter given an invalid game", TORVANEK_PATH, {"9"}, "Joe Caller", "FALSE", 50},
+    {"limiter without a game number", TORVANEK_PATH, {}, "Joe Caller", "FALSE", 50},
+    {"converter", VESKAR_PATH, {}, "Joe Caller", "TRUE", 0},
+    {"converter with switches", VESKAR_PATH, {"/b/t/i"}, "Joe Caller", "FALSE", 0},
+    {"converter's help", VESKAR_PATH, {"/?"}, "Joe Caller", "FALSE", 0},
+};
+
+class InputsUntouched : public ::testing::TestWithParam<ProgramRun> {};
+
+TEST_P(InputsUntouched, EveryByteAndModificationTimeStays) {
+  const ProgramRun& r = GetParam();
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"TORVANEK.CFG", lines({"0", "NOTICE", "one", "TWO\\", "Three"})},
+      {"SFDOORS.DAT", door(r.caller, r.graphics)},
+      {"NOTICE.BBS", lines({"Already playing elsewhere."})},
+      {"NOTICE.CLR", lines({"\x1b[1mAlready playing elsewhere.\x1b[0m"})},
+      {"one/USER.SR", records({"Ann"})},
+      {"Two/USER.SR", records({"Bob", "JOE CALLER"})},
+      {"three/user.sr", records({"joe caller"})},
+  };
+  for (const auto& [name, bytes] : inputs) dir.put(name, bytes);
+  // Directories too: a file made and removed again would show in their times.
+  std::vector<std::filesystem::path> paths = {dir.path / "one", dir.path / "Two", dir.path / "three"};
+  for (const auto& input : inputs) paths.push_back(dir.path / input.first);
+  const timespec past[2] = {{kPast, 0}, {kPast, 0}};
+  for (const auto& p : paths) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), past, 0), 0) << p;
+  std::vector<Stamp> before;
+  for (const auto& p : paths) before.push_back(stamp(p));
+
+  Outcome outcome = run_program(r.program, r.args, dir.path);
+  EXPECT_EQ(outcome.status, r.status) << visible(outcome.out);
+  EXPECT_EQ(outcome.err, "");
+
+  for (size_t i = 0; i < paths.size(); i++) {
+    Stamp after = stamp(paths[i]);
+    EXPECT_EQ(after.bytes, before[i].bytes) << paths[i];
+    EXPECT_EQ(after.inode, before[i].inode) << paths[i];
+    EXPECT_EQ(after.mtime.tv_sec, kPast) << paths[i];
+    EXPECT_EQ(after.mtime.tv_nsec, 0) << paths[i];
+  }
+  // Nothing else appears beside the inputs but the converter's drop file.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
+    std::string name = std::filesystem::relative(entry.path(), dir.path).string();
+    bool known = name == "DOORFILE.SR" && r.program == VESKAR_PATH && r.args != std::vector<std::string>{"/?"};
+    for (const auto& p : paths) known = known || entry.path() == p;
+    EXPECT_TRUE(known) << "a file the run left: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, InputsUntouched, ::testing::ValuesIn(kRuns), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; p++)
+    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+});
+
+}  // namespace
