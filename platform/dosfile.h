@@ -57,7 +57,8 @@ Status open(std::string_view name, Access access, int* handle);
 Status create(std::string_view name, int* handle);
 // Reads up to n bytes at the current position; *got says how many arrived.
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
-// One positioned read: up to n bytes at offset, the position left after them.
+// One positioned read: up to n bytes at offset, one host call, the current
+// position left alone (a scan reads every record this way and needs no other).
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
 // Writes n bytes at the current position; *put says how many were taken (a
 // full disk takes fewer without an error code).

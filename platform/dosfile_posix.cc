@@ -234,7 +234,6 @@ Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* 
   while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) safe_point();
   if (r < 0 && !short_transfer(errno)) return failure(errno);
   if (r > 0) *got = static_cast<uint32_t>(r);
-  if (lseek(handle, static_cast<off_t>(offset + *got), SEEK_SET) < 0) return failure(errno);
   return Status{};
 }
 

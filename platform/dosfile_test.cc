@@ -225,10 +225,11 @@ TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   uint32_t got = 0;
   ASSERT_TRUE(dos::read_at(handle, 3, buffer, 4, &got).ok());
   EXPECT_EQ(std::string(buffer, got), "3456");
-  ASSERT_TRUE(dos::read(handle, buffer, 2, &got).ok());  // the position follows the positioned read
-  EXPECT_EQ(std::string(buffer, got), "78");
+  ASSERT_TRUE(dos::read(handle, buffer, 2, &got).ok());  // a positioned read leaves the position alone
+  EXPECT_EQ(std::string(buffer, got), "01");
+  ASSERT_TRUE(dos::seek(handle, 7).ok());
   ASSERT_TRUE(dos::read(handle, buffer, 16, &got).ok());  // end of file: fewer, no error
-  EXPECT_EQ(std::string(buffer, got), "9");
+  EXPECT_EQ(std::string(buffer, got), "789");
   ASSERT_TRUE(dos::read_at(handle, 20, buffer, 4, &got).ok());
   EXPECT_EQ(got, 0u);
 

@@ -36,7 +36,7 @@ int file_open_read(std::string_view name);        // the handle, or -1
 void file_create(std::string_view name);          // created empty and closed again
 // Reads n bytes at the current position; fewer is 62, 0 asked is 83.
 uint32_t file_read(int handle, void* buffer, uint32_t n);
-// Positions at offset and reads n bytes there, as one request.
+// Reads n bytes at offset, as one request; the current position stays.
 uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n);
 // Writes the bytes; fewer taken is 61 (a full disk), 0 given is 83.
 void file_write(int handle, std::string_view bytes);
