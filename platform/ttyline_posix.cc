@@ -211,13 +211,17 @@ void TtyLine::detach() {
   // A bounded drain, never tcdrain(): a line stalled by the modem would hold
   // the end of the run for good. Whatever is left is flushed, so the close
   // cannot wait on the kernel's closing delay either.
+  // Only what is still queued once the time is up is flushed: a tty that says
+  // nothing is queued (a pseudo-terminal always does) may still hold bytes its
+  // other side has not read, and a flush would throw those away.
+  int queued = 0;
   for (int step = 0; step < kDrainSteps; ++step) {
-    int queued = 0;
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0) break;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
+    if (queued == 0) break;
     timespec pause = {0, kDrainStepNs};
     nanosleep(&pause, nullptr);
   }
-  tcflush(fd, TCOFLUSH);
+  if (queued > 0) tcflush(fd, TCOFLUSH);
 
   // HUPCL would drop DTR at the last close and hang up the caller before the
   // game starts, so it ends cleared; a port that was only probed and had it

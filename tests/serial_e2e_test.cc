@@ -113,14 +113,9 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int
   if (mount(slave_link.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) finish("bind mount failed");
 
   if (stall_and_kill) {
-    // Fill the line's output so that nothing more can be sent: the caller's modem has stopped taking data.
-    int flags = fcntl(slave, F_GETFL);
-    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
-    char fill[256];
-    memset(fill, 'f', sizeof fill);
-    while (write(slave, fill, sizeof fill) > 0) {
-    }
-    fcntl(slave, F_SETFL, flags);
+    // Output suspended, as when the caller's modem has stopped taking data:
+    // nothing more can be sent on the line.
+    tcflow(slave, TCOOFF);
   }
 
   int out[2];
@@ -222,6 +217,8 @@ TEST(SerialLine, KilledWhileTheLineStallsGivesTheLineBack) {
   SerialRun run = run_on_line(dir, true);
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   EXPECT_EQ(run.status, 128 + SIGTERM);
+  // Killed while the first greeting line waited for the line: nothing after it was shown.
+  EXPECT_EQ(visible(run.console), visible("\r\n"));
   EXPECT_EQ(run.termios_change, "");
   EXPECT_FALSE(run.hupcl_after);
 }
