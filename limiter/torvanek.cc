@@ -102,6 +102,10 @@ bool refused() {
 }  // namespace
 
 int torvanek_run(int argc, const char* const* argv) {
+  // Texts kept from an earlier run in this process go before the string space
+  // starts afresh, so that the new one is charged nothing from before.
+  config.release();
+  caller_name.assign("");
   frame_start(argc, argv, kStringSpace);
   bool refuse = refused();
   serial_close();
