@@ -7,7 +7,8 @@
 // clean-up handlers), and the process then ends as that signal would.
 #pragma once
 
-// Ignores SIGPIPE and installs the recorders for SIGINT, SIGTERM, SIGHUP and
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, ignores SIGPIPE
+// and SIGXFSZ, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void process_init();
 void process_on_signal(void (*action)());
@@ -15,6 +16,9 @@ void process_on_signal(void (*action)());
 // after the program's own clean-up: the lines of the virtual PC.
 void process_at_exit(void (*host_end)());
 void safe_point();
+// While held, safe points let a recorded signal wait: the clean-up that is
+// running already finishes whole, and the next safe point acts on it.
+void process_hold_signals(bool hold);
 // The signal recorded so far, 0 when none.
 int process_pending_signal();
 [[noreturn]] void process_exit(int status);

@@ -3,6 +3,7 @@
 // the process, by exit status or by the signal itself.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t recorded = 0;
 bool acting = false;  // the clean-up is running: its own safe points pass
+bool held = false;    // the run's own end is under way: a signal waits for it
 void (*action)() = nullptr;
 void (*host_end)() = nullptr;
 
@@ -30,10 +32,18 @@ void record(int sig) {
 }  // namespace
 
 void process_init() {
+  // A door script that closed standard input, output or error would otherwise
+  // hand those numbers to the first files opened, and console lines would land
+  // in the drop file or on the caller's tty.
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+
+  // A closed pipe and a file-size limit make the write fail, not the process.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 
   // No SA_RESTART: a write blocked on a stalled pipe comes back on the signal.
   struct sigaction recorder = {};
@@ -52,9 +62,11 @@ void process_on_signal(void (*on_signal)()) { action = on_signal; }
 
 void process_at_exit(void (*end)()) { host_end = end; }
 
+void process_hold_signals(bool hold) { held = hold; }
+
 void safe_point() {
   int sig = recorded;
-  if (sig == 0 || acting) return;
+  if (sig == 0 || acting || held) return;
   acting = true;
   if (action != nullptr) action();
   process_die_by_signal(sig);

@@ -70,6 +70,12 @@ TEST_F(DoorInfo, FailuresLeaveTheErrorNumber) {
   dir.put("SFDOORS.DAT", many);
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);
+  // The array fits, its lines do not: Fill's 14 fails the read as well.
+  std::string short_lines;
+  for (int i = 0; i < 3000; i++) short_lines += "x\r\n";
+  dir.put("SFDOORS.DAT", short_lines);
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_EQ(error_number(), 14);
 }
 
 }  // namespace

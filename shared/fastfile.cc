@@ -50,10 +50,14 @@ int16_t Load(std::string_view name) {
     } else {
       release_buffer();
       buffer = static_cast<uint16_t*>(dosmem_alloc(2 * words));
-      buffer_words = words;
-      std::memset(buffer, 0, 2 * words);
-      file_read(handle, buffer, static_cast<uint32_t>(size));
-      pending = error_number();
+      if (buffer == nullptr) {
+        pending = 7;  // only when the host itself has no memory left
+      } else {
+        buffer_words = words;
+        std::memset(buffer, 0, 2 * words);
+        file_read(handle, buffer, static_cast<uint32_t>(size));
+        pending = error_number();
+      }
       if (pending == 0) {
         int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size));
         // More lines than a count can hold: such a line array could never fit.

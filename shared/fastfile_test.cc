@@ -106,7 +106,7 @@ TEST_F(LoadTest, StringSpaceThreshold) {
   EXPECT_EQ(error_number(), 14);
 }
 
-TEST_F(LoadTest, LineArrayThatDoesNotFitGives14AfterFill) {
+TEST_F(LoadTest, LineArrayThatDoesNotFitIsRefused) {
   // 2000 empty lines load (4000 bytes), but their array needs 8002 bytes.
   strspace_init(6000);
   std::string many;
@@ -171,7 +171,7 @@ TEST_F(LoadTest, SecondLoadReplacesTheFirst) {
   EXPECT_EQ(dosmem_largest_free(), kConventionalFree);  // both buffers given back
 }
 
-TEST_F(LoadTest, FailedLoadAfterFillStoresNothing) {
+TEST_F(LoadTest, FillAfterAFailedLoadStoresNothing) {
   dir.put("EMPTY.TXT", "");
   Load("EMPTY.TXT");
   LineArray lines;

@@ -207,6 +207,11 @@ int search(std::string_view text, std::string_view wanted) {
 void at_end(void (*handler)()) { handlers.push_back(handler); }
 
 int frame_end(int status) {
+  // A signal that arrives now waits until every handler has run whole; then
+  // the run ends by it rather than with the status.
+  process_hold_signals(true);
   run_handlers();
+  process_hold_signals(false);
+  safe_point();
   return status;
 }

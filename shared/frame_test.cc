@@ -92,6 +92,46 @@ TEST(Frame, CleanUpHandlersRunWhenKilled) {
   EXPECT_NE(console.text().find("cleaned\r\n"), std::string::npos);
 }
 
+void print_a() { print_line("a"); }
+void signalled_b() {
+  print_line("b");
+  kill(getpid(), SIGTERM);
+  print_line("b-end");  // a safe point: the signal must wait for the handlers
+}
+
+TEST(Frame, ASignalDuringTheCleanUpWaitsForItsEnd) {
+  ConsoleCapture console;
+  pid_t child = fork();
+  if (child == 0) {
+    process_init();
+    command_line_of({});
+    at_end(print_a);
+    at_end(signalled_b);
+    frame_end(0);
+    print_line("after the end");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(console.text(), "b\r\nb-end\r\na\r\n");
+}
+
+TEST(Frame, DriveNotReadyIs71AtOnce) {
+  // Without a controlling terminal, /dev/tty is a device that cannot answer.
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    file_open_read_write("/dev/tty");
+    _exit(error_number());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 71);
+}
+
 TEST(Frame, TextRules) {
   EXPECT_EQ(upper_case("abc xyz{`\xe4"), "ABC XYZ{`\xe4");
   EXPECT_NE(std::string("name"), upper_case("name"));

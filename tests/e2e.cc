@@ -53,7 +53,8 @@ std::string drain(int fd) {
 
 }  // namespace
 
-Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    bool closed_output) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t child = fork();
@@ -62,8 +63,12 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    close(null);
     close(out[0]);
     close(err[0]);
+    close(out[1]);
+    close(err[1]);
+    if (closed_output) close(1);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));

@@ -31,6 +31,8 @@ struct Outcome {
 void put_files(const TempDir& dir, const std::vector<File>& files);
 // Checks every file as expected; empty when all match, else what differs.
 std::string check_files(const TempDir& dir, const std::vector<File>& files);
-Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd);
+// closed_output: the program starts with standard output closed.
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    bool closed_output = false);
 // Shows control bytes, so a failed comparison says where CR LF went wrong.
 std::string visible(const std::string& bytes);

@@ -53,6 +53,13 @@ std::string many_empty_lines() {
   return text;
 }
 
+// The array of 3000 lines fits the string space, their texts do not.
+std::string many_short_lines() {
+  std::string text;
+  for (int i = 0; i < 3000; i++) text += "x\r\n";
+  return text;
+}
+
 const Case kCases[] = {
     {"NoSwitches", {}, {{"SFDOORS.DAT", door()}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
     {"Help", {"/?"}, {{"SFDOORS.DAT", door()}}, kBanner + kHelp, 0, {absent("DOORFILE.SR")}},
@@ -91,6 +98,8 @@ const Case kCases[] = {
     {"DoorFileJustFitsTheStringSpace", {}, {{"SFDOORS.DAT", door() + std::string(15104 - door().size() - 2, 'x') + "\r\n"}},
      kCreated, 0, {{"DOORFILE.SR", kPlain}}},
     {"DoorFileLinesDoNotFit", {}, {{"SFDOORS.DAT", many_empty_lines()}}, kReadError, 1, {absent("DOORFILE.SR")}},
+    {"DoorFileLineTextsDoNotFit", {}, {{"SFDOORS.DAT", many_short_lines()}}, kReadError, 1,
+     {absent("DOORFILE.SR")}},
     {"ReadOnlyDropFile", {}, {{"SFDOORS.DAT", door()}, ro("DOORFILE.SR", "old\r\n")}, kUnable, 1,
      {{"DOORFILE.SR", "old\r\n"}}},
     {"DropFileIsADirectory", {}, {{"SFDOORS.DAT", door()}, dir_named("DOORFILE.SR")}, kUnable, 1,
@@ -115,6 +124,16 @@ TEST_P(Veskar, PrintsWritesAndEnds) {
       EXPECT_EQ(dir.get(f.name), f.bytes);
     }
   }
+}
+
+// A door script that closed standard output: the console lines must not land
+// in the drop file that takes the free descriptor.
+TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLines) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}});
+  Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", kPlain}}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Veskar, ::testing::ValuesIn(kCases),
