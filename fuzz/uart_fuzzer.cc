@@ -88,7 +88,7 @@ void routine() {
   FUZZ_CHECK(shadow.interrupts);
   FUZZ_CHECK((shadow.mask & (1 << kIrq)) == 0);
   FUZZ_CHECK((shadow.ier & 0x0F) != 0);
-  FUZZ_CHECK((shadow.mcr & 0x08) != 0 || loopback());
+  FUZZ_CHECK((shadow.mcr & 0x08) != 0 && !loopback());  // OUT2 gates the line, and has no pin in loopback
   shadow.depth++;
   for (int served = 0; served < 8; served++) {
     uint8_t iir = read_reg(kIir);
