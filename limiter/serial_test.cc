@@ -387,6 +387,30 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   EXPECT_EQ(console.text(), "HELLO\r\nNEXT\r\n");
 }
 
+// The limit is 90 ticks to the tick: a line free again by the 90th tick of the
+// wait takes the byte, one that stays busy longer loses the rest of the text.
+TEST_F(SerialLine, TheLimitIsNinetyTicks) {
+  SlowLine& line = slow;
+  line.clock = &clock;
+  pc_set_com_word(1, 0x3F8);
+  pc_attach_uart(0x3F8, 4, &line);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  struct {
+    uint32_t busy_for;
+    bool sent;
+  } cases[] = {{89, true}, {90, true}, {91, false}, {120, false}};
+  for (const auto& c : cases) {
+    line.sent.clear();
+    clock.step = 0;
+    uint32_t start = clock.now;  // the tick of the byte's first wait
+    line.ready_at = start + c.busy_for;
+    clock.step = 1;
+    serial_send("A");
+    EXPECT_EQ(line.sent == "A", c.sent) << c.busy_for;
+  }
+}
+
 TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
   SlowLine& line = slow;
   line.clock = &clock;

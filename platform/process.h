@@ -7,8 +7,8 @@
 // clean-up handlers), and the process then ends as that signal would.
 #pragma once
 
-// Opens /dev/null on any of descriptors 0 to 2 that is closed, ignores SIGPIPE
-// and SIGXFSZ, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, ignores SIGPIPE,
+// SIGXFSZ and SIGTTOU, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void process_init();
 void process_on_signal(void (*action)());

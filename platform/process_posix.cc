@@ -38,12 +38,15 @@ void process_init() {
   for (int fd = 0; fd <= 2; fd++)
     if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
 
-  // A closed pipe and a file-size limit make the write fail, not the process.
+  // A closed pipe and a file-size limit make the write fail, not the process;
+  // a door run outside the foreground group may still set the caller's tty,
+  // instead of being stopped for it with the door script waiting on it.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
+  sigaction(SIGTTOU, &ignore, nullptr);
 
   // No SA_RESTART: a write blocked on a stalled pipe comes back on the signal.
   struct sigaction recorder = {};
@@ -79,6 +82,8 @@ int process_pending_signal() { return recorded; }
 // could touch state the clean-up handlers already ended.
 void process_exit(int status) {
   end_host();
+  // A signal that came while the host gave its lines back still ends the run.
+  if (recorded != 0) process_die_by_signal(recorded);
   _exit(status);
 }
 

@@ -123,3 +123,26 @@ TEST(Process, ASafePointWithoutASignalGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+void signal_while_the_host_ends() {
+  write(marker_fd, "h", 1);
+  kill(getpid(), SIGHUP);
+}
+
+// The BBS hangs up while the ttys are being given back: the run still ends by
+// the signal, after the host's end has finished.
+TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
+  Child child = run_child([] {
+    process_init();
+    process_on_signal(mark);
+    process_at_exit(signal_while_the_host_ends);
+    process_exit(0);
+  });
+  ASSERT_TRUE(WIFSIGNALED(child.status));
+  EXPECT_EQ(WTERMSIG(child.status), SIGHUP);
+  EXPECT_EQ(child.marks, "h");
+}
+
+}  // namespace

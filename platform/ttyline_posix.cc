@@ -148,6 +148,7 @@ void TtyLine::set_format(uint16_t divisor, uint8_t lcr) {
   t.c_iflag &= ~(IXOFF | IXANY);
   t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
   t.c_cflag |= cflag_of(lcr) | CLOCAL | CREAD;
+  t.c_cflag &= ~HUPCL;  // a run that dies unexpectedly must not hang the caller up either
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   speed_t speed = speed_of(divisor, current);

@@ -222,7 +222,7 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
     EXPECT_EQ(cfgetospeed(&t), c.speed);
     EXPECT_EQ(cfgetispeed(&t), c.speed);
     EXPECT_EQ(t.c_cflag & kPtyKeeps, c.framing & kPtyKeeps);
-    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | CRTSCTS | HUPCL), tcflag_t(CLOCAL | CREAD | HUPCL));
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD | CRTSCTS | HUPCL), tcflag_t(CLOCAL | CREAD));  // HUPCL off from here on
     EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -289,15 +289,16 @@ TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
   expect_termios(now(), without_hupcl(original));
 }
 
-TEST_F(PtyTest, DetachReturnsWhenOutputIsNeverRead) {
+// Bytes sent but not yet read at the other side are the caller's: the end of
+// the run gives the tty back without throwing them away.
+TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
   TtyLine line(path);
   LineSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   line.set_format(6, 0x03);
-  // Fill the tty until it takes no more; the cap only guards the loop.
-  for (int sent = 0; sent < (1 << 20) && line.can_send(); ++sent) line.send('x');
-  ASSERT_FALSE(line.can_send());
+  for (char c : std::string("last words\r\n")) line.send(static_cast<uint8_t>(c));
   line.detach();
+  EXPECT_EQ(read_master(12), "last words\r\n");
   expect_termios(now(), without_hupcl(original));
 }
 

@@ -177,6 +177,7 @@ uint8_t uart_read(Uart* u, uint8_t reg) {
     case kUartRbr:
       if (dlab) return u->divisor & 0xFF;
       u->lsr &= ~kLsrDataReady;
+      u->reader = true;
       return u->rbr;
     case kUartIer:
       return dlab ? u->divisor >> 8 : u->ier;
@@ -191,6 +192,7 @@ uint8_t uart_read(Uart* u, uint8_t reg) {
     case kUartLsr:
       value = u->lsr;
       u->lsr &= ~kLsrErrors;
+      u->reader = true;
       return value;
     case kUartMsr:
       value = u->msr;
@@ -219,6 +221,7 @@ void uart_write(Uart* u, uint8_t reg, uint8_t value) {
         u->divisor_written = true;
       } else {
         write_ier(u, value);
+        u->reader = false;  // from now on the interrupt enable says who takes the bytes
       }
       return;
     case kUartLcr:
@@ -241,8 +244,13 @@ void uart_poll(Uart* u) {
   sample_inputs(u);
   shift_out(u);
   show_transmitter(u);
+  // Bytes come off the line only for a program that takes them (its receive
+  // interrupt on, or LSR or RBR read since IER was written): a port that was
+  // only probed, or is being given back, leaves what the caller types on the
+  // line for the next program.
+  bool taking = (u->ier & kIerReceived) || u->reader;
   uint8_t byte;
-  if (!loopback(u) && !(u->lsr & kLsrDataReady) && u->line->receive(&byte)) receive(u, byte);
+  if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->line->receive(&byte)) receive(u, byte);
 }
 
 // On the PC, OUT2 enables the buffer between the chip's interrupt output and

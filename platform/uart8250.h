@@ -40,6 +40,7 @@ struct Uart {
   uint8_t thr = 0;
   bool thr_held = false;        // a byte waits in THR for the line to take it
   bool thre_interrupt = false;  // THR became empty and nobody has seen it yet
+  bool reader = false;          // LSR or RBR read since IER was last written: a polling program
 
   // What the line was last told, so that only real changes reach it.
   bool divisor_written = false;  // since DLAB was last cleared

@@ -231,6 +231,19 @@ TEST_F(Uart8250, TypedBytesWaitUntilRbrIsRead) {
   EXPECT_EQ(in(kUartLsr), 0x60);
 }
 
+// A port that was only probed takes nothing the caller types off the line.
+TEST_F(Uart8250, AProbedPortLeavesTypedBytesOnTheLine) {
+  line.typed = {'x', 'y'};
+  uint8_t lcr = in(kUartLcr);
+  out(kUartLcr, lcr | 0x80);
+  in(kUartLcr);
+  in(kUartRbr);  // the divisor latch, with DLAB set
+  in(kUartIer);
+  out(kUartLcr, lcr);
+  poll();
+  EXPECT_EQ(line.typed.size(), 2u);
+}
+
 TEST_F(Uart8250, ErrorBitsClearWhenLsrIsRead) {
   out(kUartMcr, kMcrLoop);
   out(kUartThr, 'a');
@@ -316,6 +329,7 @@ TEST_P(InterruptOutput, NeedsAnEnabledSourceAndOut2) {
   line.typed = {'x'};
   out(kUartMcr, c.mcr);
   out(kUartIer, c.ier);
+  in(kUartLsr);  // a program that polls takes the bytes without the interrupt
   out(kUartThr, 'y');  // received at once in loopback
   poll();
   EXPECT_EQ(uart_interrupt_pending(&uart), c.pending) << c.what;

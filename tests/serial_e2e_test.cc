@@ -167,7 +167,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int
   finish("");
 }
 
-SerialRun run_on_line(const TempDir& dir, bool stall_and_kill) {
+SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true) {
   SerialRun run;
   int port = free_com_port();
   if (port == 0) {
@@ -180,6 +180,7 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill) {
       {"NOTICE.BBS", "Busy!\r\n"},
       {"GAMES/TWO/USER.SR", "JOE" + std::string(509, ' ')},
   };
+  if (!door_file) files.erase(files.begin() + 1);
   put_files(dir, files);
   int report[2];
   if (pipe(report) != 0) return run;
@@ -210,6 +211,17 @@ TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
   EXPECT_EQ(run.status, 50);
   EXPECT_EQ(run.termios_change, "");
   EXPECT_FALSE(run.hupcl_after);
+}
+
+// The driver's own messages never reach the caller, even with the line open.
+TEST(SerialLine, AnErrorMessageStaysOnTheConsole) {
+  TempDir dir;
+  SerialRun run = run_on_line(dir, false, false);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(visible(run.line), visible(kGreeting));
+  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading SFDOORS.DAT\r\n"));
+  EXPECT_EQ(run.status, 50);
+  EXPECT_EQ(run.termios_change, "");
 }
 
 TEST(SerialLine, KilledWhileTheLineStallsGivesTheLineBack) {

@@ -60,6 +60,12 @@ struct Case {
   int status;
 };
 
+// What the string space holds when the notice is loaded: the command line "1"
+// (3), the configuration's array (22) and lines (46), and the caller's name
+// "Joe" (5), of 49152. A notice loads while its size plus 1280 fits the rest.
+constexpr size_t kNoticeRoom = 49152 - 3 - 22 - 46 - 5 - 1280;
+const std::string kLargestNotice = std::string(kNoticeRoom - 2, 'n') + "\r\n";
+
 const Case kCases[] = {
     {"NoArguments", {}, bbs(), kUsage, 50},
     {"OnlyBlanks", {"  ", "\t"}, {}, kUsage, 50},
@@ -100,6 +106,8 @@ const Case kCases[] = {
     {"PlainNotice", {"1"}, bbs({{"NOTICE.BBS", "You play in\r\nanother game.\r\n"}, {"NOTICE.CLR", "colour\r\n"}}),
      kGreeting + "\r\nYou play in\r\nanother game.\r\n\r\n", 50},
     {"EmptyNoticeFile", {"1"}, bbs({{"NOTICE.BBS", ""}}), kGreeting + kFallback, 50},
+    {"LargestNotice", {"1"}, bbs({{"NOTICE.BBS", kLargestNotice}}), kGreeting + "\r\n" + kLargestNotice + "\r\n", 50},
+    {"NoticeOneByteTooLarge", {"1"}, bbs({{"NOTICE.BBS", "n" + kLargestNotice}}), kGreeting + kFallback, 50},
     {"NoticeInADirectory", {"1"},
      bbs({{"notices/busy.bbs", "\x1b[1mBusy\x1b[0m\r\n"}}, lines({"0", "NOTICES\\BUSY", "GAMES/ONE", "GAMES/TWO"})),
      kGreeting + "\r\n\x1b[1mBusy\x1b[0m\r\n\r\n", 50},
