@@ -12,14 +12,19 @@ namespace {
 constexpr int kFirstGameLine = 3;
 constexpr int64_t kRecordSize = 512;
 
-bool blank(const std::string& line) { return line.find_first_not_of(std::string(" \0", 2)) == std::string::npos; }
+bool blank(const std::string& line) {
+  return line.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos;
+}
 
-// Whether the player file at path holds name at a record start, ignoring case.
+// Whether the open player file holds the name at a record start, ignoring
+// case; wanted is the name upper-cased. One buffer serves every record.
 bool holds_player(int handle, int64_t size, const Text& wanted) {
+  Text bytes;
   for (int64_t record = 0; record < size; record += kRecordSize) {
-    Text bytes(wanted.size(), ' ');  // what a short read does not reach stays blank
+    bytes.assign(wanted.size(), ' ');  // what a short read does not reach stays blank
     file_read_at(handle, static_cast<uint64_t>(record), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (upper_case(bytes) == wanted) return true;
+    upper_case_in_place(bytes);
+    if (bytes == wanted) return true;
   }
   return false;
 }

@@ -114,10 +114,8 @@ Status no_file(const std::string& dir) {
   return Status{kPathNotFound, false};
 }
 
-// Turns a DOS name into the host path of the file it names. A last part that
-// is not there is kept as written when `creating`, else the file is not found.
-Status resolve(std::string_view name, bool creating, std::string* path) {
-  name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
+// Looks a name up part by part.
+Status search_parts(std::string_view name, bool creating, std::string* path) {
   if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
     return Status{kInvalidDrive, false};
   *path = !name.empty() && is_separator(name[0]) ? "/" : "";
@@ -142,6 +140,30 @@ Status resolve(std::string_view name, bool creating, std::string* path) {
     *path += '/';
     at = end;
   }
+}
+
+// The last name looked up and the host path it led to. The scan takes a
+// player file's size by name and then opens it: a name written in another
+// letter case than on the disk would otherwise be searched for twice.
+std::string cached_name, cached_path;
+
+// Turns a DOS name into the host path of the file it names. A last part that
+// is not there is kept as written when `creating`, else the file is not found.
+Status resolve(std::string_view name, bool creating, std::string* path) {
+  name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
+  struct stat st;
+  if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0) {
+    *path = cached_path;
+    return Status{};
+  }
+  cached_name.clear();
+  cached_path.clear();
+  Status status = search_parts(name, creating, path);
+  if (status.ok() && !creating) {
+    cached_name = name;
+    cached_path = *path;
+  }
+  return status;
 }
 
 bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }

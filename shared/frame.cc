@@ -192,10 +192,14 @@ bool file_exists(std::string_view name) {
   return dos::size_by_name(name, &size).ok();
 }
 
+void upper_case_in_place(Text& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
 Text upper_case(std::string_view text) {
   Text result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  upper_case_in_place(result);
   return result;
 }
 
