@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kCwdDepth = 2;  // the fuzzer works in ROOT/d1/d2
+constexpr int kCwdDepth = 2;  // the fuzzer works in ROOT/d1/d2, then in ROOT/d1
 
 std::set<std::pair<dev_t, ino_t>> tree_files;
 int free_descriptor = -1;  // the lowest free descriptor before the lookups
@@ -45,6 +45,10 @@ void build_tree() {
   put("back\\slash", "never found: a backslash separates");
   put("d1/up.txt", "up");
   put("d1/d2/here.txt", "here");
+  // Names that differ by case between the two working directories.
+  put("d1/d2/case.txt", "d2 lower");
+  put("d1/CASE.TXT", "d1 upper");
+  put("d1/case.txt", "d1 lower");
   put("noperm/inside", "behind a closed directory");
   chmod("noperm", 0);
   mkfifo("fifo", 0644);
@@ -54,7 +58,7 @@ void build_tree() {
   symlink("nothere", "dangling");
   for (const char* file : {"GAMES/one/USER.SR", "GAMES/ONE/user.sr", "GAMES/ONE/User.Sr", "games/Two/user.SR", "Abc",
                            "abc", "ro.txt", "EMPTY", "with space", "\xc4\xd6", "back\\slash", "d1/up.txt",
-                           "d1/d2/here.txt", "noperm/inside"}) {
+                           "d1/d2/here.txt", "d1/d2/case.txt", "d1/CASE.TXT", "d1/case.txt", "noperm/inside"}) {
     struct stat st;
     if (stat(file, &st) != 0) abort();
     tree_files.insert({st.st_dev, st.st_ino});
@@ -102,11 +106,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string fuzzed(reinterpret_cast<const char*>(data), size);
+namespace {
+
+// Looks the name up from the current directory, depth parts below the root,
+// and holds the three lookups to each other and to the tree.
+void check_name(const std::string& fuzzed, int depth) {
   std::string seen = fuzzed.substr(0, fuzzed.find('\0'));  // DOS reads a name up to its NUL
   bool absolute = !seen.empty() && separator(seen[0]);
-  if (!stays_inside(seen, absolute ? 0 : kCwdDepth)) return 0;
+  if (!stays_inside(seen, absolute ? 0 : depth)) return;
   std::string name = absolute ? scratch_path() + fuzzed : fuzzed;
 
   free_descriptor = dup(0);
@@ -120,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(by_size.ok() == by_attributes.ok());
   FUZZ_CHECK(by_size.ok() == opened.ok());  // the tree has no devices: only files open
+  struct stat st {};
   if (opened.ok()) {
-    struct stat st;
     FUZZ_CHECK(fstat(handle, &st) == 0);
     FUZZ_CHECK(S_ISREG(st.st_mode));
     FUZZ_CHECK(tree_files.count({st.st_dev, st.st_ino}) == 1);
@@ -142,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   struct stat host;
   if (!drive && !seen.empty() && !separator(seen.back()) && stat(exact.c_str(), &host) == 0 && S_ISREG(host.st_mode)) {
     FUZZ_CHECK(opened.ok());
-    FUZZ_CHECK(size_found == static_cast<uint64_t>(host.st_size));
+    FUZZ_CHECK(st.st_dev == host.st_dev && st.st_ino == host.st_ino);
   }
   if (drive) FUZZ_CHECK(opened.code == dos::kInvalidDrive);
 
@@ -150,5 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int probe = dup(0);
   FUZZ_CHECK(probe == free_descriptor);
   close(probe);
+}
+
+}  // namespace
+
+// Each name is looked up from two working directories in turn, so that what
+// one lookup found cannot stand in for the other's.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string fuzzed(reinterpret_cast<const char*>(data), size);
+  check_name(fuzzed, kCwdDepth);
+  if (chdir("..") != 0) abort();
+  check_name(fuzzed, kCwdDepth - 1);
+  if (chdir("d2") != 0) abort();
   return 0;
 }
