@@ -145,23 +145,35 @@ Status search_parts(std::string_view name, bool creating, std::string* path) {
 // The last name looked up and the host path it led to. The scan takes a
 // player file's size by name and then opens it: a name written in another
 // letter case than on the disk would otherwise be searched for twice.
+// Kept with the directory it was looked up from, for a relative name.
 std::string cached_name, cached_path;
+dev_t cached_dev = 0;
+ino_t cached_ino = 0;
+
+bool in_cached_directory() {
+  struct stat here;
+  return stat(".", &here) == 0 && here.st_dev == cached_dev && here.st_ino == cached_ino;
+}
 
 // Turns a DOS name into the host path of the file it names. A last part that
 // is not there is kept as written when `creating`, else the file is not found.
 Status resolve(std::string_view name, bool creating, std::string* path) {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
   struct stat st;
-  if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0) {
+  if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0 &&
+      in_cached_directory()) {
     *path = cached_path;
     return Status{};
   }
   cached_name.clear();
   cached_path.clear();
   Status status = search_parts(name, creating, path);
-  if (status.ok() && !creating) {
+  struct stat here;
+  if (status.ok() && !creating && stat(".", &here) == 0) {
     cached_name = name;
     cached_path = *path;
+    cached_dev = here.st_dev;
+    cached_ino = here.st_ino;
   }
   return status;
 }

@@ -217,6 +217,24 @@ TEST_F(DosFileTest, ReadOnlyComesFromTheModeBitsAndHoldsForRoot) {
   }
 }
 
+// The same name looked up again from another directory finds that
+// directory's file, not the one found before.
+TEST_F(DosFileTest, ALookupFollowsTheCurrentDirectory) {
+  dir.put("a/user.sr", "in a");
+  dir.put("b/USER.SR", "in b");
+  uint64_t size = 0;
+  std::filesystem::current_path(dir.path / "a");
+  ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
+  EXPECT_EQ(size, 4u);
+  std::filesystem::current_path(dir.path / "b");
+  dir.put("b/user.sr", "lower in b");  // b has both; the exact name wins
+  ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
+  EXPECT_EQ(size, 4u);
+  ASSERT_TRUE(dos::size_by_name("user.sr", &size).ok());
+  EXPECT_EQ(size, 10u);
+  std::filesystem::current_path(dir.path);
+}
+
 TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   dir.put("DATA.BIN", "0123456789");
   int handle = -1;
