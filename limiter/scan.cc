@@ -3,6 +3,7 @@
 // find. No lock is taken: the games may be running for other callers.
 #include "limiter/scan.h"
 
+#include <algorithm>
 #include <string>
 
 #include "shared/frame.h"
@@ -19,12 +20,12 @@ bool blank(const std::string& line) {
 // Whether the open player file holds the name at a record start, ignoring
 // case; wanted is the name upper-cased. One buffer serves every record.
 bool holds_player(int handle, int64_t size, const Text& wanted) {
-  Text bytes;
+  Text bytes(wanted.size(), ' ');
   for (int64_t record = 0; record < size; record += kRecordSize) {
-    bytes.assign(wanted.size(), ' ');  // what a short read does not reach stays blank
-    file_read_at(handle, static_cast<uint64_t>(record), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    upper_case_in_place(bytes);
-    if (bytes == wanted) return true;
+    uint32_t got =
+        file_read_at(handle, static_cast<uint64_t>(record), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    std::fill(bytes.begin() + got, bytes.end(), ' ');  // what a short read does not reach is blank
+    if (equals_upper_cased(bytes, wanted)) return true;
   }
   return false;
 }

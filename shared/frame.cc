@@ -192,15 +192,23 @@ bool file_exists(std::string_view name) {
   return dos::size_by_name(name, &size).ok();
 }
 
-void upper_case_in_place(Text& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-}
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
 
 Text upper_case(std::string_view text) {
   Text result(text);
-  upper_case_in_place(result);
+  for (char& c : result) c = upper(c);
   return result;
+}
+
+bool equals_upper_cased(std::string_view text, std::string_view upper_text) {
+  if (text.size() != upper_text.size()) return false;
+  for (size_t i = 0; i < text.size(); i++)
+    if (upper(text[i]) != upper_text[i]) return false;
+  return true;
 }
 
 int search(std::string_view text, std::string_view wanted) {
