@@ -209,6 +209,30 @@ Status find_file(std::string_view name, struct stat* st) {
   return Status{};
 }
 
+// Moves n bytes with as many host calls as it takes, until all have gone, the
+// end of the file is met, or the host can take or give no more just now (a
+// full disk, a device with nothing to give): then *done says how many.
+template <typename HostCall>
+Status transfer(uint32_t n, uint32_t* done, HostCall call) {
+  safe_point();
+  *done = 0;
+  while (*done < n) {
+    ssize_t r = call(*done);
+    if (r > 0) {
+      *done += static_cast<uint32_t>(r);
+    } else if (r == 0) {
+      break;
+    } else if (errno == EINTR) {
+      safe_point();
+    } else if (short_transfer(errno)) {
+      break;
+    } else {
+      return failure(errno);
+    }
+  }
+  return Status{};
+}
+
 }  // namespace
 
 Status open(std::string_view name, Access access, int* handle) {
@@ -242,23 +266,7 @@ Status create(std::string_view name, int* handle) {
 }
 
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got) {
-  safe_point();
-  *got = 0;
-  while (*got < n) {
-    ssize_t r = ::read(handle, static_cast<char*>(buffer) + *got, n - *got);
-    if (r > 0) {
-      *got += static_cast<uint32_t>(r);
-    } else if (r == 0) {
-      break;
-    } else if (errno == EINTR) {
-      safe_point();
-    } else if (short_transfer(errno)) {
-      break;
-    } else {
-      return failure(errno);
-    }
-  }
-  return Status{};
+  return transfer(n, got, [&](uint32_t at) { return ::read(handle, static_cast<char*>(buffer) + at, n - at); });
 }
 
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
@@ -272,23 +280,7 @@ Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* 
 }
 
 Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
-  safe_point();
-  *put = 0;
-  while (*put < n) {
-    ssize_t r = ::write(handle, static_cast<const char*>(buffer) + *put, n - *put);
-    if (r > 0) {
-      *put += static_cast<uint32_t>(r);
-    } else if (r == 0) {
-      break;
-    } else if (errno == EINTR) {
-      safe_point();
-    } else if (short_transfer(errno)) {
-      break;
-    } else {
-      return failure(errno);
-    }
-  }
-  return Status{};
+  return transfer(n, put, [&](uint32_t at) { return ::write(handle, static_cast<const char*>(buffer) + at, n - at); });
 }
 
 Status seek(int handle, uint64_t offset) {

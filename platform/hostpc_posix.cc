@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pc.h"
 #include "platform/ttyline.h"
@@ -12,24 +13,16 @@
 namespace {
 
 struct HostCom {
-  const char* path;
   uint16_t base;
   int irq;
 };
-constexpr HostCom kHostComs[] = {
-    {"/dev/ttyS0", 0x3F8, 4},
-    {"/dev/ttyS1", 0x2F8, 3},
-    {"/dev/ttyS2", 0x3E8, 4},
-    {"/dev/ttyS3", 0x2E8, 3},
-};
+constexpr HostCom kHostComs[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+
+// COMn is the tty /dev/ttyS(n-1).
+std::string com_path(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
 
 // The UARTs keep pointers to their lines for the whole run.
-TtyLine host_lines[] = {
-    TtyLine(kHostComs[0].path),
-    TtyLine(kHostComs[1].path),
-    TtyLine(kHostComs[2].path),
-    TtyLine(kHostComs[3].path),
-};
+TtyLine host_lines[] = {TtyLine(com_path(1)), TtyLine(com_path(2)), TtyLine(com_path(3)), TtyLine(com_path(4))};
 
 }  // namespace
 
@@ -39,7 +32,7 @@ void pc_boot_host() {
     const HostCom& com = kHostComs[n - 1];
     // stat only: opening a serial device may raise its lines or wait on it.
     struct stat st;
-    if (stat(com.path, &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    if (stat(com_path(n).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
     pc_set_com_word(n, com.base);
     pc_attach_uart(com.base, com.irq, &host_lines[n - 1]);
   }

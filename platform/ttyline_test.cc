@@ -306,18 +306,16 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
 // its standard base exactly when /dev/ttyS(n-1) is a character device. An
 // address left without a UART reads as an empty bus (no tty is opened for it).
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
-  const struct {
-    const char* path;
-    uint16_t base;
-  } kComs[] = {{"/dev/ttyS0", 0x3F8}, {"/dev/ttyS1", 0x2F8}, {"/dev/ttyS2", 0x3E8}, {"/dev/ttyS3", 0x2E8}};
+  const uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   pc_boot_host();
   for (int n = 0; n < 4; ++n) {
-    SCOPED_TRACE(kComs[n].path);
+    std::string path = "/dev/ttyS" + std::to_string(n);
+    SCOPED_TRACE(path);
     struct stat st;
-    bool device = stat(kComs[n].path, &st) == 0 && S_ISCHR(st.st_mode);
-    EXPECT_EQ(pc::bios_word(2 * n), device ? kComs[n].base : 0);
+    bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    EXPECT_EQ(pc::bios_word(2 * n), device ? kBases[n] : 0);
     if (!device) {
-      EXPECT_EQ(pc::in(kComs[n].base + 3), 0xFF);
+      EXPECT_EQ(pc::in(kBases[n] + 3), 0xFF);  // never asked where a device is: that would open it
     }
   }
   pc_shutdown();
