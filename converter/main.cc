@@ -3,6 +3,6 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  process_init();
-  process_exit(veskar_run(argc, argv));
+  process::init();
+  process::exit(veskar_run(argc, argv));
 }

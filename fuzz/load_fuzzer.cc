@@ -25,7 +25,7 @@ uint32_t space_from(const uint8_t* data) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scratch_enter("load");
-  dosmem_init();
+  dos::memory_init();
   return 0;
 }
 
@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   lines.release();
   FUZZ_CHECK(strspace_free() == capacity);
-  FUZZ_CHECK(dosmem_largest_free() == kConventionalFree);
+  FUZZ_CHECK(dos::largest_free_block() == kConventionalFree);
   return 0;
 }

@@ -1,5 +1,5 @@
 // The virtual PC's 8250 driven by fuzzed register accesses, 8259 writes,
-// interrupt flag changes, ticks and line events on a fake line. Each register
+// interrupt flag changes, ticks and line events on a fake wire. Each register
 // read is held to what an 8250 can show and to what was written to it, the
 // interrupt routine must never be entered again before its end of interrupt or
 // when the IER, OUT2, the 8259 mask or the interrupt flag forbids it, and the
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 #include "platform/pc.h"
 
 namespace {
@@ -18,9 +18,9 @@ constexpr uint8_t kVector = 0x08 + kIrq;
 constexpr uint16_t kEmptyPorts[] = {0x2F8, 0x2FD, 0x2FE, 0x3E8, 0x3EB, 0x2E8, 0x2EC, 0x378};
 enum { kDll = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScratch = 7 };
 
-FakeLine the_line;
+FakeWire the_line;
 FakeClock the_clock;
-FakeLine* const line = &the_line;
+FakeWire* const line = &the_line;
 FakeClock* const clock_ = &the_clock;
 
 // What the program wrote, as the registers must show it back.
@@ -108,14 +108,14 @@ void routine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  the_line = FakeLine();
+  the_line = FakeWire();
   the_clock = FakeClock();
   line->opens = data[0] & 1;
   line->start.divisor = static_cast<uint16_t>(data[0] >> 1);
   line->start.lcr = static_cast<uint8_t>(0x03 | (data[0] & 0x78) >> 1) & 0x7F;
-  pc_reset(clock_);
-  pc_attach_uart(kBase, kIrq, line);
-  pc_set_com_word(1, kBase);
+  pc::reset(clock_);
+  pc::attach_uart(kBase, kIrq, line);
+  pc::set_com_word(1, kBase);
   pc::set_vector(kVector, routine);
   shadow = Shadow{};
   shadow.answers = line->opens;
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(line->attaches <= 1);
   }
-  pc_shutdown();
+  pc::shutdown();
   FUZZ_CHECK(line->detaches <= line->attaches);
   return 0;
 }

@@ -29,13 +29,13 @@ const std::string kCreated = "\r\nDOORFILE.SR created\r\n";
 const std::string kFailed = "Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n";
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";
 
-int console = -1;
+int console_fd = -1;
 
 std::string console_text() {
   std::string bytes;
   char chunk[4096];
   ssize_t n;
-  for (off_t at = 0; (n = pread(console, chunk, sizeof chunk, at)) > 0; at += n) bytes.append(chunk, n);
+  for (off_t at = 0; (n = pread(console_fd, chunk, sizeof chunk, at)) > 0; at += n) bytes.append(chunk, n);
   return bytes;
 }
 
@@ -57,9 +57,9 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scratch_enter("veskar");
-  console = memfd_create("console", 0);
-  console_set_fd(console);
-  dosmem_init();
+  console_fd = memfd_create("console", 0);
+  console::set_fd(console_fd);
+  dos::memory_init();
   return 0;
 }
 
@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch_put("SFDOORS.DAT", door);
   unlink("DOORFILE.SR");
   if (old_drop_file) scratch_put("DOORFILE.SR", kOldDropFile);
-  ftruncate(console, 0);
-  lseek(console, 0, SEEK_SET);
+  ftruncate(console_fd, 0);
+  lseek(console_fd, 0, SEEK_SET);
 
   int status = veskar_run(static_cast<int>(argv.size() - 1), argv.data());
   const std::string out = console_text();

@@ -1,5 +1,5 @@
 // The refusal notice as the console and the caller see it: real notice files
-// in a temporary directory, the caller's line a fake line on COM1.
+// in a temporary directory, the caller's line a fake wire on COM1.
 #include "limiter/notice.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "limiter/serial.h"
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
@@ -60,14 +60,14 @@ const Case kCases[] = {
 class Notice : public ::testing::TestWithParam<Case> {
  protected:
   FakeClock clock;
-  FakeLine line;
+  FakeWire line;
   void SetUp() override {
     frame_start(0, nullptr, 49152);
-    dosmem_init();
+    dos::memory_init();
     clock.step = 1;
-    pc_reset(&clock);
-    pc_set_com_word(1, 0x3F8);
-    pc_attach_uart(0x3F8, 4, &line);
+    pc::reset(&clock);
+    pc::set_com_word(1, 0x3F8);
+    pc::attach_uart(0x3F8, 4, &line);
     serial_open(1);
   }
   void TearDown() override { serial_close(); }

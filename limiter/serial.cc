@@ -106,7 +106,7 @@ uint16_t read_divisor() {
 // are saved the port counts as taken, so that a close, also one run by a
 // signal in the middle of this, gives back whatever was changed.
 bool open_port(int irq, int32_t rate) {
-  receive_buffer = static_cast<uint8_t*>(dosmem_alloc(kReceiveSize));
+  receive_buffer = static_cast<uint8_t*>(dos::allocate(kReceiveSize));
   if (receive_buffer == nullptr) return false;
   received = 0;
   rts_dropped = false;
@@ -191,7 +191,7 @@ void serial_close() {
   write_divisor(saved_divisor, saved_lcr);
   pc::out(base + kMcr, saved_mcr);
   pc::enable_interrupts();
-  dosmem_free(receive_buffer);
+  dos::release(receive_buffer);
   receive_buffer = nullptr;
   line_open = false;
 }

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
@@ -32,8 +32,8 @@ void probe_isr() {
 
 // Whether the interrupt flag is on: a byte typed on a port of the test's own
 // (COM2's address, IRQ3) reaches its interrupt routine only then.
-bool interrupts_enabled(FakeLine& probe) {
-  pc_attach_uart(0x2F8, 3, &probe);
+bool interrupts_enabled(FakeWire& probe) {
+  pc::attach_uart(0x2F8, 3, &probe);
   pc::set_vector(0x0B, probe_isr);
   pc::out(kPicMask, pc::in(kPicMask) & ~0x08);
   pc::out(0x2F8 + 4, 0x0B);
@@ -69,56 +69,56 @@ Machine machine(uint16_t base) {
 }
 
 // RTS as the UART drives it now.
-bool rts_on(const FakeLine& line) { return line.pins.empty() ? (line.start.mcr & kMcrRts) != 0 : line.pins.back().rts; }
+bool rts_on(const FakeWire& line) { return line.pins.empty() ? (line.start.mcr & kMcrRts) != 0 : line.pins.back().rts; }
 
-bool dtr_never_fell(const FakeLine& line) {
-  for (const FakeLine::Pins& pins : line.pins)
+bool dtr_never_fell(const FakeWire& line) {
+  for (const FakeWire::Pins& pins : line.pins)
     if (!pins.dtr) return false;
   return true;
 }
 
 // A line that takes only so many bytes, then stalls until told otherwise.
-struct StallingLine : FakeLine {
+struct StallingLine : FakeWire {
   size_t takes = 0;
-  bool can_send() override { return sent.size() < takes && FakeLine::can_send(); }
+  bool can_send() override { return sent.size() < takes && FakeWire::can_send(); }
 };
 
 // A line that frees up after some ticks: a wait under the limit still sends.
-struct SlowLine : FakeLine {
+struct SlowLine : FakeWire {
   const FakeClock* clock = nullptr;
   uint32_t ready_at = 0;
-  bool can_send() override { return clock->now >= ready_at && FakeLine::can_send(); }
+  bool can_send() override { return clock->now >= ready_at && FakeWire::can_send(); }
 };
 
 class SerialLine : public ::testing::Test {
  protected:
   FakeClock clock;
-  FakeLine lines[4];
+  FakeWire lines[4];
   StallingLine stalling;
   SlowLine slow;
   ConsoleCapture console;
 
   void SetUp() override {
     frame_start(0, nullptr, 49152);
-    dosmem_init();
+    dos::memory_init();
     clock.step = 1;
-    pc_reset(&clock);
+    pc::reset(&clock);
   }
   void TearDown() override {
     serial_close();
-    dosmem_init();
+    dos::memory_init();
   }
 
   // COMn in the BIOS table with a UART at its usual address.
-  FakeLine& com(int n, uint16_t divisor = 12) {
-    FakeLine& line = lines[n - 1];
+  FakeWire& com(int n, uint16_t divisor = 12) {
+    FakeWire& line = lines[n - 1];
     line.start.divisor = divisor;
-    pc_set_com_word(n, kBases[n - 1]);
-    pc_attach_uart(kBases[n - 1], kIrqs[n - 1], &line);
+    pc::set_com_word(n, kBases[n - 1]);
+    pc::attach_uart(kBases[n - 1], kIrqs[n - 1], &line);
     return line;
   }
   // Bytes the caller typed reach the port at the program's tick reads.
-  void type(FakeLine& line, int n) {
+  void type(FakeWire& line, int n) {
     for (int i = 0; i < n; i++) line.typed.push_back(static_cast<uint8_t>('a' + i % 26));
     for (int i = 0; i < 4 * n + 16; i++) pc::ticks();
   }
@@ -136,7 +136,7 @@ class Rate : public SerialLine, public ::testing::WithParamInterface<RateCase> {
 // the text back; without the handshake CTS does not matter.
 TEST_P(Rate, OpensAtTheRateFoundWithItsHandshake) {
   const RateCase& c = GetParam();
-  FakeLine& line = com(2, c.divisor);
+  FakeWire& line = com(2, c.divisor);
   serial_open(2);
   ASSERT_TRUE(serial_is_open());
   Machine open = machine(0x2F8);
@@ -167,7 +167,7 @@ TEST_P(NoPort, TouchesNoPortAndPrintsOnTheConsoleOnly) {
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
   serial_close();
-  for (const FakeLine& line : lines) EXPECT_EQ(line.attaches, 0);
+  for (const FakeWire& line : lines) EXPECT_EQ(line.attaches, 0);
   EXPECT_EQ(pc::in(kPicMask), 0xB8);
   EXPECT_EQ(console.text(), "Hello\r\n");
 }
@@ -179,14 +179,14 @@ class NoBase : public SerialLine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NoBase, TouchesNoOtherAddress) {
   for (int n = 1; n <= 4; n++) com(n);
-  FakeLine at_zero;  // the word itself taken as an address
-  pc_attach_uart(0, 4, &at_zero);
-  pc_set_com_word(GetParam(), 0);
+  FakeWire at_zero;  // the word itself taken as an address
+  pc::attach_uart(0, 4, &at_zero);
+  pc::set_com_word(GetParam(), 0);
   serial_open(static_cast<int16_t>(GetParam()));
   EXPECT_FALSE(serial_is_open());
-  for (const FakeLine& line : lines) EXPECT_EQ(line.attaches, 0);
+  for (const FakeWire& line : lines) EXPECT_EQ(line.attaches, 0);
   EXPECT_EQ(at_zero.attaches, 0);
-  pc_reset(&clock);
+  pc::reset(&clock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, NoBase, ::testing::Values(1, 2));
@@ -205,9 +205,9 @@ class Wiring : public SerialLine, public ::testing::WithParamInterface<WiringCas
 // interrupt is hooked and unmasked while open, and all goes back at the close.
 TEST_P(Wiring, HooksThePortsInterruptAndGivesItBack) {
   const WiringCase& c = GetParam();
-  FakeLine& line = lines[0];
-  pc_set_com_word(c.com, c.word);
-  pc_attach_uart(c.base, c.irq, &line);
+  FakeWire& line = lines[0];
+  pc::set_com_word(c.com, c.word);
+  pc::attach_uart(c.base, c.irq, &line);
   Machine before = machine(c.base);
   serial_open(static_cast<int16_t>(c.com));
   ASSERT_TRUE(serial_is_open());
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, Wiring,
 
 struct BeforeCase {
   const char* what;
-  LineSettings start;
+  WireSettings start;
   bool unmasked;  // IRQ4 already unmasked, with a routine of its own
 };
 void PrintTo(const BeforeCase& c, std::ostream* out) { *out << c.what; }
@@ -246,7 +246,7 @@ class GivenBack : public SerialLine, public ::testing::WithParamInterface<Before
 // second close changes nothing.
 TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
   const BeforeCase& c = GetParam();
-  FakeLine& line = com(1);
+  FakeWire& line = com(1);
   line.start = c.start;
   if (c.unmasked) {
     pc::set_vector(0x0C, other_isr);
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeforeCase{"divisor 1000, 2 stop bits", {1000, 0x07, 0x0B}, false}));
 
 TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
-  FakeLine& line = com(1);
+  FakeWire& line = com(1);
   Machine before = machine(0x3F8);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
@@ -289,7 +289,7 @@ TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
 }
 
 TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
-  FakeLine& line = com(1);
+  FakeWire& line = com(1);
   line.start = {12, 0x1A, 0x09};
   line.inputs = kMsrCts | kMsrDsr;
   Machine before = machine(0x3F8);
@@ -300,14 +300,14 @@ TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
   EXPECT_EQ(console.text(), "Hello\r\n");
   EXPECT_EQ(machine(0x3F8), before);
   bool raised_rts = false;
-  for (const FakeLine::Pins& pins : line.pins) raised_rts |= pins.rts;
+  for (const FakeWire::Pins& pins : line.pins) raised_rts |= pins.rts;
   EXPECT_TRUE(raised_rts) << "the port was opened before the carrier test";
   EXPECT_TRUE(dtr_never_fell(line));
 }
 
 struct RefusedCase {
   const char* what;
-  void (*arrange)(FakeLine& line, uint16_t base);
+  void (*arrange)(FakeWire& line, uint16_t base);
 };
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
@@ -317,7 +317,7 @@ class Refused : public SerialLine, public ::testing::WithParamInterface<RefusedC
 // output goes to the console only.
 TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   const RefusedCase& c = GetParam();
-  FakeLine& line = com(1);
+  FakeWire& line = com(1);
   c.arrange(line, 0x3F8);
   Machine before = line.opens ? machine(0x3F8) : Machine{};
   size_t moves = line.pins.size(), formats = line.formats.size();
@@ -339,13 +339,13 @@ TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Refused,
-    ::testing::Values(RefusedCase{"DLAB already set", [](FakeLine&, uint16_t base) { pc::out(base + 3, 0x83); }},
-                      RefusedCase{"the line cannot be had", [](FakeLine& line, uint16_t) { line.opens = false; }},
-                      RefusedCase{"divisor 0", [](FakeLine& line, uint16_t) { line.start.divisor = 0; }},
-                      RefusedCase{"no memory for the receive buffer", [](FakeLine&, uint16_t) { dosmem_init(0); }}));
+    ::testing::Values(RefusedCase{"DLAB already set", [](FakeWire&, uint16_t base) { pc::out(base + 3, 0x83); }},
+                      RefusedCase{"the line cannot be had", [](FakeWire& line, uint16_t) { line.opens = false; }},
+                      RefusedCase{"divisor 0", [](FakeWire& line, uint16_t) { line.start.divisor = 0; }},
+                      RefusedCase{"no memory for the receive buffer", [](FakeWire&, uint16_t) { dos::memory_init(0); }}));
 
 TEST_F(SerialLine, NoUartAtTheAddress) {
-  pc_set_com_word(1, 0x3F8);
+  pc::set_com_word(1, 0x3F8);
   serial_open(1);
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
@@ -362,7 +362,7 @@ TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
   ASSERT_TRUE(serial_is_open());
   caller_output("Hello");
   serial_close();
-  dosmem_init(0);
+  dos::memory_init(0);
   serial_open(1);
   EXPECT_EQ(error_number(), 53);
 }
@@ -370,8 +370,8 @@ TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
 TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   StallingLine& line = stalling;
   line.takes = 2;
-  pc_set_com_word(1, 0x3F8);
-  pc_attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, 0x3F8);
+  pc::attach_uart(0x3F8, 4, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   uint32_t start = clock.now;
@@ -392,8 +392,8 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
 TEST_F(SerialLine, TheLimitIsNinetyTicks) {
   SlowLine& line = slow;
   line.clock = &clock;
-  pc_set_com_word(1, 0x3F8);
-  pc_attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, 0x3F8);
+  pc::attach_uart(0x3F8, 4, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   struct {
@@ -414,8 +414,8 @@ TEST_F(SerialLine, TheLimitIsNinetyTicks) {
 TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
   SlowLine& line = slow;
   line.clock = &clock;
-  pc_set_com_word(1, 0x3F8);
-  pc_attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, 0x3F8);
+  pc::attach_uart(0x3F8, 4, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   line.ready_at = clock.now + 80;
@@ -437,7 +437,7 @@ class Typed : public SerialLine, public ::testing::WithParamInterface<TypedCase>
 // Under the handshake, more than 64 bytes held turn RTS off; DTR stays on.
 TEST_P(Typed, TurnsRtsOffWhenTheBufferFillsUnderTheHandshake) {
   const TypedCase& c = GetParam();
-  FakeLine& line = com(1, c.divisor);
+  FakeWire& line = com(1, c.divisor);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   type(line, c.first);

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstddef>
 
-void console_write(const void* bytes, size_t n);
+namespace console {
+
+void write(const void* bytes, size_t n);
 // Where console bytes go: descriptor 1 unless a test points it elsewhere.
-void console_set_fd(int fd);
+void set_fd(int fd);
+
+}  // namespace console

@@ -10,17 +10,17 @@ namespace {
 int console_fd = 1;
 }
 
-void console_write(const void* bytes, size_t n) {
-  safe_point();
+void console::write(const void* bytes, size_t n) {
+  process::safe_point();
   const char* at = static_cast<const char*>(bytes);
   while (n > 0) {
-    ssize_t put = write(console_fd, at, n);
+    ssize_t put = ::write(console_fd, at, n);
     if (put <= 0) break;  // a closed pipe, a full disk, a signal: the rest is dropped
     at += put;
     n -= static_cast<size_t>(put);
   }
   // A signal that cut a stalled write short is acted on now.
-  safe_point();
+  process::safe_point();
 }
 
-void console_set_fd(int fd) { console_fd = fd; }
+void console::set_fd(int fd) { console_fd = fd; }

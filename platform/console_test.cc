@@ -19,21 +19,21 @@ namespace {
 TEST(Console, WritesTheBytesExactly) {
   ConsoleCapture console;
   const std::string bytes("line\r\n\0\xff\x1a", 9);
-  console_write(bytes.data(), bytes.size());
-  console_write("", 0);
-  console_write("more", 4);
+  console::write(bytes.data(), bytes.size());
+  console::write("", 0);
+  console::write("more", 4);
   EXPECT_EQ(console.text(), bytes + "more");
 }
 
 TEST(Console, AClosedPipeIsDroppedSilently) {
   pid_t child = fork();
   if (child == 0) {
-    process_init();
+    process::init();
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) _exit(5);
     close(pipe_fds[0]);
-    console_set_fd(pipe_fds[1]);
-    console_write("lost\r\n", 6);
+    console::set_fd(pipe_fds[1]);
+    console::write("lost\r\n", 6);
     _exit(0);
   }
   int status = 0;
@@ -62,17 +62,17 @@ TEST(Console, ASignalEndsAWriteStalledOnAFullPipe) {
     close(marks[0]);
     close(ready[0]);
     marker_fd = marks[1];
-    process_init();
-    process_on_signal(mark);
+    process::init();
+    process::set_signal_cleanup(mark);
     int stalled[2];
     if (pipe(stalled) != 0) _exit(5);
     fcntl(stalled[1], F_SETFL, O_NONBLOCK);
     while (write(stalled[1], "fill", 4) > 0) {
     }
     fcntl(stalled[1], F_SETFL, 0);
-    console_set_fd(stalled[1]);
+    console::set_fd(stalled[1]);
     write(ready[1], "r", 1);
-    console_write("stalled", 7);  // nobody reads: only the signal ends this
+    console::write("stalled", 7);  // nobody reads: only the signal ends this
     _exit(0);
   }
   close(marks[1]);

@@ -188,7 +188,7 @@ bool openable(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.
 Status open_path(const std::string& path, int flags, int* handle) {
   int fd;
   while ((fd = ::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR)
-    safe_point();
+    process::safe_point();
   if (fd < 0) return failure(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !openable(st)) {
@@ -214,7 +214,7 @@ Status find_file(std::string_view name, struct stat* st) {
 // full disk, a device with nothing to give): then *done says how many.
 template <typename HostCall>
 Status transfer(uint32_t n, uint32_t* done, HostCall call) {
-  safe_point();
+  process::safe_point();
   *done = 0;
   while (*done < n) {
     ssize_t r = call(*done);
@@ -223,7 +223,7 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
     } else if (r == 0) {
       break;
     } else if (errno == EINTR) {
-      safe_point();
+      process::safe_point();
     } else if (short_transfer(errno)) {
       break;
     } else {
@@ -236,7 +236,7 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
 }  // namespace
 
 Status open(std::string_view name, Access access, int* handle) {
-  safe_point();
+  process::safe_point();
   if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
   std::string path;
   Status status = resolve(name, false, &path);
@@ -252,7 +252,7 @@ Status open(std::string_view name, Access access, int* handle) {
 }
 
 Status create(std::string_view name, int* handle) {
-  safe_point();
+  process::safe_point();
   std::string path;
   Status status = resolve(name, true, &path);
   if (!status.ok()) return status;
@@ -270,10 +270,10 @@ Status read(int handle, void* buffer, uint32_t n, uint32_t* got) {
 }
 
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
-  safe_point();
+  process::safe_point();
   *got = 0;
   ssize_t r;
-  while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) safe_point();
+  while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
   if (r < 0 && !short_transfer(errno)) return failure(errno);
   if (r > 0) *got = static_cast<uint32_t>(r);
   return Status{};
@@ -284,20 +284,20 @@ Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
 }
 
 Status seek(int handle, uint64_t offset) {
-  safe_point();
+  process::safe_point();
   if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return failure(errno);
   return Status{};
 }
 
 Status close(int handle) {
-  safe_point();
+  process::safe_point();
   // After EINTR the descriptor is gone all the same on Linux: never close twice.
   if (::close(handle) != 0 && errno != EINTR) return failure(errno);
   return Status{};
 }
 
 Status length(int handle, uint64_t* size) {
-  safe_point();
+  process::safe_point();
   struct stat st;
   if (fstat(handle, &st) != 0) return failure(errno);
   *size = static_cast<uint64_t>(st.st_size);
@@ -305,7 +305,7 @@ Status length(int handle, uint64_t* size) {
 }
 
 Status size_by_name(std::string_view name, uint64_t* size) {
-  safe_point();
+  process::safe_point();
   struct stat st;
   Status status = find_file(name, &st);
   if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
@@ -313,7 +313,7 @@ Status size_by_name(std::string_view name, uint64_t* size) {
 }
 
 Status attributes(std::string_view name, uint8_t* attributes) {
-  safe_point();
+  process::safe_point();
   struct stat st;
   Status status = find_file(name, &st);
   if (status.ok()) *attributes = static_cast<uint8_t>(kArchive | (read_only(st) ? kReadOnly : 0));

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hostpc.h"
 #include "platform/pc.h"
-#include "platform/ttyline.h"
+#include "platform/tty_bridge.h"
 
 namespace {
 
@@ -22,18 +23,18 @@ constexpr HostCom kHostComs[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}
 std::string com_path(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
 
 // The UARTs keep pointers to their lines for the whole run.
-TtyLine host_lines[] = {TtyLine(com_path(1)), TtyLine(com_path(2)), TtyLine(com_path(3)), TtyLine(com_path(4))};
+TtyBridge host_lines[] = {TtyBridge(com_path(1)), TtyBridge(com_path(2)), TtyBridge(com_path(3)), TtyBridge(com_path(4))};
 
 }  // namespace
 
-void pc_boot_host() {
-  pc_reset(nullptr);
+void pc::boot_host() {
+  pc::reset(nullptr);
   for (int n = 1; n <= 4; ++n) {
     const HostCom& com = kHostComs[n - 1];
     // stat only: opening a serial device may raise its lines or wait on it.
     struct stat st;
     if (stat(com_path(n).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-    pc_set_com_word(n, com.base);
-    pc_attach_uart(com.base, com.irq, &host_lines[n - 1]);
+    pc::set_com_word(n, com.base);
+    pc::attach_uart(com.base, com.irq, &host_lines[n - 1]);
   }
 }

@@ -19,18 +19,18 @@ std::vector<Block> blocks;
 
 }  // namespace
 
-// A block still live stays valid and is given back by its dosmem_free as
+// A block still live stays valid and is given back by its dos::release as
 // usual, but no longer counts against the new amount.
-void dosmem_init(uint32_t new_capacity) {
+void dos::memory_init(uint32_t new_capacity) {
   for (Block& block : blocks) block.size = 0;
   capacity = new_capacity;
   held = 0;
 }
 
-uint32_t dosmem_largest_free() { return capacity - held; }
+uint32_t dos::largest_free_block() { return capacity - held; }
 
-void* dosmem_alloc(uint32_t n) {
-  if (n > dosmem_largest_free()) return nullptr;
+void* dos::allocate(uint32_t n) {
+  if (n > dos::largest_free_block()) return nullptr;
   void* storage = std::malloc(n > 0 ? n : 1);
   if (storage == nullptr) return nullptr;
   blocks.push_back(Block{storage, n});
@@ -38,7 +38,7 @@ void* dosmem_alloc(uint32_t n) {
   return storage;
 }
 
-void dosmem_free(void* storage) {
+void dos::release(void* storage) {
   for (size_t i = 0; i < blocks.size(); i++) {
     if (blocks[i].storage != storage) continue;
     held -= blocks[i].size;

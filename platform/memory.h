@@ -6,9 +6,13 @@
 
 constexpr uint32_t kConventionalFree = 384 * 1024;
 
+namespace dos {
+
 // Starts afresh with this much free (tests make it small to run out).
-void dosmem_init(uint32_t capacity = kConventionalFree);
-uint32_t dosmem_largest_free();
+void memory_init(uint32_t capacity = kConventionalFree);
+uint32_t largest_free_block();
 // A block of n bytes, or nullptr when no block that large is free.
-void* dosmem_alloc(uint32_t n);
-void dosmem_free(void* block);
+void* allocate(uint32_t n);
+void release(void* block);
+
+}  // namespace dos

@@ -9,48 +9,48 @@
 namespace {
 
 TEST(Memory, BlocksAreChargedUntilFreed) {
-  dosmem_init(1000);
-  EXPECT_EQ(dosmem_largest_free(), 1000u);
-  void* first = dosmem_alloc(600);
+  dos::memory_init(1000);
+  EXPECT_EQ(dos::largest_free_block(), 1000u);
+  void* first = dos::allocate(600);
   ASSERT_NE(first, nullptr);
   std::memset(first, 1, 600);  // real storage of the full size
-  EXPECT_EQ(dosmem_largest_free(), 400u);
-  EXPECT_EQ(dosmem_alloc(401), nullptr);
-  EXPECT_EQ(dosmem_largest_free(), 400u);  // a refused block charges nothing
-  void* second = dosmem_alloc(400);
+  EXPECT_EQ(dos::largest_free_block(), 400u);
+  EXPECT_EQ(dos::allocate(401), nullptr);
+  EXPECT_EQ(dos::largest_free_block(), 400u);  // a refused block charges nothing
+  void* second = dos::allocate(400);
   ASSERT_NE(second, nullptr);
   std::memset(second, 2, 400);
-  EXPECT_EQ(dosmem_largest_free(), 0u);
-  EXPECT_EQ(dosmem_alloc(1), nullptr);
-  dosmem_free(first);
-  EXPECT_EQ(dosmem_largest_free(), 600u);
-  dosmem_free(second);
-  EXPECT_EQ(dosmem_largest_free(), 1000u);
+  EXPECT_EQ(dos::largest_free_block(), 0u);
+  EXPECT_EQ(dos::allocate(1), nullptr);
+  dos::release(first);
+  EXPECT_EQ(dos::largest_free_block(), 600u);
+  dos::release(second);
+  EXPECT_EQ(dos::largest_free_block(), 1000u);
 }
 
 TEST(Memory, StartsWithTheConventionalAmount) {
-  dosmem_init();
-  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);
-  EXPECT_EQ(dosmem_alloc(kConventionalFree + 1), nullptr);
-  void* all = dosmem_alloc(kConventionalFree);
+  dos::memory_init();
+  EXPECT_EQ(dos::largest_free_block(), kConventionalFree);
+  EXPECT_EQ(dos::allocate(kConventionalFree + 1), nullptr);
+  void* all = dos::allocate(kConventionalFree);
   ASSERT_NE(all, nullptr);
-  dosmem_free(all);
-  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);
+  dos::release(all);
+  EXPECT_EQ(dos::largest_free_block(), kConventionalFree);
 }
 
 TEST(Memory, ABlockLiveAcrossAFreshStartStaysUsableAndUncharged) {
-  dosmem_init(100);
-  char* old = static_cast<char*>(dosmem_alloc(80));
+  dos::memory_init(100);
+  char* old = static_cast<char*>(dos::allocate(80));
   ASSERT_NE(old, nullptr);
-  dosmem_init(50);
-  EXPECT_EQ(dosmem_largest_free(), 50u);
+  dos::memory_init(50);
+  EXPECT_EQ(dos::largest_free_block(), 50u);
   std::memset(old, 3, 80);
-  void* block = dosmem_alloc(50);
+  void* block = dos::allocate(50);
   ASSERT_NE(block, nullptr);
-  dosmem_free(old);
-  EXPECT_EQ(dosmem_largest_free(), 0u);
-  dosmem_free(block);
-  EXPECT_EQ(dosmem_largest_free(), 50u);
+  dos::release(old);
+  EXPECT_EQ(dos::largest_free_block(), 0u);
+  dos::release(block);
+  EXPECT_EQ(dos::largest_free_block(), 50u);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ Slot slots[kMaxUarts];
 int slot_count = 0;
 
 uint8_t bios_area[256];
-Clock* tick_clock = nullptr;
+pc::Clock* tick_clock = nullptr;
 timespec started = {};
 bool interrupt_flag = true;
 pc::Isr vectors[256];
@@ -59,12 +59,12 @@ Uart* uart_at(uint16_t port, uint8_t* reg) {
 }
 
 void poll_uarts() {
-  for (int i = 0; i < slot_count; ++i) uart_poll(&slots[i].uart);
+  for (int i = 0; i < slot_count; ++i) uart::poll(&slots[i].uart);
 }
 
 bool irq_requested(int irq) {
   for (int i = 0; i < slot_count; ++i)
-    if (slots[i].irq == irq && uart_interrupt_pending(&slots[i].uart)) return true;
+    if (slots[i].irq == irq && uart::interrupt_pending(&slots[i].uart)) return true;
   return false;
 }
 
@@ -107,7 +107,7 @@ uint32_t host_ticks() {
 namespace pc {
 
 uint8_t in(uint16_t port) {
-  safe_point();
+  process::safe_point();
   poll_uarts();
   uint8_t value = kEmptyBus;
   uint8_t reg = 0;
@@ -116,14 +116,14 @@ uint8_t in(uint16_t port) {
   } else if (port == kPicMask) {
     value = pic_mask;
   } else if (Uart* uart = uart_at(port, &reg)) {
-    value = uart_read(uart, reg);
+    value = uart::read(uart, reg);
   }
   after_access();
   return value;
 }
 
 void out(uint16_t port, uint8_t value) {
-  safe_point();
+  process::safe_point();
   poll_uarts();
   uint8_t reg = 0;
   if (port == kPicCommand) {
@@ -132,7 +132,7 @@ void out(uint16_t port, uint8_t value) {
   } else if (port == kPicMask) {
     pic_mask = value;
   } else if (Uart* uart = uart_at(port, &reg)) {
-    uart_write(uart, reg, value);
+    uart::write(uart, reg, value);
   }
   after_access();
 }
@@ -143,7 +143,7 @@ uint16_t bios_word(uint16_t offset) {
 }
 
 uint32_t ticks() {
-  safe_point();
+  process::safe_point();
   uint32_t now = tick_clock != nullptr ? tick_clock->ticks() : host_ticks();
   after_access();
   return now;
@@ -158,8 +158,8 @@ void set_vector(uint8_t number, Isr isr) { vectors[number] = isr; }
 }  // namespace pc
 
 // Forgets any UARTs without detaching their lines: those may be gone (a test's
-// fake). pc_shutdown() is what gives lines back.
-void pc_reset(Clock* clock) {
+// fake). pc::shutdown() is what gives lines back.
+void pc::reset(Clock* clock) {
   slot_count = 0;
   std::memset(bios_area, 0, sizeof bios_area);
   tick_clock = clock;
@@ -170,7 +170,7 @@ void pc_reset(Clock* clock) {
   in_service = 0;
 }
 
-void pc_set_com_word(int com, uint16_t base) {
+void pc::set_com_word(int com, uint16_t base) {
   if (com < 1 || com > 4) return;
   int offset = 2 * (com - 1);
   bios_area[offset] = base & 0xFF;
@@ -178,18 +178,18 @@ void pc_set_com_word(int com, uint16_t base) {
 }
 
 // A second UART at the same base takes the place of the first.
-void pc_attach_uart(uint16_t base, int irq, Line* line) {
+void pc::attach_uart(uint16_t base, int irq, Wire* line) {
   int i = 0;
   while (i < slot_count && slots[i].base != base) ++i;
   if (i == kMaxUarts) return;
   if (i == slot_count) ++slot_count;
   slots[i].base = base;
   slots[i].irq = irq;
-  uart_init(&slots[i].uart, line);
+  uart::init(&slots[i].uart, line);
 }
 
-void pc_shutdown() {
+void pc::shutdown() {
   for (int i = 0; i < slot_count; ++i)
-    if (slots[i].uart.present) slots[i].uart.line->detach();
+    if (slots[i].uart.present) slots[i].uart.wire->detach();
   slot_count = 0;
 }

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-struct Line;
+struct Wire;
 
 namespace pc {
 
@@ -31,6 +31,7 @@ void set_vector(uint8_t number, Isr isr);
 }  // namespace pc
 
 // Building the machine.
+namespace pc {
 
 // Where the tick counter comes from; tests give a fake one.
 struct Clock {
@@ -41,13 +42,11 @@ struct Clock {
 // An empty machine: COM table all 0, no UARTs, IRQ3 and IRQ4 masked at the
 // 8259 (mask register 0B8h), interrupts enabled, every vector null, ticks from
 // the clock given (or the host's monotonic clock when null).
-void pc_reset(Clock* clock = nullptr);
-void pc_set_com_word(int com, uint16_t base);  // com 1..4
+void reset(Clock* clock = nullptr);
+void set_com_word(int com, uint16_t base);  // com 1..4
 // An 8250 at base..base+7 whose pins go to line; irq is the 8259 input it drives.
-void pc_attach_uart(uint16_t base, int irq, Line* line);
-// The host's machine: COMn is /dev/ttyS(n-1); its COM table word is the
-// standard base address when that character device exists, with a UART there
-// whose line is the tty bridge (opened only on the first access).
-void pc_boot_host();
+void attach_uart(uint16_t base, int irq, Wire* line);
 // Ends every line that was used (the bridge drains and gives its tty back).
-void pc_shutdown();
+void shutdown();
+
+}  // namespace pc

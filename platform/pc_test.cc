@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 #include "platform/process.h"
 
 namespace {
@@ -26,7 +26,7 @@ constexpr uint8_t kVectorIrq3 = 0x0B, kVectorIrq4 = 0x0C;
 std::vector<int> calls;
 std::string received;
 uint16_t isr_base = kCom1;
-FakeLine* other_line = nullptr;  // typed on from inside a routine
+FakeWire* other_line = nullptr;  // typed on from inside a routine
 bool sti_inside = false;
 
 // Takes one byte and leaves the interrupt in service.
@@ -60,7 +60,7 @@ void raise_3_inside_4() {
 class Pc : public ::testing::Test {
  protected:
   FakeClock clock;
-  FakeLine line1, line2;
+  FakeWire line1, line2;
 
   void SetUp() override {
     calls.clear();
@@ -68,12 +68,12 @@ class Pc : public ::testing::Test {
     isr_base = kCom1;
     other_line = nullptr;
     sti_inside = false;
-    pc_reset(&clock);
+    pc::reset(&clock);
   }
 
   // A UART programmed for the received-data interrupt, with OUT2 on.
-  void receive_interrupt(uint16_t base, int irq, FakeLine& line) {
-    pc_attach_uart(base, irq, &line);
+  void receive_interrupt(uint16_t base, int irq, FakeWire& line) {
+    pc::attach_uart(base, irq, &line);
     pc::out(base + kMcr, kMcrDtr | kMcrRts | kMcrOut2);
     pc::out(base + kIer, 0x01);
   }
@@ -85,7 +85,7 @@ TEST_F(Pc, AnEmptyBusReadsFFAndIgnoresWrites) {
     pc::out(port, 0x12);
     EXPECT_EQ(pc::in(port), 0xFF) << port;
   }
-  pc_attach_uart(kCom1, 4, &line1);
+  pc::attach_uart(kCom1, 4, &line1);
   EXPECT_EQ(pc::in(kCom1 + 8), 0xFF) << "the UART has eight registers";
   EXPECT_EQ(pc::in(kCom1 - 1), 0xFF);
   EXPECT_EQ(line1.attaches, 0);
@@ -95,7 +95,7 @@ TEST_F(Pc, AnEmptyBusReadsFFAndIgnoresWrites) {
 
 TEST_F(Pc, AUartWhoseLineDoesNotAttachReadsAsAnEmptyBus) {
   line1.opens = false;
-  pc_attach_uart(kCom1, 4, &line1);
+  pc::attach_uart(kCom1, 4, &line1);
   for (uint16_t reg = 0; reg < 8; ++reg) {
     pc::out(kCom1 + reg, 0x80);
     EXPECT_EQ(pc::in(kCom1 + reg), 0xFF) << reg;
@@ -108,11 +108,11 @@ TEST_F(Pc, AUartWhoseLineDoesNotAttachReadsAsAnEmptyBus) {
 
 TEST_F(Pc, TheComTableHoldsTheWordsSet) {
   const uint16_t bases[] = {0x3F8, 0x2F8, 0, 0x2E8};
-  for (int com = 1; com <= 4; ++com) pc_set_com_word(com, bases[com - 1]);
+  for (int com = 1; com <= 4; ++com) pc::set_com_word(com, bases[com - 1]);
   for (int com = 1; com <= 4; ++com) EXPECT_EQ(pc::bios_word(2 * (com - 1)), bases[com - 1]) << com;
   EXPECT_EQ(pc::bios_word(8), 0);
   EXPECT_EQ(pc::bios_word(0x6C), 0);
-  pc_reset(&clock);
+  pc::reset(&clock);
   EXPECT_EQ(pc::bios_word(0), 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Pc, ThePicMaskStartsWithIrq3AndIrq4MaskedAndReadsBack) {
   EXPECT_EQ(pc::in(kPicCommand), 0);
   pc::out(kPicMask, 0x5A);
   EXPECT_EQ(pc::in(kPicMask), 0x5A);
-  pc_reset(&clock);
+  pc::reset(&clock);
   EXPECT_EQ(pc::in(kPicMask), 0xB8);
 }
 
@@ -130,7 +130,7 @@ TEST_F(Pc, VectorsStartNullAndHoldWhatIsSet) {
   pc::set_vector(kVectorIrq4, drain_4);
   EXPECT_EQ(pc::vector(kVectorIrq4), drain_4);
   EXPECT_EQ(pc::vector(kVectorIrq3), nullptr);
-  pc_reset(&clock);
+  pc::reset(&clock);
   EXPECT_EQ(pc::vector(kVectorIrq4), nullptr);
 }
 
@@ -148,7 +148,7 @@ class Gate : public Pc, public ::testing::WithParamInterface<GateCase> {};
 // IER, OUT2, the 8259 mask and the interrupt flag must all allow it.
 TEST_P(Gate, AnInterruptNeedsEveryGateOpen) {
   const GateCase& c = GetParam();
-  pc_attach_uart(kCom1, 4, &line1);
+  pc::attach_uart(kCom1, 4, &line1);
   pc::set_vector(kVectorIrq4, leave_pending_4);
   pc::out(kCom1 + kMcr, c.mcr);
   pc::out(kCom1 + kIer, c.ier);
@@ -253,7 +253,7 @@ TEST_F(Pc, TheEndOfInterruptEndsTheHighestPriorityInService) {
 }
 
 TEST_F(Pc, TypedBytesArriveOneAtATime) {
-  pc_attach_uart(kCom1, 4, &line1);
+  pc::attach_uart(kCom1, 4, &line1);
   EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0);
   line1.typed = {'a', 'b'};
   EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0x01);
@@ -291,7 +291,7 @@ TEST_F(Pc, TicksComeFromTheClockGiven) {
 // The host's clock: counted from the reset, never going back. (Its rate is
 // not measured here.)
 TEST_F(Pc, HostTicksStartAtTheResetAndNeverGoBack) {
-  pc_reset(nullptr);
+  pc::reset(nullptr);
   uint32_t last = pc::ticks();
   EXPECT_LT(last, 65536u) << "counted from the reset, not from the host's boot";
   for (int i = 0; i < 1000; ++i) {
@@ -302,20 +302,20 @@ TEST_F(Pc, HostTicksStartAtTheResetAndNeverGoBack) {
 }
 
 TEST_F(Pc, ShutdownGivesBackTheLinesThatAttachedAndForgetsTheUarts) {
-  FakeLine untouched, refused;
+  FakeWire untouched, refused;
   refused.opens = false;
-  pc_attach_uart(kCom1, 4, &line1);
-  pc_attach_uart(kCom2, 3, &untouched);
-  pc_attach_uart(0x3E8, 4, &refused);
+  pc::attach_uart(kCom1, 4, &line1);
+  pc::attach_uart(kCom2, 3, &untouched);
+  pc::attach_uart(0x3E8, 4, &refused);
   pc::in(kCom1 + kLcr);
   pc::in(0x3E8 + kLcr);
-  pc_shutdown();
+  pc::shutdown();
   EXPECT_EQ(line1.detaches, 1);
   EXPECT_EQ(untouched.detaches, 0);
   EXPECT_EQ(refused.detaches, 0);
   EXPECT_EQ(pc::in(kCom1 + kLcr), 0xFF);
   EXPECT_EQ(line1.attaches, 1);
-  pc_shutdown();
+  pc::shutdown();
   EXPECT_EQ(line1.detaches, 1);
 }
 
@@ -334,9 +334,9 @@ class SafePointDeathTest : public ::testing::TestWithParam<AccessCase> {};
 TEST_P(SafePointDeathTest, ARecordedSignalEndsTheRunAtTheAccess) {
   EXPECT_EXIT(
       {
-        pc_reset(nullptr);
-        process_init();
-        process_on_signal(ending_action);
+        pc::reset(nullptr);
+        process::init();
+        process::set_signal_cleanup(ending_action);
         raise(SIGTERM);
         GetParam().access();
         _exit(0);

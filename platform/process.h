@@ -3,24 +3,28 @@
 //
 // A signal handler only records the signal. The platform calls safe_point() at
 // every port access, tick read, console write and file operation; there, a
-// recorded signal runs the action set by process_on_signal() once (the frame's
+// recorded signal runs the action set by set_signal_cleanup() once (the frame's
 // clean-up handlers), and the process then ends as that signal would.
 #pragma once
+
+namespace process {
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, ignores SIGPIPE,
 // SIGXFSZ and SIGTTOU, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
-void process_init();
-void process_on_signal(void (*action)());
+void init();
+void set_signal_cleanup(void (*action)());
 // What the host itself gives back when the process ends, by exit or by signal,
 // after the program's own clean-up: the lines of the virtual PC.
-void process_at_exit(void (*host_end)());
+void set_host_end(void (*host_end)());
 void safe_point();
 // While held, safe points let a recorded signal wait: the clean-up that is
 // running already finishes whole, and the next safe point acts on it.
-void process_hold_signals(bool hold);
+void hold_signals(bool hold);
 // The signal recorded so far, 0 when none.
-int process_pending_signal();
-[[noreturn]] void process_exit(int status);
+int pending_signal();
+[[noreturn]] void exit(int status);
 // Ends the process by sig, with no core file.
-[[noreturn]] void process_die_by_signal(int sig);
+[[noreturn]] void die_by_signal(int sig);
+
+}  // namespace process

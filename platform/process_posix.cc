@@ -31,7 +31,7 @@ void record(int sig) {
 
 }  // namespace
 
-void process_init() {
+void process::init() {
   // A door script that closed standard input, output or error would otherwise
   // hand those numbers to the first files opened, and console lines would land
   // in the drop file or on the caller's tty.
@@ -61,33 +61,33 @@ void process_init() {
   }
 }
 
-void process_on_signal(void (*on_signal)()) { action = on_signal; }
+void process::set_signal_cleanup(void (*on_signal)()) { action = on_signal; }
 
-void process_at_exit(void (*end)()) { host_end = end; }
+void process::set_host_end(void (*end)()) { host_end = end; }
 
-void process_hold_signals(bool hold) { held = hold; }
+void process::hold_signals(bool hold) { held = hold; }
 
-void safe_point() {
+void process::safe_point() {
   int sig = recorded;
   if (sig == 0 || acting || held) return;
   acting = true;
   if (action != nullptr) action();
-  process_die_by_signal(sig);
+  process::die_by_signal(sig);
 }
 
-int process_pending_signal() { return recorded; }
+int process::pending_signal() { return recorded; }
 
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that
 // could touch state the clean-up handlers already ended.
-void process_exit(int status) {
+void process::exit(int status) {
   end_host();
   // A signal that came while the host gave its lines back still ends the run.
-  if (recorded != 0) process_die_by_signal(recorded);
+  if (recorded != 0) process::die_by_signal(recorded);
   _exit(status);
 }
 
-void process_die_by_signal(int sig) {
+void process::die_by_signal(int sig) {
   end_host();
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);

@@ -20,9 +20,9 @@ int marker_fd = -1;
 
 // The clean-up as the frame runs it: it reaches safe points of its own.
 void mark() {
-  safe_point();
+  process::safe_point();
   write(marker_fd, "x", 1);
-  safe_point();
+  process::safe_point();
 }
 
 struct Child {
@@ -67,11 +67,11 @@ void killed_at_safe_point() {
   getrlimit(RLIMIT_CORE, &core);
   core.rlim_cur = core.rlim_max;
   setrlimit(RLIMIT_CORE, &core);
-  process_init();
-  process_on_signal(mark);
+  process::init();
+  process::set_signal_cleanup(mark);
   kill(getpid(), signal_to_send);
-  if (process_pending_signal() != signal_to_send) _exit(2);
-  safe_point();
+  if (process::pending_signal() != signal_to_send) _exit(2);
+  process::safe_point();
   _exit(3);  // the safe point must not come back
 }
 
@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTER
 
 void ignored_before_start() {
   signal(SIGHUP, SIG_IGN);
-  process_init();
-  process_on_signal(mark);
+  process::init();
+  process::set_signal_cleanup(mark);
   raise(SIGHUP);
-  safe_point();
-  _exit(process_pending_signal() == 0 ? 0 : 4);
+  process::safe_point();
+  _exit(process::pending_signal() == 0 ? 0 : 4);
 }
 
 TEST(Process, ASignalIgnoredAtStartStaysIgnored) {
@@ -109,10 +109,10 @@ TEST(Process, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 void nothing_recorded() {
-  process_init();
-  process_on_signal(mark);
-  safe_point();
-  process_exit(process_pending_signal());
+  process::init();
+  process::set_signal_cleanup(mark);
+  process::safe_point();
+  process::exit(process::pending_signal());
 }
 
 TEST(Process, ASafePointWithoutASignalGoesOn) {
@@ -135,10 +135,10 @@ void signal_while_the_host_ends() {
 // the signal, after the host's end has finished.
 TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
   Child child = run_child([] {
-    process_init();
-    process_on_signal(mark);
-    process_at_exit(signal_while_the_host_ends);
-    process_exit(0);
+    process::init();
+    process::set_signal_cleanup(mark);
+    process::set_host_end(signal_while_the_host_ends);
+    process::exit(0);
   });
   ASSERT_TRUE(WIFSIGNALED(child.status));
   EXPECT_EQ(WTERMSIG(child.status), SIGHUP);

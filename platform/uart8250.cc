@@ -31,7 +31,7 @@ void sample_inputs(Uart* u) {
     for (const LoopWire& w : kLoopWires)
       if (u->mcr & w.output) now |= w.input;
   } else {
-    now = u->line->modem_inputs() & kMsrInputs;
+    now = u->wire->modem_inputs() & kMsrInputs;
   }
   uint8_t was = u->msr & kMsrInputs;
   uint8_t deltas = u->msr & kMsrDeltas;
@@ -55,8 +55,8 @@ void shift_out(Uart* u) {
   if (loopback(u)) {
     receive(u, u->thr);
   } else {
-    if (!u->line->can_send()) return;
-    u->line->send(u->thr);
+    if (!u->wire->can_send()) return;
+    u->wire->send(u->thr);
   }
   u->thr_held = false;
 }
@@ -64,7 +64,7 @@ void shift_out(Uart* u) {
 // THRE and TEMT: nothing waits in THR and the line can take a byte. THR
 // becoming empty is what raises the THRE interrupt.
 void show_transmitter(Uart* u) {
-  bool empty = !u->thr_held && (loopback(u) || u->line->can_send());
+  bool empty = !u->thr_held && (loopback(u) || u->wire->can_send());
   if (empty && !(u->lsr & kLsrThre)) u->thre_interrupt = true;
   if (empty) {
     u->lsr |= kLsrThre | kLsrTemt;
@@ -94,8 +94,8 @@ uint8_t interrupt_id(const Uart* u) {
 bool attached(Uart* u) {
   if (u->touched) return u->present;
   u->touched = true;
-  LineSettings shown;
-  u->present = u->line->attach(&shown);
+  WireSettings shown;
+  u->present = u->wire->attach(&shown);
   if (!u->present) return false;
   u->divisor = shown.divisor;
   u->lcr = shown.lcr;
@@ -141,7 +141,7 @@ void write_lcr(Uart* u, uint8_t value) {
   if (value & kLcrDlab) return;
   uint8_t format = value & ~kLcrDlab;
   if (u->divisor_written || format != u->line_lcr) {
-    u->line->set_format(u->divisor, format);
+    u->wire->set_format(u->divisor, format);
     u->line_lcr = format;
   }
   u->divisor_written = false;
@@ -156,7 +156,7 @@ void write_mcr(Uart* u, uint8_t value) {
   if (!loopback(u) && (dtr != u->pin_dtr || rts != u->pin_rts)) {
     u->pin_dtr = dtr;
     u->pin_rts = rts;
-    u->line->set_modem_control(dtr, rts);
+    u->wire->set_modem_control(dtr, rts);
   }
   sample_inputs(u);
   show_transmitter(u);
@@ -164,12 +164,12 @@ void write_mcr(Uart* u, uint8_t value) {
 
 }  // namespace
 
-void uart_init(Uart* uart, Line* line) {
+void uart::init(Uart* uart, Wire* wire) {
   *uart = Uart{};
-  uart->line = line;
+  uart->wire = wire;
 }
 
-uint8_t uart_read(Uart* u, uint8_t reg) {
+uint8_t uart::read(Uart* u, uint8_t reg) {
   if (!attached(u)) return 0xFF;
   bool dlab = u->lcr & kLcrDlab;
   uint8_t value = 0;
@@ -203,7 +203,7 @@ uint8_t uart_read(Uart* u, uint8_t reg) {
   }
 }
 
-void uart_write(Uart* u, uint8_t reg, uint8_t value) {
+void uart::write(Uart* u, uint8_t reg, uint8_t value) {
   if (!attached(u)) return;
   bool dlab = u->lcr & kLcrDlab;
   switch (reg & 7) {
@@ -239,7 +239,7 @@ void uart_write(Uart* u, uint8_t reg, uint8_t value) {
   }
 }
 
-void uart_poll(Uart* u) {
+void uart::poll(Uart* u) {
   if (!u->present) return;
   sample_inputs(u);
   shift_out(u);
@@ -250,12 +250,12 @@ void uart_poll(Uart* u) {
   // line for the next program.
   bool taking = (u->ier & kIerReceived) || u->reader;
   uint8_t byte;
-  if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->line->receive(&byte)) receive(u, byte);
+  if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->wire->receive(&byte)) receive(u, byte);
 }
 
 // On the PC, OUT2 enables the buffer between the chip's interrupt output and
 // the bus. In loopback OUT2 does not reach its pin, so nothing reaches the 8259.
-bool uart_interrupt_pending(const Uart* u) {
+bool uart::interrupt_pending(const Uart* u) {
   if (!u->present || loopback(u) || !(u->mcr & kMcrOut2)) return false;
   return interrupt_id(u) != kIirNone;
 }

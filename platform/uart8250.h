@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/line.h"
+#include "platform/wire.h"
 
 // Register offsets from the base address.
 enum : uint8_t {
@@ -30,7 +30,7 @@ enum : uint8_t {
 };
 
 struct Uart {
-  Line* line = nullptr;
+  Wire* wire = nullptr;
   bool touched = false;  // attach was tried (on the first access)
   bool present = false;  // the line attached: the UART answers
 
@@ -48,15 +48,19 @@ struct Uart {
   bool pin_dtr = false, pin_rts = false;  // as last driven on the line
 };
 
+namespace uart {
+
 // A UART whose pins go to line; nothing is asked of the line yet.
-void uart_init(Uart* uart, Line* line);
+void init(Uart* uart, Wire* wire);
 // reg is the offset 0..7. Reads 0FFh and ignores writes when the line did not
 // attach.
-uint8_t uart_read(Uart* uart, uint8_t reg);
-void uart_write(Uart* uart, uint8_t reg, uint8_t value);
+uint8_t read(Uart* uart, uint8_t reg);
+void write(Uart* uart, uint8_t reg, uint8_t value);
 // Time passes: the UART samples the modem's inputs, sends a byte held in THR
 // when the line can take it, and takes a typed byte into an empty RBR.
-void uart_poll(Uart* uart);
+void poll(Uart* uart);
 // The interrupt output towards the 8259: an IER-enabled source pending, gated
 // by OUT2 (whose pin is inactive in loopback, so a looped UART interrupts nobody).
-bool uart_interrupt_pending(const Uart* uart);
+bool interrupt_pending(const Uart* uart);
+
+}  // namespace uart

@@ -1,4 +1,4 @@
-// The 8250 model against a fake line: attach, the registers the serial code
+// The 8250 model against a fake wire: attach, the registers the serial code
 // uses, what reaches the line (bytes, DTR and RTS, speed and framing) and
 // what stays inside the chip in loopback.
 #include "platform/uart8250.h"
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 
 namespace {
 
@@ -18,16 +18,16 @@ using Writes = std::vector<std::pair<uint8_t, uint8_t>>;  // register, value
 
 class Uart8250 : public ::testing::Test {
  protected:
-  FakeLine line;
+  FakeWire line;
   Uart uart;
 
   void SetUp() override {
     line.start = {12, 0x03, 0x0B};
-    uart_init(&uart, &line);
+    uart::init(&uart, &line);
   }
-  uint8_t in(uint8_t reg) { return uart_read(&uart, reg); }
-  void out(uint8_t reg, uint8_t value) { uart_write(&uart, reg, value); }
-  void poll() { uart_poll(&uart); }
+  uint8_t in(uint8_t reg) { return uart::read(&uart, reg); }
+  void out(uint8_t reg, uint8_t value) { uart::write(&uart, reg, value); }
+  void poll() { uart::poll(&uart); }
   void run(const Writes& writes) {
     for (const auto& [reg, value] : writes) out(reg, value);
   }
@@ -43,17 +43,17 @@ class Uart8250 : public ::testing::Test {
 TEST_F(Uart8250, AttachesAtTheFirstAccessToAnyRegister) {
   for (uint8_t reg = 0; reg < 8; ++reg) {
     for (bool write : {false, true}) {
-      FakeLine fresh;
+      FakeWire fresh;
       Uart u;
-      uart_init(&u, &fresh);
-      uart_poll(&u);
+      uart::init(&u, &fresh);
+      uart::poll(&u);
       EXPECT_EQ(fresh.attaches, 0) << "polling is no access";
       if (write) {
-        uart_write(&u, reg, 0);
+        uart::write(&u, reg, 0);
       } else {
-        uart_read(&u, reg);
+        uart::read(&u, reg);
       }
-      uart_read(&u, kUartLsr);
+      uart::read(&u, kUartLsr);
       EXPECT_EQ(fresh.attaches, 1) << int(reg) << (write ? " written" : " read");
     }
   }
@@ -92,7 +92,7 @@ TEST_F(Uart8250, ALineThatDoesNotAttachNeverAnswers) {
   poll();
   EXPECT_EQ(line.attaches, 1);
   EXPECT_EQ(line.typed.size(), 1u);
-  EXPECT_FALSE(uart_interrupt_pending(&uart));
+  EXPECT_FALSE(uart::interrupt_pending(&uart));
   EXPECT_TRUE(line.formats.empty());
   EXPECT_TRUE(line.pins.empty());
   EXPECT_EQ(line.sent, "");
@@ -147,7 +147,7 @@ TEST_F(Uart8250, ModemControlReachesThePinsExceptInLoopback) {
   using Pins = std::vector<std::pair<bool, bool>>;
   run({{4, 0x09}, {4, 0x0B}, {4, 0x0B}, {4, 0x03}, {4, 0x18}, {4, 0x03}, {4, 0x1A}, {4, 0x0A}, {4, 0x00}});
   Pins pins;
-  for (const FakeLine::Pins& p : line.pins) pins.emplace_back(p.dtr, p.rts);
+  for (const FakeWire::Pins& p : line.pins) pins.emplace_back(p.dtr, p.rts);
   EXPECT_EQ(pins, Pins({{true, false}, {true, true}, {false, true}, {false, false}}));
 }
 
@@ -332,7 +332,7 @@ TEST_P(InterruptOutput, NeedsAnEnabledSourceAndOut2) {
   in(kUartLsr);  // a program that polls takes the bytes without the interrupt
   out(kUartThr, 'y');  // received at once in loopback
   poll();
-  EXPECT_EQ(uart_interrupt_pending(&uart), c.pending) << c.what;
+  EXPECT_EQ(uart::interrupt_pending(&uart), c.pending) << c.what;
   EXPECT_EQ(in(kUartLsr) & 0x01, 0x01) << c.what;
 }
 

@@ -21,7 +21,7 @@ class DoorInfo : public ::testing::Test {
  protected:
   void SetUp() override {
     strspace_init(16384);
-    dosmem_init();
+    dos::memory_init();
   }
   TempDir dir;
 };

@@ -15,7 +15,7 @@ uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
 uint32_t buffer_words = 0;
 
 void release_buffer() {
-  dosmem_free(buffer);
+  dos::release(buffer);
   buffer = nullptr;
   buffer_words = 0;
 }
@@ -45,11 +45,11 @@ int16_t Load(std::string_view name) {
   } else {
     uint32_t words = static_cast<uint32_t>((size + 1) / 2);
     // Measured while an old buffer is still held: it goes only once the new one is sure.
-    if (static_cast<int64_t>(dosmem_largest_free()) - kLoadMargin < 2 * static_cast<int64_t>(words)) {
+    if (static_cast<int64_t>(dos::largest_free_block()) - kLoadMargin < 2 * static_cast<int64_t>(words)) {
       pending = 7;
     } else {
       release_buffer();
-      buffer = static_cast<uint16_t*>(dosmem_alloc(2 * words));
+      buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
       if (buffer == nullptr) {
         pending = 7;  // only when the host itself has no memory left
       } else {

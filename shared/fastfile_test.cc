@@ -16,7 +16,7 @@ class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     strspace_init(49152);
-    dosmem_init();
+    dos::memory_init();
     set_error_number(0);
   }
   void TearDown() override {
@@ -146,7 +146,7 @@ TEST_F(LoadTest, MoreLinesThanACountHoldsGives14) {
 TEST_F(LoadTest, SmallMemoryGives7AndKeepsTheHeldFile) {
   dir.put("FIRST.TXT", "first\r\n");
   dir.put("BIG.TXT", std::string(2000, 'b'));
-  dosmem_init(kLoadMargin + 1000);
+  dos::memory_init(kLoadMargin + 1000);
   Load("FIRST.TXT");
   ASSERT_EQ(error_number(), 0);
   Load("BIG.TXT");
@@ -168,7 +168,7 @@ TEST_F(LoadTest, SecondLoadReplacesTheFirst) {
   Fill(lines);
   EXPECT_EQ(lines[1], "two");
   EXPECT_EQ(lines[2], "three");
-  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);  // both buffers given back
+  EXPECT_EQ(dos::largest_free_block(), kConventionalFree);  // both buffers given back
 }
 
 TEST_F(LoadTest, FillAfterAFailedLoadStoresNothing) {

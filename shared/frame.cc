@@ -70,7 +70,7 @@ void frame_start(int argc, const char* const* argv, uint32_t string_space) {
   strspace_init(string_space);
   error = 0;
   handlers.clear();
-  process_on_signal(run_handlers);
+  process::set_signal_cleanup(run_handlers);
 
   std::string tail;
   for (int i = 1; i < argc; i++) {
@@ -85,12 +85,12 @@ void frame_start(int argc, const char* const* argv, uint32_t string_space) {
 
 std::string_view command_line() { return command_string.str(); }
 
-void print_text(std::string_view text) { console_write(text.data(), text.size()); }
+void print_text(std::string_view text) { console::write(text.data(), text.size()); }
 
 void print_line(std::string_view text) {
   std::string line(text);
   line += "\r\n";
-  console_write(line.data(), line.size());
+  console::write(line.data(), line.size());
 }
 
 uint16_t error_number() { return error; }
@@ -221,9 +221,9 @@ void at_end(void (*handler)()) { handlers.push_back(handler); }
 int frame_end(int status) {
   // A signal that arrives now waits until every handler has run whole; then
   // the run ends by it rather than with the status.
-  process_hold_signals(true);
+  process::hold_signals(true);
   run_handlers();
-  process_hold_signals(false);
-  safe_point();
+  process::hold_signals(false);
+  process::safe_point();
   return status;
 }

@@ -77,7 +77,7 @@ TEST(Frame, CleanUpHandlersRunWhenKilled) {
   ConsoleCapture console;
   pid_t child = fork();
   if (child == 0) {
-    process_init();
+    process::init();
     command_line_of({});
     at_end(mark);
     kill(getpid(), SIGTERM);
@@ -103,7 +103,7 @@ TEST(Frame, ASignalDuringTheCleanUpWaitsForItsEnd) {
   ConsoleCapture console;
   pid_t child = fork();
   if (child == 0) {
-    process_init();
+    process::init();
     command_line_of({});
     at_end(print_a);
     at_end(signalled_b);

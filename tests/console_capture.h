@@ -9,9 +9,9 @@
 
 struct ConsoleCapture {
   int fd = memfd_create("console", 0);
-  ConsoleCapture() { console_set_fd(fd); }
+  ConsoleCapture() { console::set_fd(fd); }
   ~ConsoleCapture() {
-    console_set_fd(1);
+    console::set_fd(1);
     close(fd);
   }
   std::string text() const {

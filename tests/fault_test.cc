@@ -18,7 +18,7 @@
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
 #include "platform/dosfile.h"
-#include "platform/fake_line.h"
+#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/fastfile.h"
@@ -113,7 +113,7 @@ TEST(NoFreeHandle, LoadGivesTooManyOpenFiles) {
   dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
   const char* argv[] = {"torvanek", "1"};
   frame_start(2, argv, kLimiterSpace);
-  dosmem_init();
+  dos::memory_init();
   {
     NoFreeHandle exhausted;
     ASSERT_FALSE(exhausted.taken.empty());
@@ -144,7 +144,7 @@ TEST(NoFreeHandle, ProgramsReportTheirInputUnreadable) {
   TempDir dir;
   dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
   dir.put("SFDOORS.DAT", door("Joe"));
-  dosmem_init();
+  dos::memory_init();
   ConsoleCapture console;
   int limiter, converter;
   {
@@ -263,10 +263,10 @@ TEST_F(Sparse, TooLargeToLoad) {
   std::filesystem::rename("GAMES/BIG/USER.SR", "TORVANEK.CFG");
   const char* argv[] = {"torvanek", "1"};
   frame_start(2, argv, kLimiterSpace);
-  dosmem_init();
+  dos::memory_init();
   Load("TORVANEK.CFG");
   EXPECT_EQ(error_number(), 14);
-  EXPECT_EQ(dosmem_largest_free(), kConventionalFree);
+  EXPECT_EQ(dos::largest_free_block(), kConventionalFree);
 }
 
 // ---- The carrier drops while the limiter sends --------------------------------
@@ -276,14 +276,14 @@ constexpr uint32_t kSendLimit = 90;  // ticks a byte may wait
 
 // A modem that hangs up once it has taken so many bytes: its carrier goes, and
 // with it, as the case says, CTS or the line itself; the caller may also type.
-struct HangingUpLine : FakeLine {
+struct HangingUpLine : FakeWire {
   size_t hang_up_after = 0;
   uint8_t inputs_after = 0;
   bool stalls_after = false;
   size_t typed_after = 0;
   bool hung_up = false;
   void send(uint8_t byte) override {
-    FakeLine::send(byte);
+    FakeWire::send(byte);
     if (hung_up || sent.size() < hang_up_after) return;
     hung_up = true;
     inputs = inputs_after;
@@ -328,16 +328,16 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
   line.inputs_after = d.inputs_after;
   line.stalls_after = d.stalls_after;
   line.typed_after = d.typed_after;
-  pc_reset(&clock);
-  pc_set_com_word(2, kCom2);
-  pc_attach_uart(kCom2, 3, &line);
-  dosmem_init();
+  pc::reset(&clock);
+  pc::set_com_word(2, kCom2);
+  pc::attach_uart(kCom2, 3, &line);
+  dos::memory_init();
 
   ConsoleCapture console;
   const char* argv[] = {"torvanek", "2"};
   int status = torvanek_run(2, argv);
-  pc_shutdown();
-  pc_reset();
+  pc::shutdown();
+  pc::reset();
 
   const std::string shown = console.text();
   EXPECT_EQ(status, 50);
@@ -353,12 +353,12 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
     EXPECT_LE(clock.now, line.hang_up_after + texts * (kSendLimit + 2)) << "ticks read: the wait is bounded";
   }
   bool rts_fell = false;
-  for (const FakeLine::Pins& pins : line.pins) {
+  for (const FakeWire::Pins& pins : line.pins) {
     EXPECT_TRUE(pins.dtr) << "DTR never falls";
     rts_fell = rts_fell || !pins.rts;
   }
   EXPECT_EQ(rts_fell, d.rts_falls);
-  FakeLine::Pins last = line.pins.empty() ? FakeLine::Pins{true, true} : line.pins.back();
+  FakeWire::Pins last = line.pins.empty() ? FakeWire::Pins{true, true} : line.pins.back();
   EXPECT_TRUE(last.dtr && last.rts) << "DTR and RTS as the BBS left them";
 }
 

@@ -1,4 +1,4 @@
-// A fake line for tests: it records what the UART sends and how DTR and RTS
+// A fake wire for tests: it records what the UART sends and how DTR and RTS
 // move, and lets the test set the modem's inputs, stall the line and type.
 #pragma once
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/wire.h"
 #include "platform/pc.h"
 
-struct FakeLine : Line {
-  LineSettings start;           // what the UART shows at attach
+struct FakeWire : Wire {
+  WireSettings start;           // what the UART shows at attach
   bool opens = true;            // false: attach fails
   uint8_t inputs = kMsrCts | kMsrDsr | kMsrDcd;
   bool stalled = false;         // can_send() false while set
@@ -21,7 +21,7 @@ struct FakeLine : Line {
   std::vector<std::pair<uint16_t, uint8_t>> formats;  // every set_format()
   int attaches = 0, detaches = 0;
 
-  bool attach(LineSettings* shown) override;
+  bool attach(WireSettings* shown) override;
   void set_format(uint16_t divisor, uint8_t lcr) override;
   void set_modem_control(bool dtr, bool rts) override;
   uint8_t modem_inputs() override;
@@ -32,7 +32,7 @@ struct FakeLine : Line {
 };
 
 // A tick clock that moves only when told, or by a step at every read.
-struct FakeClock : Clock {
+struct FakeClock : pc::Clock {
   uint32_t now = 0;
   uint32_t step = 0;  // added after each read
   uint32_t ticks() override;

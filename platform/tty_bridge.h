@@ -7,13 +7,13 @@
 #include <string>
 #include <termios.h>
 
-#include "platform/line.h"
+#include "platform/wire.h"
 
-struct TtyLine : Line {
-  explicit TtyLine(std::string path) : path(std::move(path)) {}
+struct TtyBridge : Wire {
+  explicit TtyBridge(std::string path) : path(std::move(path)) {}
   std::string path;
 
-  bool attach(LineSettings* shown) override;
+  bool attach(WireSettings* shown) override;
   void set_format(uint16_t divisor, uint8_t lcr) override;
   void set_modem_control(bool dtr, bool rts) override;
   uint8_t modem_inputs() override;

@@ -3,7 +3,7 @@
 // UART's registers, the raw framing that reprogramming writes, bytes both ways
 // unchanged, and a detach that gives the tty back as it was with HUPCL cleared.
 // Also the host machine's COM table, which booting fills from stat alone.
-#include "platform/ttyline.h"
+#include "platform/tty_bridge.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/hostpc.h"
 #include "platform/pc.h"
 
 namespace {
@@ -106,15 +107,15 @@ const FramingCase kFramings[] = {
     {CS7 | PARENB | CMSPAR, 0x3A},           // 7S1
 };
 
-TEST(TtyLineRegisters, FramingMapsToLineControlAndBack) {
+TEST(TtyBridgeRegisters, FramingMapsToLineControlAndBack) {
   for (const FramingCase& c : kFramings) {
     SCOPED_TRACE(testing::Message() << "lcr " << int(c.lcr));
-    EXPECT_EQ(TtyLine::lcr_of(c.cflag), c.lcr);
-    EXPECT_EQ(TtyLine::cflag_of(c.lcr), c.cflag);
+    EXPECT_EQ(TtyBridge::lcr_of(c.cflag), c.lcr);
+    EXPECT_EQ(TtyBridge::cflag_of(c.lcr), c.cflag);
   }
   // Even and stick parity mean nothing without parity.
-  EXPECT_EQ(TtyLine::lcr_of(CS8 | PARODD | CMSPAR), 0x03);
-  EXPECT_EQ(TtyLine::cflag_of(0x33), tcflag_t(CS8));
+  EXPECT_EQ(TtyBridge::lcr_of(CS8 | PARODD | CMSPAR), 0x03);
+  EXPECT_EQ(TtyBridge::cflag_of(0x33), tcflag_t(CS8));
 }
 
 struct SpeedCase {
@@ -126,16 +127,16 @@ const SpeedCase kSpeedCases[] = {
     {B38400, 3}, {B115200, 1},  {B230400, 0}, {B460800, 0}, {B0, 0},
 };
 
-TEST(TtyLineRegisters, SpeedsMapToDivisorsAndBack) {
+TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
   for (const SpeedCase& c : kSpeedCases) {
     SCOPED_TRACE(testing::Message() << "speed code " << c.speed);
-    EXPECT_EQ(TtyLine::divisor_of(c.speed), c.divisor);
+    EXPECT_EQ(TtyBridge::divisor_of(c.speed), c.divisor);
     if (c.divisor != 0) {
-      EXPECT_EQ(TtyLine::speed_of(c.divisor, B300), c.speed);
+      EXPECT_EQ(TtyBridge::speed_of(c.divisor, B300), c.speed);
     }
   }
   // 23040 and 10472 bps are no standard speed; divisor 0 gives none at all.
-  for (uint16_t divisor : {5, 11, 0}) EXPECT_EQ(TtyLine::speed_of(divisor, B300), speed_t(B300));
+  for (uint16_t divisor : {5, 11, 0}) EXPECT_EQ(TtyBridge::speed_of(divisor, B300), speed_t(B300));
 }
 
 // The pty driver forces CS8 and clears PARENB whatever is set, so on a
@@ -157,8 +158,8 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   for (const ShownCase& c : kShown) {
     SCOPED_TRACE(testing::Message() << "speed code " << c.speed << " cflag " << c.framing);
     set_speed_and_framing(c.speed, c.framing);
-    TtyLine line(path);
-    LineSettings shown;
+    TtyBridge line(path);
+    WireSettings shown;
     shown.divisor = 0xFFFF;
     shown.lcr = 0xFF;
     shown.mcr = 0;
@@ -171,22 +172,22 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   }
 }
 
-TEST(TtyLine, AttachFailsWhereNoTtyOpens) {
-  char dir[] = "/tmp/ttyline_test.XXXXXX";
+TEST(TtyBridge, AttachFailsWhereNoTtyOpens) {
+  char dir[] = "/tmp/tty_bridge_test.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string missing = std::string(dir) + "/ttyS9";
   for (const std::string& where : {missing, std::string("/dev/null")}) {
     SCOPED_TRACE(where);
-    TtyLine line(where);
-    LineSettings shown;
+    TtyBridge line(where);
+    WireSettings shown;
     EXPECT_FALSE(line.attach(&shown));
   }
   rmdir(dir);
 }
 
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
-  TtyLine line(path);
-  LineSettings shown;
+  TtyBridge line(path);
+  WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   EXPECT_EQ(line.modem_inputs(), kMsrCts | kMsrDsr | kMsrDcd);
   expect_termios(now(), original);
@@ -214,8 +215,8 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
-    TtyLine line(path);
-    LineSettings shown;
+    TtyBridge line(path);
+    WireSettings shown;
     ASSERT_TRUE(line.attach(&shown));
     line.set_format(c.divisor, c.lcr);
     termios t = now();
@@ -233,8 +234,8 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
 }
 
 TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
-  TtyLine line(path);
-  LineSettings shown;
+  TtyBridge line(path);
+  WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   line.set_format(12, 0x03);
   line.set_format(5, 0x07);
@@ -245,8 +246,8 @@ TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
 }
 
 TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
-  TtyLine line(path);
-  LineSettings shown;
+  TtyBridge line(path);
+  WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   line.set_format(6, 0x03);
 
@@ -278,8 +279,8 @@ TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
 }
 
 TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
-  TtyLine line(path);
-  LineSettings shown;
+  TtyBridge line(path);
+  WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   line.set_format(12, 0x1A);
   line.set_modem_control(true, false);
@@ -292,8 +293,8 @@ TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
 // Bytes sent but not yet read at the other side are the caller's: the end of
 // the run gives the tty back without throwing them away.
 TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
-  TtyLine line(path);
-  LineSettings shown;
+  TtyBridge line(path);
+  WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   line.set_format(6, 0x03);
   for (char c : std::string("last words\r\n")) line.send(static_cast<uint8_t>(c));
@@ -307,7 +308,7 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
 // address left without a UART reads as an empty bus (no tty is opened for it).
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
   const uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-  pc_boot_host();
+  pc::boot_host();
   for (int n = 0; n < 4; ++n) {
     std::string path = "/dev/ttyS" + std::to_string(n);
     SCOPED_TRACE(path);
@@ -318,7 +319,7 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
       EXPECT_EQ(pc::in(kBases[n] + 3), 0xFF);  // never asked where a device is: that would open it
     }
   }
-  pc_shutdown();
+  pc::shutdown();
 }
 
 }  // namespace

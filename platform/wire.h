@@ -1,5 +1,5 @@
 // The line side of a virtual 8250: what is beyond its pins. The tty bridge
-// puts a Linux tty there; tests put a fake line there.
+// puts a Linux tty there; tests put a fake wire there.
 #pragma once
 #include <cstdint>
 
@@ -9,17 +9,17 @@ enum : uint8_t { kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80 }
 enum : uint8_t { kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10 };
 
 // What the UART shows at attach: the settings the line already runs with.
-struct LineSettings {
+struct WireSettings {
   uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 when no divisor gives the rate
   uint8_t lcr = 0x03;     // data bits, parity and stop bits, DLAB clear
   uint8_t mcr = 0x0B;     // DTR, RTS and OUT2 (OUT2 is always shown set)
 };
 
-struct Line {
-  virtual ~Line() = default;
+struct Wire {
+  virtual ~Wire() = default;
   // On the UART's first access. False when the line cannot be had; the UART
   // then does not answer (its addresses read 0FFh).
-  virtual bool attach(LineSettings* shown) = 0;
+  virtual bool attach(WireSettings* shown) = 0;
   // The program changed speed or framing (a new divisor takes effect when DLAB
   // is cleared again): lcr without DLAB.
   virtual void set_format(uint16_t divisor, uint8_t lcr) = 0;

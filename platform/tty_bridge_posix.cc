@@ -3,7 +3,7 @@
 // termios is written only when the program reprograms the UART, and at the end
 // it is given back with its saved termios, HUPCL cleared so that our close
 // cannot hang up the caller.
-#include "platform/ttyline.h"
+#include "platform/tty_bridge.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -63,14 +63,14 @@ bool lacks_modem_lines(int error) { return error == EINVAL || error == ENOTTY; }
 
 }  // namespace
 
-uint16_t TtyLine::divisor_of(speed_t speed) {
+uint16_t TtyBridge::divisor_of(speed_t speed) {
   for (const Speed& s : kSpeeds) {
     if (s.code == speed) return s.bps == 0 ? 0 : kUartClock / s.bps;
   }
   return 0;
 }
 
-speed_t TtyLine::speed_of(uint16_t divisor, speed_t fallback) {
+speed_t TtyBridge::speed_of(uint16_t divisor, speed_t fallback) {
   if (divisor == 0) return fallback;
   unsigned bps = kUartClock / divisor;
   for (const Speed& s : kSpeeds) {
@@ -79,7 +79,7 @@ speed_t TtyLine::speed_of(uint16_t divisor, speed_t fallback) {
   return fallback;
 }
 
-uint8_t TtyLine::lcr_of(tcflag_t cflag) {
+uint8_t TtyBridge::lcr_of(tcflag_t cflag) {
   uint8_t lcr = 0;
   for (uint8_t bits = 0; bits < 4; ++bits) {
     if ((cflag & CSIZE) == kDataBits[bits]) lcr = bits;
@@ -93,7 +93,7 @@ uint8_t TtyLine::lcr_of(tcflag_t cflag) {
   return lcr;
 }
 
-tcflag_t TtyLine::cflag_of(uint8_t lcr) {
+tcflag_t TtyBridge::cflag_of(uint8_t lcr) {
   tcflag_t cflag = kDataBits[lcr & 0x03];
   if (lcr & kLcrStop2) cflag |= CSTOPB;
   if (lcr & kLcrParity) {
@@ -104,7 +104,7 @@ tcflag_t TtyLine::cflag_of(uint8_t lcr) {
   return cflag;
 }
 
-bool TtyLine::attach(LineSettings* shown) {
+bool TtyBridge::attach(WireSettings* shown) {
   fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   if (tcgetattr(fd, &saved) != 0) {
@@ -133,7 +133,7 @@ bool TtyLine::attach(LineSettings* shown) {
   return true;
 }
 
-void TtyLine::set_format(uint16_t divisor, uint8_t lcr) {
+void TtyBridge::set_format(uint16_t divisor, uint8_t lcr) {
   if (fd < 0) return;
   termios now;
   speed_t current = cfgetospeed(&saved);
@@ -158,7 +158,7 @@ void TtyLine::set_format(uint16_t divisor, uint8_t lcr) {
   tcsetattr(fd, TCSANOW, &t);
 }
 
-void TtyLine::set_modem_control(bool dtr, bool rts) {
+void TtyBridge::set_modem_control(bool dtr, bool rts) {
   if (fd < 0 || !modem_lines) return;
   int want = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
   // Touch only the lines that change: a line set again to what it already is
@@ -172,7 +172,7 @@ void TtyLine::set_modem_control(bool dtr, bool rts) {
   if (drop != 0) ioctl(fd, TIOCMBIC, &drop);
 }
 
-uint8_t TtyLine::modem_inputs() {
+uint8_t TtyBridge::modem_inputs() {
   if (fd < 0) return 0;
   if (!modem_lines) return kNoModemInputs;
   int got = 0;
@@ -185,7 +185,7 @@ uint8_t TtyLine::modem_inputs() {
   return msr;
 }
 
-bool TtyLine::can_send() {
+bool TtyBridge::can_send() {
   if (fd < 0) return false;
   pollfd p = {fd, POLLOUT, 0};
   if (poll(&p, 1, 0) != 1) return false;
@@ -194,7 +194,7 @@ bool TtyLine::can_send() {
   return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
-void TtyLine::send(uint8_t byte) {
+void TtyBridge::send(uint8_t byte) {
   if (fd < 0) return;
   // The UART sends only after can_send(); a byte the tty still refuses is
   // lost on the line, as it would be on a wire.
@@ -202,12 +202,12 @@ void TtyLine::send(uint8_t byte) {
   (void)n;
 }
 
-bool TtyLine::receive(uint8_t* byte) {
+bool TtyBridge::receive(uint8_t* byte) {
   if (fd < 0) return false;
   return read(fd, byte, 1) == 1;
 }
 
-void TtyLine::detach() {
+void TtyBridge::detach() {
   if (fd < 0) return;
   // A bounded drain, never tcdrain(): a line stalled by the modem would hold
   // the end of the run for good. Whatever is left is flushed, so the close
