@@ -71,4 +71,16 @@ Status length(int handle, uint64_t* size);
 Status size_by_name(std::string_view name, uint64_t* size);
 Status attributes(std::string_view name, uint8_t* attributes);
 
+// Seams for fault tests: the services above that a test may stand in for, to
+// stage what a real disk does only rarely (a file that changes between its
+// size and its open, a read that fails or comes up short). The file layer
+// always calls through file_seams; kHostFileSeams are the host's own, for a
+// stand-in to call and for a test to put back.
+struct FileSeams {
+  Status (*size_by_name)(std::string_view name, uint64_t* size);
+  Status (*read_at)(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
+};
+extern const FileSeams kHostFileSeams;
+extern FileSeams file_seams;
+
 }  // namespace dos

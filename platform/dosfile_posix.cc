@@ -233,6 +233,24 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
   return Status{};
 }
 
+Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  process::safe_point();
+  *got = 0;
+  ssize_t r;
+  while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
+  if (r < 0 && !short_transfer(errno)) return failure(errno);
+  if (r > 0) *got = static_cast<uint32_t>(r);
+  return Status{};
+}
+
+Status host_size_by_name(std::string_view name, uint64_t* size) {
+  process::safe_point();
+  struct stat st;
+  Status status = find_file(name, &st);
+  if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
+  return status;
+}
+
 }  // namespace
 
 Status open(std::string_view name, Access access, int* handle) {
@@ -269,16 +287,6 @@ Status read(int handle, void* buffer, uint32_t n, uint32_t* got) {
   return transfer(n, got, [&](uint32_t at) { return ::read(handle, static_cast<char*>(buffer) + at, n - at); });
 }
 
-Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
-  process::safe_point();
-  *got = 0;
-  ssize_t r;
-  while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
-  if (r < 0 && !short_transfer(errno)) return failure(errno);
-  if (r > 0) *got = static_cast<uint32_t>(r);
-  return Status{};
-}
-
 Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
   return transfer(n, put, [&](uint32_t at) { return ::write(handle, static_cast<const char*>(buffer) + at, n - at); });
 }
@@ -304,14 +312,6 @@ Status length(int handle, uint64_t* size) {
   return Status{};
 }
 
-Status size_by_name(std::string_view name, uint64_t* size) {
-  process::safe_point();
-  struct stat st;
-  Status status = find_file(name, &st);
-  if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
-  return status;
-}
-
 Status attributes(std::string_view name, uint8_t* attributes) {
   process::safe_point();
   struct stat st;
@@ -319,5 +319,14 @@ Status attributes(std::string_view name, uint8_t* attributes) {
   if (status.ok()) *attributes = static_cast<uint8_t>(kArchive | (read_only(st) ? kReadOnly : 0));
   return status;
 }
+
+Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  return file_seams.read_at(handle, offset, buffer, n, got);
+}
+
+Status size_by_name(std::string_view name, uint64_t* size) { return file_seams.size_by_name(name, size); }
+
+constexpr FileSeams kHostFileSeams = {host_size_by_name, host_read_at};
+FileSeams file_seams = kHostFileSeams;
 
 }  // namespace dos

@@ -27,28 +27,22 @@
 #include "tests/e2e.h"
 #include "tests/tmpdir.h"
 
-// The seam for a player file that changes between its size and its open: the
-// link wraps the platform's size by name (see CMakeLists.txt), and the wrapper
-// runs the test's change right after the size has been taken.
-dos::Status real_size_by_name(std::string_view name, uint64_t* size) __asm__(
-    "__real__ZN3dos12size_by_nameESt17basic_string_viewIcSt11char_traitsIcEEPm");
-dos::Status wrapped_size_by_name(std::string_view name, uint64_t* size) __asm__(
-    "__wrap__ZN3dos12size_by_nameESt17basic_string_viewIcSt11char_traitsIcEEPm");
-
 namespace {
 
+// A player file that changes between its size and its open: the file layer's
+// size by name runs the test's change right after the size has been taken.
 void (*after_size)() = nullptr;  // run once, after the next size by name
 
-}  // namespace
-
-dos::Status wrapped_size_by_name(std::string_view name, uint64_t* size) {
-  dos::Status status = real_size_by_name(name, size);
+dos::Status size_then_change(std::string_view name, uint64_t* size) {
+  dos::Status status = dos::kHostFileSeams.size_by_name(name, size);
   if (void (*change)() = after_size) {
     after_size = nullptr;
     change();
   }
   return status;
 }
+
+}  // namespace
 
 namespace {
 
@@ -207,7 +201,9 @@ TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
   ConsoleCapture console;
   after_size = c.change;
+  dos::file_seams.size_by_name = size_then_change;
   bool found = scan_for_player(config.array, 0, "Joe");
+  dos::file_seams = dos::kHostFileSeams;
   EXPECT_EQ(after_size, nullptr) << "the size was taken";
   after_size = nullptr;
   EXPECT_EQ(found, c.found);
