@@ -13,6 +13,7 @@ namespace {
 
 uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
 uint32_t buffer_words = 0;
+LineEnds buffer_ends = kCrLines;  // the rule that counted the held file's lines
 
 void release_buffer() {
   dos::release(buffer);
@@ -22,16 +23,17 @@ void release_buffer() {
 
 }  // namespace
 
-int32_t count_lines(const uint8_t* bytes, uint32_t size) {
+int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends) {
   if (size == 0) return 1;
+  const uint8_t line_end = ends == kLfLines ? '\n' : '\r';
   int64_t count = 1;
   for (uint32_t i = 0; i + 1 < size; i++)
-    if (bytes[i] == '\r') count++;
-  if (size >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') count--;
+    if (bytes[i] == line_end) count++;
+  if (ends == kCrLines && size >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') count--;
   return count > INT16_MAX ? -1 : static_cast<int32_t>(count);
 }
 
-int16_t Load(std::string_view name) {
+int16_t Load(std::string_view name, LineEnds ends) {
   int handle = file_open_read_write(name);
   if (error_number() != 0) return 0;
 
@@ -54,12 +56,13 @@ int16_t Load(std::string_view name) {
         pending = 7;  // only when the host itself has no memory left
       } else {
         buffer_words = words;
+        buffer_ends = ends;
         std::memset(buffer, 0, 2 * words);
         file_read(handle, buffer, static_cast<uint32_t>(size));
         pending = error_number();
       }
       if (pending == 0) {
-        int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size));
+        int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size), ends);
         // More lines than a count can hold: such a line array could never fit.
         if (lines < 0)
           pending = 14;
@@ -76,6 +79,6 @@ int16_t Load(std::string_view name) {
 
 void Fill(LineArray& lines) {
   if (buffer == nullptr) return;
-  Split(lines, buffer, buffer_words);
+  Split(lines, buffer, buffer_words, buffer_ends);
   release_buffer();
 }

@@ -7,15 +7,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/strrest.h"
 #include "shared/strspace.h"
 
 constexpr uint32_t kLoadMargin = 1280;  // bytes both memory tests keep to spare
 
 // Returns the line count; meaningful only when the error number is 0 after it.
-int16_t Load(std::string_view name);
+// ends: the rule that counts the lines here and cuts them in the Fill after.
+int16_t Load(std::string_view name, LineEnds ends = kCrLines);
 // Stores the held file's lines into lines (elements 1 on) and releases the
 // buffer. Error number 14 when the string space cannot take a line (nothing
 // more is stored); without a held file nothing is stored.
 void Fill(LineArray& lines);
 // Lines counted in bytes by the line count rule; above 32767 lines gives -1.
-int32_t count_lines(const uint8_t* bytes, uint32_t size);
+// CR rule: 1 + the CRs among the first size - 1 bytes, less 1 for a closing
+// CR LF. LF rule: 1 + the LFs among the first size - 1 bytes. Either count is
+// never below the lines that Split stores by the same rule.
+int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends = kCrLines);

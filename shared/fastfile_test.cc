@@ -66,6 +66,65 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"A\r\n\0\0\0"s, 2, {"A"}},    // NULs at the end count as text
                       CountCase{"\0\0"s, 1, {}}));
 
+// The LF rule: 1 + the LFs among the first S - 1 bytes, never below the lines
+// that Fill stores by the same rule.
+class LfLineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(LfLineCountTest, CountsAndFills) {
+  const CountCase& c = GetParam();
+  dir.put("FILE.TXT", c.bytes);
+  int16_t count = Load("FILE.TXT", kLfLines);
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(count, c.count);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(count));
+  Fill(lines);
+  EXPECT_EQ(error_number(), 0);
+  std::vector<std::string> got;
+  for (int k = 1; k <= count; k++) got.push_back(lines[k]);
+  std::vector<std::string> expected = c.lines;
+  expected.resize(static_cast<size_t>(count));
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LfLineCountTest,
+    ::testing::Values(CountCase{"ONE\nTWO\n", 2, {"ONE", "TWO"}}, CountCase{"ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+                      CountCase{"ONE\r\nFOUR\n", 2, {"ONE", "FOUR"}},  // odd size, mixed ends
+                      CountCase{"ONE\nTWO", 2, {"ONE", "TWO"}}, CountCase{"ONE\nTWO\n\x1a", 3, {"ONE", "TWO"}},
+                      CountCase{"X", 1, {"X"}}, CountCase{"\n", 1, {""}}, CountCase{"\n\n", 2, {"", ""}},
+                      CountCase{"A\rB\rC", 1, {"A\rB\rC"}},  // a CR alone ends nothing
+                      CountCase{"A\r\r\nB", 2, {"A\r", "B"}}, CountCase{"A\n\0\0\0"s, 2, {"A"}},
+                      CountCase{"\0\0"s, 1, {}}));
+
+TEST_F(LoadTest, LfFileOfOnlyLineEndsGives14WhenItsArrayDoesNotFit) {
+  strspace_init(6000);
+  dir.put("MANY.TXT", std::string(2000, '\n'));
+  int16_t count = Load("MANY.TXT", kLfLines);
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(count, 2000);
+  LineArray lines;
+  EXPECT_FALSE(lines.create(count));
+  dir.put("LFS.TXT", std::string(40000, '\n'));
+  strspace_init(49152);
+  Load("LFS.TXT", kLfLines);
+  EXPECT_EQ(error_number(), 14);
+}
+
+TEST_F(LoadTest, AFailedLoadKeepsTheHeldFileAndItsRule) {
+  dir.put("CR.TXT", "a\nb\r\nc\r\n");
+  dir.put("EMPTY.TXT", "");
+  int16_t count = Load("CR.TXT");
+  ASSERT_EQ(error_number(), 0);
+  Load("EMPTY.TXT", kLfLines);
+  EXPECT_EQ(error_number(), 62);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(count));
+  Fill(lines);
+  EXPECT_EQ(lines[1], "a\nb");
+  EXPECT_EQ(lines[2], "c");
+}
+
 TEST_F(LoadTest, ErrorNumbers) {
   dir.put("EMPTY.TXT", "");
   dir.put("RO.TXT", "x\r\n", 0444);

@@ -15,6 +15,7 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kEofMark = 0x1A;
 
 // The end of the buffer text: the trailing NULs, then one end-of-file mark, dropped.
@@ -25,24 +26,36 @@ uint32_t text_end(const uint8_t* bytes, uint32_t size) {
   return end;
 }
 
-// The length of the line that starts at pos: up to the next CR or the end.
-uint32_t line_length(const uint8_t* bytes, uint32_t pos, uint32_t end) {
-  const void* cr = std::memchr(bytes + pos, kCr, end - pos);
-  return cr ? static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - bytes) - pos : end - pos;
+// The length of the line that starts at pos. CR rule: up to the next CR or the
+// end. LF rule: up to the next LF or the end, less a CR just before that LF.
+uint32_t line_length(const uint8_t* bytes, uint32_t pos, uint32_t end, LineEnds ends) {
+  const void* stop = std::memchr(bytes + pos, ends == kLfLines ? kLf : kCr, end - pos);
+  if (!stop) return end - pos;
+  uint32_t length = static_cast<uint32_t>(static_cast<const uint8_t*>(stop) - bytes) - pos;
+  if (ends == kLfLines && length > 0 && bytes[pos + length - 1] == kCr) length--;
+  return length;
 }
 
-// Where the next line starts: past the CR and the one byte after it.
-uint32_t next_line(uint32_t pos, uint32_t length) { return pos + length + 2; }
+// Where the next line starts, from the end of the line's kept bytes. CR rule:
+// past the CR and the one byte after it, whatever it is. LF rule: past the LF,
+// or past the CR LF when the kept bytes stop at a CR (only a CR before an LF is
+// left out).
+uint32_t next_line(const uint8_t* bytes, uint32_t pos, uint32_t length, uint32_t end, LineEnds ends) {
+  uint32_t at = pos + length;
+  if (ends == kCrLines) return at + 2;
+  return at < end && bytes[at] == kCr ? at + 2 : at + 1;
+}
 
 }  // namespace
 
-void Split(LineArray& lines, const uint16_t* words, uint32_t word_count) {
+void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnds ends) {
   set_error_number(0);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
   uint32_t end = text_end(bytes, 2 * word_count);
 
   int count = 0;
-  for (uint32_t pos = 0; pos < end; pos = next_line(pos, line_length(bytes, pos, end))) count++;
+  for (uint32_t pos = 0; pos < end; pos = next_line(bytes, pos, line_length(bytes, pos, end, ends), end, ends))
+    count++;
   if (count > lines.count()) {
     set_error_number(100);
     return;
@@ -50,19 +63,19 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count) {
 
   int stored = 0;
   for (uint32_t pos = 0; pos < end && stored < count;) {
-    uint32_t length = line_length(bytes, pos, end);
+    uint32_t length = line_length(bytes, pos, end, ends);
     if (!lines.store(stored + 1, std::string(length, ' '))) {
       set_error_number(14);  // the string space is full: nothing more is stored
       break;
     }
     stored++;
-    pos = next_line(pos, length);
+    pos = next_line(bytes, pos, length, end, ends);
   }
 
   uint32_t pos = 0;
   for (int k = 1; k <= stored; k++) {
     uint32_t length = static_cast<uint32_t>(lines[k].size());
     std::memcpy(lines.data(k), bytes + pos, length);
-    pos = next_line(pos, length);
+    pos = next_line(bytes, pos, length, end, ends);
   }
 }

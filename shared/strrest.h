@@ -1,12 +1,19 @@
 // STRREST, the line splitter: cuts the text of a loaded file buffer into lines
-// and stores them into a line array. Every CR ends a line and the byte after it
-// is skipped whatever it is; an LF alone is an ordinary byte.
+// and stores them into a line array. Every DOS file is cut by its CR rule:
+// every CR ends a line and the byte after it is skipped whatever it is; an LF
+// alone is an ordinary byte. The drop files that Linux BBSes write are cut by
+// the LF rule instead: every LF ends a line, and a CR just before it goes with it.
 #pragma once
 #include <cstdint>
 
 #include "shared/strspace.h"
 
+enum LineEnds : uint8_t {
+  kCrLines,  // the CR rule
+  kLfLines,  // the LF rule: CR LF or LF alone
+};
+
 // words: the buffer as 16-bit words, two bytes each, the low half first.
 // Error number 0, 100 when the text has more lines than the array has
 // elements (nothing changed), 14 when the string space cannot take a line.
-void Split(LineArray& lines, const uint16_t* words, uint32_t word_count);
+void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnds ends = kCrLines);

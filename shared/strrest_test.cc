@@ -18,11 +18,11 @@ std::vector<uint16_t> words_of(const std::string& bytes) {
   return words;
 }
 
-std::vector<std::string> split(const std::string& bytes, int elements) {
+std::vector<std::string> split(const std::string& bytes, int elements, LineEnds ends = kCrLines) {
   LineArray lines;
   EXPECT_TRUE(lines.create(elements));
   std::vector<uint16_t> words = words_of(bytes);
-  Split(lines, words.data(), static_cast<uint32_t>(words.size()));
+  Split(lines, words.data(), static_cast<uint32_t>(words.size()), ends);
   std::vector<std::string> result;
   for (int k = 1; k <= lines.count(); k++) result.push_back(lines[k]);
   return result;
@@ -55,6 +55,53 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"A\nB\n", {"A\nB\n"}}, Case{"A\rB\rC", {"A", ""}}, Case{"A\r\r\nB", {"A", "\nB"}},
                       Case{" a\tb\0c \r\n"s, {" a\tb\0c "s}}, Case{"A\r", {"A"}},
                       Case{"ONE\r\n\r\nTWO", {"ONE", "", "TWO"}}, Case{"A\0\0B\0"s, {"A\0\0B"s}}));
+
+// The LF rule, for the drop files of Linux BBSes: an LF ends a line, a CR just
+// before it goes with it, and every other CR is an ordinary byte.
+class SplitLfTest : public SplitTest {};
+
+TEST_P(SplitLfTest, CutsByTheLfRule) {
+  const Case& c = GetParam();
+  std::vector<std::string> expected = c.lines;
+  expected.resize(6);
+  EXPECT_EQ(split(c.bytes, 6, kLfLines), expected);
+  EXPECT_EQ(error_number(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitLfTest,
+    ::testing::Values(Case{"ONE\r\nTWO\r\n", {"ONE", "TWO"}}, Case{"ONE\nTWO\n", {"ONE", "TWO"}},
+                      Case{"ONE\nTWO", {"ONE", "TWO"}}, Case{"ONE\r\nTWO\nTHREE\r\n", {"ONE", "TWO", "THREE"}},
+                      Case{"ONE\n\nTWO\n", {"ONE", "", "TWO"}}, Case{"ONE\r\n\r\n", {"ONE", ""}},
+                      Case{"\n", {""}}, Case{"\r\n", {""}}, Case{"\n\n", {"", ""}}, Case{"X", {"X"}},
+                      Case{"A\rB\n", {"A\rB"}}, Case{"A\r", {"A\r"}}, Case{"A\r\r\nB", {"A\r", "B"}},
+                      Case{"\rA\n", {"\rA"}}, Case{"A\n\rB", {"A", "\rB"}},
+                      Case{"A\n\x1a", {"A"}}, Case{"A\n\x1a\x1a", {"A", "\x1a"}}, Case{"\x1a\0"s, {}},
+                      Case{"\0\0\0\0"s, {}}, Case{" a\tb\0c \n"s, {" a\tb\0c "s}},
+                      Case{"A\0\nB\0\0"s, {"A\0"s, "B"}}));
+
+TEST(SplitLf, TooFewElementsChangesNothing) {
+  strspace_init(49152);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(2));
+  lines.store(1, "keep");
+  std::vector<uint16_t> words = words_of("1\n2\r\n3");
+  Split(lines, words.data(), static_cast<uint32_t>(words.size()), kLfLines);
+  EXPECT_EQ(error_number(), 100);
+  EXPECT_EQ(lines[1], "keep");
+}
+
+TEST(SplitLf, FullStringSpaceStopsWithoutOverwriting) {
+  strspace_init(14 + 7 + 3);
+  LineArray lines;
+  ASSERT_TRUE(lines.create(3));
+  std::vector<uint16_t> words = words_of("AAAAA\r\nBBBBB\nC");
+  Split(lines, words.data(), static_cast<uint32_t>(words.size()), kLfLines);
+  EXPECT_EQ(error_number(), 14);
+  EXPECT_EQ(lines[1], "AAAAA");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(strspace_free(), 3u);
+}
 
 TEST(Split, TooFewElementsChangesNothing) {
   strspace_init(49152);
