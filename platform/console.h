@@ -1,12 +1,22 @@
 // The console: standard output, written with write(2) exactly as given. A
-// failed write (a closed pipe, a full disk) is dropped; nothing goes to stderr.
+// failed write (a closed pipe, a full disk) is dropped. Standard error carries
+// only one-line reasons why a host setting cannot be used, for the BBS's log.
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 namespace console {
 
 void write(const void* bytes, size_t n);
 // Where console bytes go: descriptor 1 unless a test points it elsewhere.
 void set_fd(int fd);
+
+// One line on standard error: "<program>: <text>", ended with LF, with every
+// control byte of the text shown as \xNN so that the line stays one line.
+void reason(std::string_view text);
+// The program's name that starts every reason line; main() sets it.
+void set_program(const char* name);
+// Where reason lines go: descriptor 2 unless a test points it elsewhere.
+void set_error_fd(int fd);
 
 }  // namespace console

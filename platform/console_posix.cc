@@ -1,20 +1,25 @@
-// The console on the host: bytes written to standard output exactly as given.
-// A write that fails is dropped, never reported.
+// The console on the host: bytes written to standard output exactly as given,
+// and reason lines to standard error. A write that fails is dropped, never
+// reported.
 #include "platform/console.h"
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/process.h"
 
 namespace {
-int console_fd = 1;
-}
 
-void console::write(const void* bytes, size_t n) {
+int console_fd = 1;
+int error_fd = 2;
+const char* program = "";
+
+void write_all(int fd, const char* at, size_t n) {
   process::safe_point();
-  const char* at = static_cast<const char*>(bytes);
   while (n > 0) {
-    ssize_t put = ::write(console_fd, at, n);
+    ssize_t put = ::write(fd, at, n);
     if (put <= 0) break;  // a closed pipe, a full disk, a signal: the rest is dropped
     at += put;
     n -= static_cast<size_t>(put);
@@ -23,4 +28,27 @@ void console::write(const void* bytes, size_t n) {
   process::safe_point();
 }
 
+}  // namespace
+
+void console::write(const void* bytes, size_t n) { write_all(console_fd, static_cast<const char*>(bytes), n); }
+
 void console::set_fd(int fd) { console_fd = fd; }
+
+void console::reason(std::string_view text) {
+  std::string line = std::string(program) + ": ";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char shown[5];
+      std::snprintf(shown, sizeof shown, "\\x%02x", c);
+      line += shown;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  line += '\n';
+  write_all(error_fd, line.data(), line.size());
+}
+
+void console::set_program(const char* name) { program = name; }
+
+void console::set_error_fd(int fd) { error_fd = fd; }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,23 @@ TEST(Console, WritesTheBytesExactly) {
   console::write("", 0);
   console::write("more", 4);
   EXPECT_EQ(console.text(), bytes + "more");
+}
+
+TEST(Console, AReasonIsOneLineOnStandardErrorOnly) {
+  ConsoleCapture console;
+  int error_fd = memfd_create("stderr", 0);
+  console::set_error_fd(error_fd);
+  console::set_program("veskar");
+  console::reason(std::string("TORVANEK_DOOR_FILE=a\r\nb\x1b[1m\x7f\t\xe9: why"));
+  console::set_error_fd(2);
+  console::set_program("");
+  char bytes[256];
+  ssize_t n = pread(error_fd, bytes, sizeof bytes, 0);
+  close(error_fd);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(bytes, static_cast<size_t>(n)),
+            "veskar: TORVANEK_DOOR_FILE=a\\x0d\\x0ab\\x1b[1m\\x7f\\x09\xe9: why\n");
+  EXPECT_EQ(console.text(), "");
 }
 
 TEST(Console, AClosedPipeIsDroppedSilently) {
