@@ -47,7 +47,7 @@ int veskar_run(int argc, const char* const* argv) {
   int handle = -1;
   if (!door_read(door)) {
     print_text("Error reading ");
-    print_line(kDoorInfoFile);
+    print_line(door_file_name());
   } else {
     file_create(kDropFile);  // empties an old drop file; a failure here meets the open
     handle = file_open_read_write(kDropFile);

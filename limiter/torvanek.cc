@@ -90,7 +90,7 @@ bool refused() {
   for (const char* line : kGreeting) caller_output(line);
 
   if (!read_door_information()) {
-    read_error(kDoorInfoFile);
+    read_error(door_file_name());
     return true;
   }
 

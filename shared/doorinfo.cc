@@ -1,12 +1,197 @@
-// The door information reader: SFDOORS.DAT loaded whole into a line array, and
-// the lines that the programs take from it.
+// The door information reader: the file that the setting names, loaded whole
+// into a line array by its format's line ends, and the six values that each
+// format gives. SFDOORS.DAT is cut by the CR rule of every DOS file; the other
+// formats come from Linux BBSes and are cut at CR LF or LF alone.
 #include "shared/doorinfo.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
 #include "shared/fastfile.h"
-#include "shared/frame.h"
+
+namespace {
+
+// The error number of a name of no known format: like a name the frame refuses
+// before the host is asked.
+constexpr uint16_t kNoFormatError = 64;
+
+// How a text value comes from the lines; a and b are line numbers.
+enum TextRule : uint8_t {
+  kLine,              // line a
+  kLineElse,          // line a, or line b when line a is missing or blank
+  kWithLastName,      // line a, a blank, line b; the blank and line b left out when line b is empty
+  kLeadingDigits,     // the digits at the start of line a
+  kFirstDigits,       // the first run of digits in line a (COM2: gives 2)
+  kZeroElseOne,       // "0" when line a is "0", else "1"
+  kSecondsAsMinutes,  // line a, a number of seconds, divided by 60 and rounded down
+  kAsDceRate,         // the DCE rate
+  kNumberElseDce,     // line a when it is a number, else the DCE rate
+};
+
+// How the graphics flag comes from line a.
+enum FlagRule : uint8_t {
+  kIsTrue,         // line a is "TRUE"
+  kNonZeroNumber,  // line a is a number other than 0
+  kGraphicsMode,   // line a starts with "G" or is "RIP"
+  kIsOne,          // line a is "1"
+};
+
+struct TextValue {
+  TextRule rule;
+  int a = 0;
+  int b = 0;
+};
+
+struct FlagValue {
+  FlagRule rule;
+  int a;
+};
+
+struct Format {
+  DoorFormat format;
+  const char* name;  // the file name, upper case; '?' stands for any one byte
+  LineEnds ends;
+  TextValue caller_name, dce_rate, line6, time_limit;
+  FlagValue graphics;
+  TextValue dte_rate;
+};
+
+// One row per format, its columns the six values.
+constexpr Format kFormats[] = {
+    {kSfdoorsDat, "SFDOORS.DAT", kCrLines,
+     {kLine, 2}, {kLine, 5}, {kLine, 6}, {kLine, 7}, {kIsTrue, 10}, {kLine, 20}},
+    {kDoor32Sys, "DOOR32.SYS", kLfLines,
+     {kLineElse, 7, 6}, {kLine, 3}, {kZeroElseOne, 1}, {kLine, 9}, {kNonZeroNumber, 10}, {kAsDceRate}},
+    {kDoorSys, "DOOR.SYS", kLfLines,
+     {kLine, 10}, {kLine, 2}, {kFirstDigits, 1}, {kLine, 19}, {kGraphicsMode, 20}, {kNumberElseDce, 5}},
+    {kDorinfoDef, "DORINFO?.DEF", kLfLines,
+     {kWithLastName, 7, 8}, {kLeadingDigits, 5}, {kFirstDigits, 4}, {kLine, 12}, {kNonZeroNumber, 10}, {kAsDceRate}},
+    {kChainTxt, "CHAIN.TXT", kLfLines,
+     {kLineElse, 2, 3}, {kLine, 20}, {kLine, 21}, {kSecondsAsMinutes, 16}, {kIsOne, 14}, {kAsDceRate}},
+};
+
+// The format of the file read last; SFDOORS.DAT until a read says otherwise.
+const Format* format = &kFormats[0];
+
+bool matches(std::string_view upper_name, std::string_view pattern) {
+  if (upper_name.size() != pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); i++)
+    if (pattern[i] != '?' && pattern[i] != upper_name[i]) return false;
+  return true;
+}
+
+// The row that the last part of the name matches, ignoring case; none, nullptr.
+const Format* format_of(std::string_view name) {
+  size_t separator = name.find_last_of("/\\");
+  Text file = upper_case(separator == std::string_view::npos ? name : name.substr(separator + 1));
+  for (const Format& f : kFormats)
+    if (matches(file, f.name)) return &f;
+  return nullptr;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One or more digits and nothing else: no sign, no blanks.
+bool is_number(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!is_digit(c)) return false;
+  return true;
+}
+
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+Text digits_from(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && is_digit(text[end])) end++;
+  return Text(text.substr(at, end - at));
+}
+
+Text first_digits(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && !is_digit(text[at])) at++;
+  return digits_from(text, at);
+}
+
+// Long division of the digits by 60, so that no count of seconds can overflow;
+// the empty text when the line is not a number.
+Text seconds_as_minutes(std::string_view seconds) {
+  if (!is_number(seconds)) return "";
+  Text minutes;
+  unsigned remainder = 0;
+  for (char c : seconds) {
+    remainder = remainder * 10 + static_cast<unsigned>(c - '0');
+    if (!minutes.empty() || remainder >= 60) minutes += static_cast<char>('0' + remainder / 60);
+    remainder %= 60;
+  }
+  return minutes.empty() ? "0" : minutes;
+}
+
+Text text_value(const TextValue& v, const LineArray& lines) {
+  const std::string& a = lines[v.a];
+  switch (v.rule) {
+    case kLine:
+      return a;
+    case kLineElse:
+      return blank(a) ? lines[v.b] : a;
+    case kWithLastName:
+      return lines[v.b].empty() ? a : a + " " + lines[v.b];
+    case kLeadingDigits:
+      return digits_from(a, 0);
+    case kFirstDigits:
+      return first_digits(a);
+    case kZeroElseOne:
+      return a == "0" ? "0" : "1";
+    case kSecondsAsMinutes:
+      return seconds_as_minutes(a);
+    case kAsDceRate:
+      return text_value(format->dce_rate, lines);
+    case kNumberElseDce:
+      return is_number(a) ? a : text_value(format->dce_rate, lines);
+  }
+  return "";
+}
+
+bool flag_value(const FlagValue& v, const LineArray& lines) {
+  const std::string& a = lines[v.a];
+  switch (v.rule) {
+    case kIsTrue:
+      return a == "TRUE";
+    case kNonZeroNumber:
+      return is_number(a) && a.find_first_not_of('0') != std::string::npos;
+    case kGraphicsMode:
+      return (!a.empty() && a[0] == 'G') || a == "RIP";
+    case kIsOne:
+      return a == "1";
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* door_file_name() {
+  const char* setting = std::getenv(kDoorFileSetting);
+  return setting != nullptr && setting[0] != '\0' ? setting : kDoorInfoFile;
+}
+
+DoorFormat door_file_format(std::string_view name) {
+  const Format* f = format_of(name);
+  return f == nullptr ? kNoDoorFormat : f->format;
+}
 
 bool door_read(LineArray& lines) {
-  int16_t count = Load(kDoorInfoFile);
+  const char* name = door_file_name();
+  const Format* read = format_of(name);
+  if (read == nullptr) {
+    console::reason(Text(kDoorFileSetting) + "=" + name +
+                    ": no door information file by that name; the file's name must be SFDOORS.DAT, DOOR32.SYS, "
+                    "DOOR.SYS, DORINFOx.DEF or CHAIN.TXT, in any case");
+    set_error_number(kNoFormatError);
+    return false;
+  }
+  format = read;
+  int16_t count = Load(name, format->ends);
   if (error_number() != 0) return false;
   if (!lines.create(count)) {
     set_error_number(14);
@@ -16,9 +201,9 @@ bool door_read(LineArray& lines) {
   return error_number() == 0;
 }
 
-const std::string& door_caller_name(const LineArray& lines) { return lines[2]; }
-bool door_graphics(const LineArray& lines) { return lines[10] == "TRUE"; }
-const std::string& door_dce_rate(const LineArray& lines) { return lines[5]; }
-const std::string& door_line6(const LineArray& lines) { return lines[6]; }
-const std::string& door_time_limit(const LineArray& lines) { return lines[7]; }
-const std::string& door_dte_rate(const LineArray& lines) { return lines[20]; }
+Text door_caller_name(const LineArray& lines) { return text_value(format->caller_name, lines); }
+bool door_graphics(const LineArray& lines) { return flag_value(format->graphics, lines); }
+Text door_dce_rate(const LineArray& lines) { return text_value(format->dce_rate, lines); }
+Text door_line6(const LineArray& lines) { return text_value(format->line6, lines); }
+Text door_time_limit(const LineArray& lines) { return text_value(format->time_limit, lines); }
+Text door_dte_rate(const LineArray& lines) { return text_value(format->dte_rate, lines); }

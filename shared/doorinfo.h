@@ -1,18 +1,37 @@
-// The door information reader: loads SFDOORS.DAT from the current directory
-// and gives its named lines. A line that the file does not have reads as the
+// The door information reader: loads the door information file and gives the
+// six values that the programs take from it. The file is SFDOORS.DAT in the
+// current directory, or the file that TORVANEK_DOOR_FILE names, in the format
+// that its file name gives (ignoring case): SFDOORS.DAT, DOOR32.SYS, DOOR.SYS,
+// DORINFOx.DEF or CHAIN.TXT. A line that the file does not have reads as the
 // empty text.
 #pragma once
-#include <string>
+#include <cstdint>
+#include <string_view>
 
+#include "shared/frame.h"
 #include "shared/strspace.h"
 
 constexpr const char* kDoorInfoFile = "SFDOORS.DAT";
+constexpr const char* kDoorFileSetting = "TORVANEK_DOOR_FILE";
 
-// True when loaded; otherwise the error number is left nonzero.
+enum DoorFormat : uint8_t { kSfdoorsDat, kDoor32Sys, kDoorSys, kDorinfoDef, kChainTxt, kNoDoorFormat };
+
+// The door information file's name as the setting gives it, or SFDOORS.DAT
+// when the setting is unset or empty. Every "Error reading " line names this.
+const char* door_file_name();
+// The format that the last part of a name gives, ignoring case.
+DoorFormat door_file_format(std::string_view name);
+
+// Loads the door information file into lines, by its format's line ends. True
+// when loaded; otherwise the error number is left nonzero. A name of no known
+// format loads nothing and says why on standard error.
 bool door_read(LineArray& lines);
-const std::string& door_caller_name(const LineArray& lines);  // line 2
-bool door_graphics(const LineArray& lines);                  // line 10 is exactly "TRUE"
-const std::string& door_dce_rate(const LineArray& lines);    // line 5
-const std::string& door_line6(const LineArray& lines);       // line 6
-const std::string& door_time_limit(const LineArray& lines);  // line 7
-const std::string& door_dte_rate(const LineArray& lines);    // line 20
+
+// The six values, by the format of the file that door_read read last. Each is
+// a line's text unchanged unless its format computes it.
+Text door_caller_name(const LineArray& lines);
+bool door_graphics(const LineArray& lines);  // SFDOORS.DAT: line 10 is exactly "TRUE"
+Text door_dce_rate(const LineArray& lines);
+Text door_line6(const LineArray& lines);  // passed through as the drop file's line 6
+Text door_time_limit(const LineArray& lines);
+Text door_dte_rate(const LineArray& lines);

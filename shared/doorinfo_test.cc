@@ -1,7 +1,12 @@
 #include "shared/doorinfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "platform/console.h"
 #include "platform/memory.h"
 #include "shared/frame.h"
 #include "tests/tmpdir.h"
@@ -17,11 +22,32 @@ std::string door_file(const std::string& line2, const std::string& line10, int l
   return text;
 }
 
+// The lines joined with the line end given, each line ended by it.
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+// n lines, "x" in each but those given (line number, text).
+std::vector<std::string> lines_with(int n, const std::vector<std::pair<int, std::string>>& given) {
+  std::vector<std::string> lines(static_cast<size_t>(n), "x");
+  for (const auto& [k, text] : given) lines[static_cast<size_t>(k - 1)] = text;
+  return lines;
+}
+
 class DoorInfo : public ::testing::Test {
  protected:
   void SetUp() override {
     strspace_init(16384);
     dos::memory_init();
+    unsetenv(kDoorFileSetting);
+  }
+  void TearDown() override { unsetenv(kDoorFileSetting); }
+  // Puts the file and names it in the setting.
+  void use(const std::string& name, const std::string& bytes) {
+    dir.put(name, bytes);
+    setenv(kDoorFileSetting, name.c_str(), 1);
   }
   TempDir dir;
 };
@@ -76,6 +102,128 @@ TEST_F(DoorInfo, FailuresLeaveTheErrorNumber) {
   dir.put("SFDOORS.DAT", short_lines);
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);
+}
+
+TEST_F(DoorInfo, UnsetOrEmptySettingIsSfdoorsDat) {
+  EXPECT_STREQ(door_file_name(), "SFDOORS.DAT");
+  setenv(kDoorFileSetting, "", 1);
+  EXPECT_STREQ(door_file_name(), "SFDOORS.DAT");
+  dir.put("SFDOORS.DAT", door_file("Plain", "TRUE"));
+  LineArray lines;
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(door_caller_name(lines), "Plain");
+  setenv(kDoorFileSetting, "/bbs/node1/door32.sys", 1);
+  EXPECT_STREQ(door_file_name(), "/bbs/node1/door32.sys");
+}
+
+TEST_F(DoorInfo, FormatByTheFileNameIgnoringCase) {
+  struct {
+    const char* name;
+    DoorFormat format;
+  } cases[] = {
+      {"SFDOORS.DAT", kSfdoorsDat},       {"sfdoors.dat", kSfdoorsDat},     {"DOOR32.SYS", kDoor32Sys},
+      {"/bbs/node1/door32.sys", kDoor32Sys}, {"C:\\BBS\\Door.Sys", kDoorSys}, {"temp1/DOOR.SYS", kDoorSys},
+      {"DORINFO1.DEF", kDorinfoDef},      {"dorinfo0.def", kDorinfoDef},    {"DORINFOa.DEF", kDorinfoDef},
+      {"DORINFO\xe9.DEF", kDorinfoDef},   {"chain.txt", kChainTxt},         {"DOOR32.SYS/", kNoDoorFormat},
+      {"DORINFO.DEF", kNoDoorFormat},     {"DORINFO12.DEF", kNoDoorFormat}, {"MYDOOR.SYS", kNoDoorFormat},
+      {"DOOR.SYS.BAK", kNoDoorFormat},    {"DOOR.SY", kNoDoorFormat},       {"DOORFILE.SR", kNoDoorFormat},
+      {"D\xd6OR.SYS", kNoDoorFormat},     {"", kNoDoorFormat},
+  };
+  for (const auto& c : cases) EXPECT_EQ(door_file_format(c.name), c.format) << c.name;
+}
+
+TEST_F(DoorInfo, UnknownNameLoadsNothingAndSaysWhyOnStandardError) {
+  int error_fd = memfd_create("stderr", 0);
+  console::set_error_fd(error_fd);
+  dir.put("DOOR.TXT", door_file("Name", "TRUE"));
+  setenv(kDoorFileSetting, "DOOR.TXT", 1);
+  LineArray lines;
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_NE(error_number(), 0);
+  EXPECT_EQ(lines.count(), 0);
+  EXPECT_EQ(strspace_free(), 16384u);
+  console::set_error_fd(2);
+  char bytes[512];
+  ssize_t n = pread(error_fd, bytes, sizeof bytes, 0);
+  close(error_fd);
+  ASSERT_GT(n, 0);
+  std::string said(bytes, static_cast<size_t>(n));
+  EXPECT_EQ(said.find("TORVANEK_DOOR_FILE=DOOR.TXT: "), 2u) << said;  // after the program's name, unset here
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
+TEST_F(DoorInfo, LinuxFormatsSplitAtCrLfOrLf) {
+  use("DOOR32.SYS", "2\n7\r\n38400\nBBS\r1\n1\nReal Name\r\nAlias\n100\n60\n1\n1\n");
+  LineArray lines;
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(lines.count(), 11);
+  EXPECT_EQ(lines[4], "BBS\r1");  // a CR alone is a byte of the line
+  EXPECT_EQ(door_caller_name(lines), "Alias");
+  EXPECT_EQ(door_dce_rate(lines), "38400");
+  // SFDOORS.DAT keeps the CR rule, also when the setting names it.
+  use("node/sfdoors.dat", "1\nx\r\nJoe\r\n");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(lines[1], "1\nx");
+  EXPECT_EQ(door_caller_name(lines), "Joe");
+}
+
+TEST_F(DoorInfo, FailuresOfANamedFile) {
+  setenv(kDoorFileSetting, "missing/DOOR.SYS", 1);
+  LineArray lines;
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_EQ(error_number(), 76);
+  use("DOOR.SYS", "");
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_EQ(error_number(), 62);
+  // The line array and its lines are charged as for SFDOORS.DAT: 3000 short
+  // lines load, their array fits, their texts do not.
+  std::string short_lines;
+  for (int i = 0; i < 3000; i++) short_lines += "x\n";
+  use("CHAIN.TXT", short_lines);
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_EQ(error_number(), 14);
+  use("DORINFO1.DEF", std::string(5000, '\n'));
+  EXPECT_FALSE(door_read(lines));
+  EXPECT_EQ(error_number(), 14);
+}
+
+TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
+  struct {
+    std::string seconds;
+    std::string minutes;
+  } cases[] = {{"5400", "90"}, {"5459", "90"}, {"59", "0"}, {"60", "1"}, {"0", "0"}, {"0600", "10"},
+               {"123456789012345678901234567890", "2057613150205761315020576131"},
+               {"", ""}, {"90 min", ""}, {"-60", ""}, {" 60", ""}, {"6e3", ""}};
+  for (const auto& c : cases) {
+    use("CHAIN.TXT", joined(lines_with(21, {{16, c.seconds}}), "\n"));
+    LineArray lines;
+    ASSERT_TRUE(door_read(lines));
+    EXPECT_EQ(door_time_limit(lines), c.minutes) << c.seconds;
+  }
+}
+
+TEST_F(DoorInfo, GraphicsEncodings) {
+  struct {
+    const char* file;
+    int line;
+    std::string text;
+    bool graphics;
+  } cases[] = {
+      {"DOOR32.SYS", 10, "1", true},   {"DOOR32.SYS", 10, "3", true},    {"DOOR32.SYS", 10, "10", true},
+      {"DOOR32.SYS", 10, "0", false},  {"DOOR32.SYS", 10, "00", false},  {"DOOR32.SYS", 10, "", false},
+      {"DOOR32.SYS", 10, " 1", false}, {"DOOR32.SYS", 10, "-1", false},  {"DOOR32.SYS", 10, "ANSI", false},
+      {"DOOR.SYS", 20, "GR", true},    {"DOOR.SYS", 20, "G", true},      {"DOOR.SYS", 20, "RIP", true},
+      {"DOOR.SYS", 20, "NG", false},   {"DOOR.SYS", 20, "7E", false},    {"DOOR.SYS", 20, "gr", false},
+      {"DOOR.SYS", 20, "RIP ", false}, {"DOOR.SYS", 20, "", false},      {"DORINFO1.DEF", 10, "1", true},
+      {"DORINFO1.DEF", 10, "2", true}, {"DORINFO1.DEF", 10, "0", false}, {"CHAIN.TXT", 14, "1", true},
+      {"CHAIN.TXT", 14, "0", false},   {"CHAIN.TXT", 14, "2", false},    {"CHAIN.TXT", 14, "1 ", false},
+  };
+  for (const auto& c : cases) {
+    use(c.file, joined(lines_with(25, {{c.line, c.text}}), "\r\n"));
+    LineArray lines;
+    ASSERT_TRUE(door_read(lines));
+    EXPECT_EQ(door_graphics(lines), c.graphics) << c.file << " '" << c.text << "'";
+  }
 }
 
 }  // namespace
