@@ -15,6 +15,9 @@ namespace {
 // The error number of a name of no known format: like a name the frame refuses
 // before the host is asked.
 constexpr uint16_t kNoFormatError = 64;
+constexpr const char* kNoFormatReason =
+    ": unknown door file format; the file name must be SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
+    "CHAIN.TXT (in any case)";
 
 // How a text value comes from the lines; a and b are line numbers.
 enum TextRule : uint8_t {
@@ -184,9 +187,7 @@ bool door_read(LineArray& lines) {
   const char* name = door_file_name();
   const Format* read = format_of(name);
   if (read == nullptr) {
-    console::reason(Text(kDoorFileSetting) + "=" + name +
-                    ": no door information file by that name; the file's name must be SFDOORS.DAT, DOOR32.SYS, "
-                    "DOOR.SYS, DORINFOx.DEF or CHAIN.TXT, in any case");
+    console::reason(Text(kDoorFileSetting) + "=" + name + kNoFormatReason);
     set_error_number(kNoFormatError);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
 File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
@@ -51,10 +52,8 @@ std::string drain(int fd) {
   return bytes;
 }
 
-}  // namespace
-
-Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
-                    bool closed_output) {
+Outcome run(const std::vector<std::string>& settings, const std::string& path, const std::vector<std::string>& args,
+            const std::string& cwd, bool closed_output) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t child = fork();
@@ -70,6 +69,8 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
     close(err[1]);
     if (closed_output) close(1);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    unsetenv("TORVANEK_DOOR_FILE");
+    for (const std::string& setting : settings) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,6 +90,18 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
   waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+}  // namespace
+
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    bool closed_output) {
+  return run({}, path, args, cwd, closed_output);
+}
+
+Outcome run_with_settings(const std::vector<std::string>& settings, const std::string& path,
+                          const std::vector<std::string>& args, const std::string& cwd) {
+  return run(settings, path, args, cwd, false);
 }
 
 std::string visible(const std::string& bytes) {

@@ -31,8 +31,12 @@ struct Outcome {
 void put_files(const TempDir& dir, const std::vector<File>& files);
 // Checks every file as expected; empty when all match, else what differs.
 std::string check_files(const TempDir& dir, const std::vector<File>& files);
-// closed_output: the program starts with standard output closed.
+// closed_output: the program starts with standard output closed. The test's
+// own TORVANEK_DOOR_FILE never reaches the program.
 Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                     bool closed_output = false);
+// As run_program, with these settings ("NAME=value") in the environment.
+Outcome run_with_settings(const std::vector<std::string>& settings, const std::string& path,
+                          const std::vector<std::string>& args, const std::string& cwd);
 // Shows control bytes, so a failed comparison says where CR LF went wrong.
 std::string visible(const std::string& bytes);

@@ -1,0 +1,390 @@
+// The door information file named by TORVANEK_DOOR_FILE, end to end. One table
+// per format: each case is a file as a BBS writes it, run with CR LF and with
+// LF line ends, and held to the six values it must give, through veskar's
+// DOORFILE.SR (with and without /B) and through torvanek, which must find the
+// caller's name in another game's player file (showing the notice that the
+// graphics flag picks) and must not find a name that differs in its last byte.
+// Then one table of the setting itself, every byte compared.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::vector<std::string> kNoSerialPorts = {"TORVANEK_COM1=none", "TORVANEK_COM2=none", "TORVANEK_COM3=none",
+                                                 "TORVANEK_COM4=none"};
+
+const std::string kVeskarBanner =
+    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n";
+const std::string kCreated = kVeskarBanner + "\r\nDOORFILE.SR created\r\n";
+const std::string kGreeting =
+    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\n     Checking other games, one moment please...\r\n";
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+std::string crlf(const std::vector<std::string>& lines) { return joined(lines, "\r\n"); }
+
+// A player file: each name at the start of a 512-byte record, NUL after it, so
+// that a name with a blank more than expected finds nothing.
+std::string records(const std::vector<std::string>& names) {
+  std::string bytes;
+  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
+  return bytes;
+}
+
+struct Values {
+  std::string caller_name;
+  bool graphics;
+  std::string dce_rate, line6, time_limit, dte_rate;
+};
+
+std::string drop_file(const Values& v, const std::string& rate) {
+  return crlf({v.caller_name, v.graphics ? "1" : "0", "1", "-1", rate, v.line6, v.time_limit});
+}
+
+struct FormatCase {
+  std::string name;
+  std::vector<std::string> lines;  // the file, one line each; joined with CR LF or LF
+  Values values;
+};
+
+struct LineEnd {
+  const char* name;
+  const char* bytes;
+};
+constexpr LineEnd kLineEnds[] = {{"CrLf", "\r\n"}, {"Lf", "\n"}};
+
+// What a failed case prints for its parameters: their names.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineEnd& end, std::ostream* os) { *os << end.name; }
+
+std::vector<std::string> with(std::vector<std::string> lines, int k, const std::string& text) {
+  if (static_cast<int>(lines.size()) < k) lines.resize(static_cast<size_t>(k));
+  lines[static_cast<size_t>(k - 1)] = text;
+  return lines;
+}
+
+std::vector<std::string> first(std::vector<std::string> lines, size_t n) {
+  lines.resize(n);
+  return lines;
+}
+
+// ---- DOOR32.SYS ---------------------------------------------------------------
+
+const std::vector<std::string> kDoor32 = {"2",  "5",  "38400", "Example BBS 1.0", "12", "Rita Moss",
+                                          "RITA", "100", "60", "1", "1"};
+const Values kDoor32Values = {"RITA", true, "38400", "1", "60", "38400"};
+
+const FormatCase kDoor32Cases[] = {
+    {"TelnetCaller", kDoor32, kDoor32Values},
+    {"SerialCaller", with(with(kDoor32, 1, "1"), 2, "1"), kDoor32Values},
+    {"LocalLogon", with(with(with(kDoor32, 1, "0"), 2, "0"), 3, "0"), {"RITA", true, "0", "0", "60", "0"}},
+    {"NoAlias", with(kDoor32, 7, ""), {"Rita Moss", true, "38400", "1", "60", "38400"}},
+    {"BlankAlias", with(kDoor32, 7, "   "), {"Rita Moss", true, "38400", "1", "60", "38400"}},
+    {"AliasKeepsItsBlanks", with(kDoor32, 7, " RITA "), {" RITA ", true, "38400", "1", "60", "38400"}},
+    {"EndsBeforeTheAlias", first(kDoor32, 6), {"Rita Moss", false, "38400", "1", "", "38400"}},
+    {"OnlyTheConnection", first(kDoor32, 2), {"", false, "", "1", "", ""}},
+    {"NonNumericRate", with(kDoor32, 3, "TELNET"), {"RITA", true, "TELNET", "1", "60", "TELNET"}},
+    {"AsciiCaller", with(kDoor32, 10, "0"), {"RITA", false, "38400", "1", "60", "38400"}},
+    {"RipCaller", with(kDoor32, 10, "3"), kDoor32Values},
+    {"TimeLeftPassesThrough", with(kDoor32, 9, "3600"), {"RITA", true, "38400", "1", "3600", "38400"}},
+};
+
+// ---- DOOR.SYS -----------------------------------------------------------------
+
+const std::vector<std::string> kDoorSys = {
+    "COM2:", "38400", "8", "1", "115200", "Y", "Y", "Y", "Y", "Rita Moss", "Oslo, Norway", "555 0100", "555 0101",
+    "x", "100", "42", "11/14/26", "3600", "60", "GR", "25", "N", "1", "1", "01/01/99", "12", "Z", "0", "0", "0",
+    "9999", "01/02/90", "/bbs/main", "/bbs/gen", "The Sysop", "RITA", "none", "Y", "Y", "Y", "7", "0", "11/14/26",
+    "12:00", "11:00", "9999", "0", "0", "0", "none", "0", "0"};
+const Values kDoorSysValues = {"Rita Moss", true, "38400", "2", "60", "115200"};
+
+const FormatCase kDoorSysCases[] = {
+    {"SerialCaller", kDoorSys, kDoorSysValues},
+    {"LocalLogon", with(with(kDoorSys, 1, "COM0:"), 2, "0"), {"Rita Moss", true, "0", "0", "60", "115200"}},
+    {"PortWithoutColon", with(kDoorSys, 1, "COM1"), {"Rita Moss", true, "38400", "1", "60", "115200"}},
+    {"DteNotLocked", with(kDoorSys, 5, "N"), {"Rita Moss", true, "38400", "2", "60", "38400"}},
+    {"NonNumericRate", with(with(kDoorSys, 2, "TELNET"), 5, "N"), {"Rita Moss", true, "TELNET", "2", "60", "TELNET"}},
+    {"NoGraphics", with(kDoorSys, 20, "NG"), {"Rita Moss", false, "38400", "2", "60", "115200"}},
+    {"SevenBit", with(kDoorSys, 20, "7E"), {"Rita Moss", false, "38400", "2", "60", "115200"}},
+    {"Rip", with(kDoorSys, 20, "RIP"), kDoorSysValues},
+    {"BlankName", with(kDoorSys, 10, ""), {"", true, "38400", "2", "60", "115200"}},
+    {"EndsAfterTheName", first(kDoorSys, 10), {"Rita Moss", false, "38400", "2", "", "115200"}},
+    {"EndsBeforeTheDteRate", first(kDoorSys, 4), {"", false, "38400", "2", "", "38400"}},
+};
+
+// ---- DORINFOx.DEF -------------------------------------------------------------
+
+const std::vector<std::string> kDorinfo = {"EXAMPLE BBS", "THE",  "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "RITA",
+                                           "MOSS",        "OSLO", "1",     "100",  "60",               "-1"};
+const Values kDorinfoValues = {"RITA MOSS", true, "38400", "1", "60", "38400"};
+
+const FormatCase kDorinfoCases[] = {
+    {"SerialCaller", kDorinfo, kDorinfoValues},
+    {"LocalLogon", with(with(kDorinfo, 4, "COM0"), 5, "0 BAUD,N,8,1"), {"RITA MOSS", true, "0", "0", "60", "0"}},
+    {"NoLastName", with(kDorinfo, 8, ""), {"RITA", true, "38400", "1", "60", "38400"}},
+    {"BlankLastNameKept", with(kDorinfo, 8, " "), {"RITA  ", true, "38400", "1", "60", "38400"}},
+    {"EndsAfterTheFirstName", first(kDorinfo, 7), {"RITA", false, "38400", "1", "", "38400"}},
+    {"NonNumericRate", with(kDorinfo, 5, "LOCAL"), {"RITA MOSS", true, "", "1", "60", ""}},
+    {"RateAlone", with(kDorinfo, 5, "2400"), {"RITA MOSS", true, "2400", "1", "60", "2400"}},
+    {"AsciiCaller", with(kDorinfo, 10, "0"), {"RITA MOSS", false, "38400", "1", "60", "38400"}},
+    {"AvatarCaller", with(kDorinfo, 10, "2"), kDorinfoValues},
+};
+
+// ---- CHAIN.TXT ----------------------------------------------------------------
+
+const std::vector<std::string> kChain = {
+    "12", "RITA", "Rita Moss", "", "34", "F", "0.0", "11/14/26", "80", "25", "100", "0", "0", "1", "1", "3600",
+    "/bbs/gfiles/", "/bbs/data/", "/bbs/log.txt", "38400", "2", "EXAMPLE BBS", "The Sysop", "43200", "120", "0",
+    "0", "0", "0", "8N1", "38400", "1"};
+const Values kChainValues = {"RITA", true, "38400", "2", "60", "38400"};
+
+const FormatCase kChainCases[] = {
+    {"SerialCaller", kChain, kChainValues},
+    {"LocalLogon", with(with(with(kChain, 15, "0"), 20, "0"), 21, "0"), {"RITA", true, "0", "0", "60", "0"}},
+    {"NoAlias", with(kChain, 2, ""), {"Rita Moss", true, "38400", "2", "60", "38400"}},
+    {"BlankAlias", with(kChain, 2, " "), {"Rita Moss", true, "38400", "2", "60", "38400"}},
+    {"SecondsRoundedDown", with(kChain, 16, "3659"), {"RITA", true, "38400", "2", "60", "38400"}},
+    {"UnderAMinute", with(kChain, 16, "59"), {"RITA", true, "38400", "2", "0", "38400"}},
+    {"NonNumericSeconds", with(kChain, 16, "1 hour"), {"RITA", true, "38400", "2", "", "38400"}},
+    {"NonNumericRate", with(kChain, 20, "TCP"), {"RITA", true, "TCP", "2", "60", "TCP"}},
+    {"NoAnsi", with(kChain, 14, "0"), {"RITA", false, "38400", "2", "60", "38400"}},
+    {"EndsBeforeTheTimeLeft", first(kChain, 14), {"RITA", true, "", "", "", ""}},
+};
+
+// ---- The runs -----------------------------------------------------------------
+
+using FormatParam = std::tuple<std::string, FormatCase, LineEnd>;
+
+class DoorFile : public ::testing::TestWithParam<FormatParam> {
+ protected:
+  std::vector<std::string> settings() const {
+    std::vector<std::string> all = kNoSerialPorts;
+    all.push_back("TORVANEK_DOOR_FILE=node/" + std::get<0>(GetParam()));
+    return all;
+  }
+  std::vector<File> bbs(const std::string& door, const std::string& player) const {
+    return {{"TORVANEK.CFG", crlf({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})},
+            {"NOTICE.BBS", "plain\r\n"},
+            {"NOTICE.CLR", "colour\r\n"},
+            {"node/" + std::get<0>(GetParam()), door},
+            {"GAMES/ONE/USER.SR", records({"Somebody"})},
+            {"GAMES/TWO/USER.SR", records({"Anybody", player})}};
+  }
+};
+
+// The name with its last byte changed, whatever its case.
+std::string decoy(std::string name) {
+  char& last = name.back();
+  last = (last == 'Q' || last == 'q') ? 'Z' : 'Q';
+  return name;
+}
+
+TEST_P(DoorFile, GivesItsSixValuesToBothPrograms) {
+  const auto& [file, c, end] = GetParam();
+  const std::string door = joined(c.lines, end.bytes);
+  const Values& v = c.values;
+
+  for (const char* option : {"", "/B"}) {
+    TempDir dir;
+    put_files(dir, bbs(door, v.caller_name));
+    std::vector<std::string> args;
+    if (*option) args.push_back(option);
+    Outcome outcome = run_with_settings(settings(), VESKAR_PATH, args, dir.path);
+    EXPECT_EQ(visible(outcome.out), visible(kCreated)) << option;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", drop_file(v, *option ? v.dte_rate : v.dce_rate)},
+                                {"node/" + file, door}}),
+              "")
+        << option;
+  }
+
+  {
+    TempDir dir;
+    put_files(dir, bbs(door, v.caller_name));
+    Outcome outcome = run_with_settings(settings(), TORVANEK_PATH, {"1"}, dir.path);
+    EXPECT_EQ(visible(outcome.out), visible(kGreeting + "\r\n" + (v.graphics ? "colour" : "plain") + "\r\n\r\n"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 50) << "the caller's name is found in game 2";
+  }
+
+  if (!v.caller_name.empty()) {  // an empty name is found in every player file
+    TempDir dir;
+    put_files(dir, bbs(door, decoy(v.caller_name)));
+    Outcome outcome = run_with_settings(settings(), TORVANEK_PATH, {"1"}, dir.path);
+    EXPECT_EQ(visible(outcome.out), visible(kGreeting));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0) << "a name that differs in its last byte is not found";
+  }
+}
+
+std::string format_case_name(const ::testing::TestParamInfo<FormatParam>& info) {
+  return std::get<1>(info.param).name + std::get<2>(info.param).name;
+}
+
+auto format_cases(const char* file, const auto& cases) {
+  std::vector<FormatCase> all(std::begin(cases), std::end(cases));
+  return ::testing::Combine(::testing::Values(std::string(file)), ::testing::ValuesIn(all), ::testing::ValuesIn(kLineEnds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Door32Sys, DoorFile, format_cases("DOOR32.SYS", kDoor32Cases), format_case_name);
+INSTANTIATE_TEST_SUITE_P(DoorSys, DoorFile, format_cases("DOOR.SYS", kDoorSysCases), format_case_name);
+INSTANTIATE_TEST_SUITE_P(DorinfoDef, DoorFile, format_cases("DORINFO1.DEF", kDorinfoCases), format_case_name);
+INSTANTIATE_TEST_SUITE_P(ChainTxt, DoorFile, format_cases("CHAIN.TXT", kChainCases), format_case_name);
+
+// ---- The setting itself -------------------------------------------------------
+
+const std::string kSfdoors = crlf({"0", "SF NAME", "x", "x", "2400", "SF6", "30", "x", "x", "TRUE", "x", "x", "x",
+                                   "x", "x", "x", "x", "x", "x", "9600"});
+const std::string kSfdoorsDrop = crlf({"SF NAME", "1", "1", "-1", "2400", "SF6", "30"});
+const std::string kDoor32Lf = joined(kDoor32, "\n");
+const std::string kDoor32Drop = drop_file(kDoor32Values, "38400");
+const std::string kOldDrop = "old\r\n";
+const std::string kUnknownReason =
+    ": unknown door file format; the file name must be SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
+    "CHAIN.TXT (in any case)\n";
+
+std::string veskar_read_error(const std::string& name) {
+  return kVeskarBanner + "Error reading " + name + "\r\n\r\nUnable to create DOORFILE.SR\r\n";
+}
+
+struct SettingCase {
+  std::string name;
+  std::vector<std::string> setting;  // none: TORVANEK_DOOR_FILE unset
+  std::vector<std::string> args;
+  std::vector<File> before;
+  std::string out;
+  std::string err;
+  int status;
+  std::vector<File> after;
+};
+
+const SettingCase kSettingCases[] = {
+    {"EmptyIsSfdoorsDat", {"TORVANEK_DOOR_FILE="}, {}, {{"SFDOORS.DAT", kSfdoors}, {"DOOR32.SYS", kDoor32Lf}},
+     kCreated, "", 0, {{"DOORFILE.SR", kSfdoorsDrop}}},
+    {"UnsetIsSfdoorsDat", {}, {}, {{"SFDOORS.DAT", kSfdoors}, {"DOOR32.SYS", kDoor32Lf}}, kCreated, "", 0,
+     {{"DOORFILE.SR", kSfdoorsDrop}}},
+    {"SfdoorsDatElsewhereKeepsItsCrRule", {"TORVANEK_DOOR_FILE=node/sfdoors.dat"}, {},
+     {{"node/sfdoors.dat", kSfdoors}, {"SFDOORS.DAT", "other"}}, kCreated, "", 0, {{"DOORFILE.SR", kSfdoorsDrop}}},
+    {"SfdoorsDatWithLfIsOneLine", {"TORVANEK_DOOR_FILE=node/SFDOORS.DAT"}, {}, {{"node/SFDOORS.DAT", "1\nJoe\n"}},
+     kCreated, "", 0, {{"DOORFILE.SR", crlf({"", "0", "1", "-1", "", "", ""})}}},
+    {"NamedInOtherCaseOnDisk", {"TORVANEK_DOOR_FILE=NODE\\DOOR32.SYS"}, {"/i/t"}, {{"node/door32.sys", kDoor32Lf}},
+     kCreated, "", 0, {{"DOORFILE.SR", crlf({"RITA", "1", "-1", "-1", "38400", "1", "-1"})}}},
+    {"DorinfoOfAnyLetter", {"TORVANEK_DOOR_FILE=dorinfoa.def"}, {}, {{"dorinfoa.def", joined(kDorinfo, "\n")}},
+     kCreated, "", 0, {{"DOORFILE.SR", drop_file(kDorinfoValues, "38400")}}},
+    {"UnknownName", {"TORVANEK_DOOR_FILE=node/DOOR.TXT"}, {}, {{"node/DOOR.TXT", kDoor32Lf}, {"DOORFILE.SR", kOldDrop}},
+     veskar_read_error("node/DOOR.TXT"), "veskar: TORVANEK_DOOR_FILE=node/DOOR.TXT" + kUnknownReason, 1,
+     {{"DOORFILE.SR", kOldDrop}}},
+    {"UnknownNameWithControlBytes", {"TORVANEK_DOOR_FILE=DOOR\x1b\r.SYS"}, {}, {}, veskar_read_error("DOOR\x1b\r.SYS"),
+     "veskar: TORVANEK_DOOR_FILE=DOOR\\x1b\\x0d.SYS" + kUnknownReason, 1, {absent("DOORFILE.SR")}},
+    {"NameEndingInASeparator", {"TORVANEK_DOOR_FILE=DOOR32.SYS/"}, {}, {{"DOOR32.SYS", kDoor32Lf}},
+     veskar_read_error("DOOR32.SYS/"), "veskar: TORVANEK_DOOR_FILE=DOOR32.SYS/" + kUnknownReason, 1,
+     {absent("DOORFILE.SR")}},
+    {"MissingFile", {"TORVANEK_DOOR_FILE=node/DOOR32.SYS"}, {}, {{"SFDOORS.DAT", kSfdoors}, {"DOORFILE.SR", kOldDrop}},
+     veskar_read_error("node/DOOR32.SYS"), "", 1, {{"DOORFILE.SR", kOldDrop}}},
+    {"EmptyFile", {"TORVANEK_DOOR_FILE=DOOR.SYS"}, {}, {{"DOOR.SYS", ""}}, veskar_read_error("DOOR.SYS"), "", 1,
+     {absent("DOORFILE.SR")}},
+    {"ReadOnlyFile", {"TORVANEK_DOOR_FILE=CHAIN.TXT"}, {}, {ro("CHAIN.TXT", joined(kChain, "\n"))},
+     veskar_read_error("CHAIN.TXT"), "", 1, {absent("DOORFILE.SR")}},
+    {"DriveLetter", {"TORVANEK_DOOR_FILE=C:\\BBS\\DOOR32.SYS"}, {}, {}, veskar_read_error("C:\\BBS\\DOOR32.SYS"), "",
+     1, {absent("DOORFILE.SR")}},
+    {"NameOver64Characters", {"TORVANEK_DOOR_FILE=" + std::string(56, 'n') + "/DOOR.SYS"}, {},
+     {{std::string(56, 'n') + "/DOOR.SYS", joined(kDoorSys, "\n")}},
+     veskar_read_error(std::string(56, 'n') + "/DOOR.SYS"), "", 1, {absent("DOORFILE.SR")}},
+    {"TooLargeForTheStringSpace", {"TORVANEK_DOOR_FILE=DOOR32.SYS"}, {},
+     {{"DOOR32.SYS", kDoor32Lf + std::string(15105 - kDoor32Lf.size(), 'x')}}, veskar_read_error("DOOR32.SYS"), "",
+     1, {absent("DOORFILE.SR")}},
+    {"JustFitsTheStringSpace", {"TORVANEK_DOOR_FILE=DOOR32.SYS"}, {},
+     {{"DOOR32.SYS", kDoor32Lf + std::string(15104 - kDoor32Lf.size() - 1, 'x') + "\n"}}, kCreated, "", 0,
+     {{"DOORFILE.SR", kDoor32Drop}}},
+    {"NoLastLineEnd", {"TORVANEK_DOOR_FILE=DOOR32.SYS"}, {}, {{"DOOR32.SYS", kDoor32Lf.substr(0, kDoor32Lf.size() - 1)}},
+     kCreated, "", 0, {{"DOORFILE.SR", kDoor32Drop}}},
+    {"MixedLineEndsAndAnEndOfFileMark", {"TORVANEK_DOOR_FILE=DOOR32.SYS"}, {},
+     {{"DOOR32.SYS", "2\n5\r\n38400\nBBS\r\n12\nRita Moss\r\nRITA\n100\r\n60\n1\r\n1\r\n\x1a"}}, kCreated, "", 0,
+     {{"DOORFILE.SR", kDoor32Drop}}},
+    {"LinesDoNotFit", {"TORVANEK_DOOR_FILE=DOOR.SYS"}, {}, {{"DOOR.SYS", std::string(5000, '\n')}},
+     veskar_read_error("DOOR.SYS"), "", 1, {absent("DOORFILE.SR")}},
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorFileSetting : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(DoorFileSetting, Veskar) {
+  const SettingCase& c = GetParam();
+  TempDir dir;
+  put_files(dir, c.before);
+  std::vector<std::string> settings = kNoSerialPorts;
+  settings.insert(settings.end(), c.setting.begin(), c.setting.end());
+  Outcome outcome = run_with_settings(settings, VESKAR_PATH, c.args, dir.path);
+  EXPECT_EQ(visible(outcome.out), visible(c.out));
+  EXPECT_EQ(visible(outcome.err), visible(c.err));
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(check_files(dir, c.after), "");
+  std::vector<File> inputs;
+  for (const File& f : c.before)
+    if (f.name != "DOORFILE.SR") inputs.push_back(f);
+  EXPECT_EQ(check_files(dir, inputs), "") << "the door information file is only ever read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DoorFileSetting, ::testing::ValuesIn(kSettingCases),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
+
+// The limiter: the read-error line after the greeting, the reason on standard
+// error, and exit 50, whatever made the door information unreadable.
+TEST(DoorFileSettingTorvanek, ReadErrorsEndTheRunWith50) {
+  struct {
+    std::string setting;
+    std::vector<File> files;
+    std::string err;
+  } cases[] = {
+      {"node/DOOR.TXT", {{"node/DOOR.TXT", kDoor32Lf}},
+       "torvanek: TORVANEK_DOOR_FILE=node/DOOR.TXT" + kUnknownReason},
+      {"node/DOOR32.SYS", {{"SFDOORS.DAT", kSfdoors}}, ""},
+      {"DOOR.SYS", {{"DOOR.SYS", ""}}, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<File> files = {{"TORVANEK.CFG", crlf({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})},
+                               {"GAMES/TWO/USER.SR", records({"RITA"})}};
+    files.insert(files.end(), c.files.begin(), c.files.end());
+    put_files(dir, files);
+    std::vector<std::string> settings = kNoSerialPorts;
+    settings.push_back("TORVANEK_DOOR_FILE=" + c.setting);
+    Outcome outcome = run_with_settings(settings, TORVANEK_PATH, {"1"}, dir.path);
+    EXPECT_EQ(visible(outcome.out), visible(kGreeting + "Error reading " + c.setting + "\r\n")) << c.setting;
+    EXPECT_EQ(visible(outcome.err), visible(c.err)) << c.setting;
+    EXPECT_EQ(outcome.status, 50) << c.setting;
+    EXPECT_EQ(check_files(dir, files), "") << c.setting;
+  }
+}
+
+// An empty setting is SFDOORS.DAT for the limiter too: the DOOR32.SYS beside it is not read.
+TEST(DoorFileSettingTorvanek, EmptySettingReadsSfdoorsDat) {
+  TempDir dir;
+  std::vector<File> files = {{"TORVANEK.CFG", crlf({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})},
+                             {"SFDOORS.DAT", kSfdoors},
+                             {"DOOR32.SYS", kDoor32Lf},
+                             {"GAMES/TWO/USER.SR", records({"SF NAME"})}};
+  put_files(dir, files);
+  std::vector<std::string> settings = kNoSerialPorts;
+  settings.push_back("TORVANEK_DOOR_FILE=");
+  Outcome outcome = run_with_settings(settings, TORVANEK_PATH, {"1"}, dir.path);
+  EXPECT_EQ(visible(outcome.out), visible(kGreeting + "\r\nSorry, you are already active in another game!\r\n\r\n"));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 50);
+}
+
+}  // namespace
