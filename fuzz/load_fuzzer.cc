@@ -1,6 +1,7 @@
-// Load and Fill on a file of fuzzed bytes, with a fuzzed string space. Holds
-// them to the line count rule, the cutting rule and the charges of the string
-// space, each worked out again from the bytes.
+// Load and Fill on a file of fuzzed bytes, with a fuzzed string space, by the
+// CR rule and then by the LF rule. Holds them to the line count rule, the
+// cutting rule and the charges of the string space, each worked out again from
+// the bytes.
 #include <cstdint>
 #include <string>
 
@@ -29,28 +30,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const uint32_t capacity = space_from(data);
-  const std::string file(reinterpret_cast<const char*>(data) + 2, size - 2);
-  scratch_put("F", file);
-  strspace_init(capacity);
+namespace {
 
+void check(const std::string& file, uint32_t capacity, LineEnds ends) {
+  strspace_init(capacity);
   const int64_t s = static_cast<int64_t>(file.size());
-  const long expected_count = reference::line_count(file);
-  int16_t count = Load("F");
+  const long expected_count = ends == kLfLines ? reference::lf_line_count(file) : reference::line_count(file);
+  int16_t count = Load("F", ends);
   uint16_t error = error_number();
   if (static_cast<int64_t>(capacity) - kLoadMargin < s) {
     FUZZ_CHECK(error == 14);
-    return 0;
+    return;
   }
   if (s < 1) {
     FUZZ_CHECK(error == 62);
-    return 0;
+    return;
   }
   if (expected_count > INT16_MAX) {
     FUZZ_CHECK(error != 0);  // no count fits it: never a line array from it
-    return 0;
+    return;
   }
   FUZZ_CHECK(error == 0);
   FUZZ_CHECK(count == expected_count);
@@ -59,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineArray lines;
   if (!lines.create(count)) {
     FUZZ_CHECK(reference::array_charge(count) > capacity);
-    return 0;
+    return;
   }
   Fill(lines);
   error = error_number();
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(error == 0 || error == 14);
 
   const std::string text = reference::buffer_text(reference::buffer_bytes(file));
-  const std::vector<reference::Piece> pieces = reference::cut(text);
+  const std::vector<reference::Piece> pieces = ends == kLfLines ? reference::cut_lf(text) : reference::cut(text);
   FUZZ_CHECK(static_cast<long>(pieces.size()) <= count);
 
   // The lines stored before the string space ran out, if it did.
@@ -80,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string rebuilt;
   for (size_t k = 0; k < fit; k++) {
     const std::string& line = lines[static_cast<int>(k + 1)];
-    FUZZ_CHECK(line.find('\r') == std::string::npos);
+    FUZZ_CHECK(line.find(ends == kLfLines ? '\n' : '\r') == std::string::npos);
     FUZZ_CHECK(line == pieces[k].line);
     rebuilt += line + pieces[k].separator;
   }
@@ -96,5 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lines.release();
   FUZZ_CHECK(strspace_free() == capacity);
   FUZZ_CHECK(dos::largest_free_block() == kConventionalFree);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint32_t capacity = space_from(data);
+  const std::string file(reinterpret_cast<const char*>(data) + 2, size - 2);
+  scratch_put("F", file);
+  check(file, capacity, kCrLines);
+  check(file, capacity, kLfLines);
   return 0;
 }

@@ -31,6 +31,13 @@ inline long line_count(const std::string& file) {
   return count;
 }
 
+// The LF rule's count: 1 + the LFs among the first S - 1 bytes.
+inline long lf_line_count(const std::string& file) {
+  long count = 1;
+  for (size_t i = 0; i + 1 < file.size(); i++) count += file[i] == '\n';
+  return count;
+}
+
 // A line and the bytes that end it: the CR and the skipped byte, or fewer at
 // the end of the text.
 struct Piece {
@@ -46,6 +53,27 @@ inline std::vector<Piece> cut(const std::string& text) {
     Piece piece;
     while (at < text.size() && text[at] != '\r') piece.line.push_back(text[at++]);
     for (int n = 0; n < 2 && at < text.size(); n++) piece.separator.push_back(text[at++]);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// The LF rule, byte by byte: an LF ends a line, and a CR just before it goes
+// with the LF.
+inline std::vector<Piece> cut_lf(const std::string& text) {
+  std::vector<Piece> pieces;
+  size_t at = 0;
+  while (at < text.size()) {
+    Piece piece;
+    while (at < text.size() && text[at] != '\n') piece.line.push_back(text[at++]);
+    if (at < text.size()) {
+      piece.separator = "\n";
+      at++;
+      if (!piece.line.empty() && piece.line.back() == '\r') {
+        piece.line.pop_back();
+        piece.separator = "\r\n";
+      }
+    }
     pieces.push_back(piece);
   }
   return pieces;
