@@ -3,17 +3,20 @@
 # enters the door. torvanek decides whether the caller may enter this copy,
 # veskar writes the game's drop file, then the game starts.
 #
-#   door.sh GAMENUMBER GAMEDIR [SFDOORS.DAT]
+#   door.sh GAMENUMBER GAMEDIR [DOORFILE]
 #
 #   GAMENUMBER   the copy's number in TORVANEK.CFG (game 1 is line 3)
 #   GAMEDIR      that copy's directory: DOORFILE.SR is written there and the
 #                game starts there
-#   SFDOORS.DAT  the door information file the BBS wrote for this caller
-#                (default: SFDOORS.DAT in BBS_DIR)
+#   DOORFILE     the door information file the BBS wrote for this caller:
+#                SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or CHAIN.TXT
+#                (default: $TORVANEK_DOOR_FILE, else SFDOORS.DAT in BBS_DIR)
 #
 # Relative paths are taken from BBS_DIR, the directory that holds
-# TORVANEK.CFG (default: this script's directory). Both programs read their
-# files from the current directory, so the script copies SFDOORS.DAT there.
+# TORVANEK.CFG (default: this script's directory). Both programs read
+# SFDOORS.DAT from the current directory, so the script copies an SFDOORS.DAT
+# there; any other door file is named to both programs by its absolute path
+# in TORVANEK_DOOR_FILE, and read where the BBS wrote it.
 # Several nodes at once: give each node its own BBS_DIR with a copy of
 # TORVANEK.CFG, the notice files named there, and absolute game directories.
 #
@@ -31,14 +34,26 @@ VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
 BBS_DIR=${BBS_DIR:-$(dirname "$0")}
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: door.sh GAMENUMBER GAMEDIR [SFDOORS.DAT]"
+  echo "usage: door.sh GAMENUMBER GAMEDIR [DOORFILE]"
   exit 2
 fi
 game=$1
 game_dir=$2
-door_info=${3:-SFDOORS.DAT}
+door_info=${3:-${TORVANEK_DOOR_FILE:-SFDOORS.DAT}}
 
 cd "$BBS_DIR" || exit 2
+
+# Any door file but SFDOORS.DAT: both programs read it where it is.
+door_name=$(basename "$door_info" | tr a-z A-Z)
+if [ "$door_name" != SFDOORS.DAT ]; then
+  case $door_info in
+    /*) ;;
+    *) door_info=$PWD/$door_info ;;
+  esac
+  export TORVANEK_DOOR_FILE=$door_info
+else
+  unset TORVANEK_DOOR_FILE
+fi
 
 # copy_door_info DIR: SFDOORS.DAT into DIR as a plain, writable file (both
 # programs open it for reading and writing).
@@ -47,14 +62,14 @@ copy_door_info() {
   rm -f "$1/SFDOORS.DAT" && cat "$door_info" >"$1/SFDOORS.DAT"
 }
 
-copy_door_info . || exit 2
+[ -n "${TORVANEK_DOOR_FILE:-}" ] || copy_door_info . || exit 2
 "$TORVANEK" "$game"
 status=$?
 # 50: the caller already plays in another copy, or torvanek failed (its
 # message says which). Above 128: it was killed by a signal.
 [ $status -eq 0 ] || exit $status
 
-copy_door_info "$game_dir" || exit 2
+[ -n "${TORVANEK_DOOR_FILE:-}" ] || copy_door_info "$game_dir" || exit 2
 cd "$game_dir" || exit 2
 "$VESKAR" $VESKAR_OPTIONS
 status=$?

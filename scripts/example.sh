@@ -2,7 +2,8 @@
 # The README's run command: builds the release programs, then runs the example
 # BBS's door script (examples/door.sh) in a scratch copy of examples/ for two
 # callers: a newcomer, who is let in, and a regular, who already plays in
-# another copy of the game and is refused.
+# another copy of the game and is refused; then the regular enters her own
+# copy with the DOOR32.SYS a Linux BBS writes, named in TORVANEK_DOOR_FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,12 +21,13 @@ cp -R examples "$scratch/bbs"
 bbs=$scratch/bbs
 failed=0
 
-# run CALLER GAMENUMBER GAMEDIR EXPECTED: the door script for one caller.
+# run CALLER GAMENUMBER GAMEDIR EXPECTED [DOORFILE]: the door script for one
+# caller, with the caller's SFDOORS.DAT or the door file named.
 run() {
-  local caller=$1 game=$2 dir=$3 expected=$4 status=0
+  local caller=$1 game=$2 dir=$3 expected=$4 door=callers/$1/${5:-SFDOORS.DAT} status=0
   echo
-  echo "== the $caller enters game $game ($dir): door.sh $game $dir callers/$caller/SFDOORS.DAT"
-  "$bbs/door.sh" "$game" "$dir" "callers/$caller/SFDOORS.DAT" || status=$?
+  echo "== the $caller enters game $game ($dir): door.sh $game $dir $door"
+  "$bbs/door.sh" "$game" "$dir" "$door" || status=$?
   echo "-- exit status of door.sh: $status (expected $expected)"
   [ "$status" -eq "$expected" ] || failed=1
 }
@@ -43,9 +45,13 @@ else
   echo "-- no DOORFILE.SR written: the game does not start"
 fi
 
+run regular 3 games/Three 0 DOOR32.SYS
+echo "-- games/Three/DOORFILE.SR from callers/regular/DOOR32.SYS (LF line ends), named in TORVANEK_DOOR_FILE"
+if [ -f "$bbs/games/Three/DOORFILE.SR" ]; then cat -A "$bbs/games/Three/DOORFILE.SR"; else echo "(missing)"; failed=1; fi
+
 echo
 if [ "$failed" -ne 0 ]; then
   echo "== example FAILED: an exit status or DOORFILE.SR was not as expected"
   exit 1
 fi
-echo "== example done: the newcomer was let in, the regular refused with status 50"
+echo "== example done: the newcomer was let in, the regular refused with status 50, and let into her own game from her DOOR32.SYS"
