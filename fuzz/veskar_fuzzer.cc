@@ -1,13 +1,16 @@
 // The drop-file converter run in-process in a scratch directory, on a fuzzed
-// SFDOORS.DAT and a fuzzed command line. Whatever the input, the run reports
-// success exactly when the door information fits the converter's string space,
-// and then DOORFILE.SR is exactly the seven CR LF-ended lines that the door
-// information and the switches give, worked out again here from the bytes.
-// SFDOORS.DAT is never changed, and a failed run leaves DOORFILE.SR as it was.
+// door information file and a fuzzed command line: SFDOORS.DAT, or a file of
+// another format named in TORVANEK_DOOR_FILE. Whatever the input, the run
+// reports success exactly when the door information fits the converter's
+// string space, and then DOORFILE.SR is exactly the seven CR LF-ended lines
+// that the door information and the switches give, worked out again here from
+// the bytes. The door file is never changed, and a failed run leaves
+// DOORFILE.SR as it was.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,77 @@ const std::string kHelp =
     "   /?   Display this help\r\n   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
 const std::string kCreated = "\r\nDOORFILE.SR created\r\n";
-const std::string kFailed = "Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n";
+const std::string kFailed = "\r\n\r\nUnable to create DOORFILE.SR\r\n";  // after "Error reading " and the name
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";
 
 int console_fd = -1;
+int error_fd = -1;
+
+// The door file each value of the flag byte's bits 1 to 3 names; none for
+// SFDOORS.DAT with the setting unset.
+enum Kind { kUnset, kDoor32, kDoorSys, kDorinfo, kChain, kNamedSfdoors, kUnknown };
+struct Named {
+  Kind kind;
+  const char* name;
+};
+constexpr Named kNamed[] = {{kUnset, "SFDOORS.DAT"},     {kDoor32, "DOOR32.SYS"},      {kDoorSys, "door.sys"},
+                            {kDorinfo, "DORINFO1.DEF"},  {kChain, "chain.txt"},        {kNamedSfdoors, "sfdoors.dat"},
+                            {kUnknown, "DOOR.TXT"},      {kUnknown, "DORINFO10.DEF"}};
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool number(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+std::string digits(const std::string& s, size_t from) {
+  size_t end = s.find_first_not_of("0123456789", from);
+  return s.substr(from, (end == std::string::npos ? s.size() : end) - from);
+}
+std::string first_digits(const std::string& s) {
+  size_t at = s.find_first_of("0123456789");
+  return at == std::string::npos ? "" : digits(s, at);
+}
+
+struct Six {
+  std::string name;
+  bool graphics;
+  std::string dce, line6, time, dte;
+};
+
+// The six values of each format, straight from the lines.
+Six six(Kind kind, const std::vector<reference::Piece>& pieces, bool* time_checked) {
+  auto l = [&](size_t k) { return k <= pieces.size() ? pieces[k - 1].line : std::string(); };
+  *time_checked = true;
+  switch (kind) {
+    case kDoor32:
+      return {blank(l(7)) ? l(6) : l(7), number(l(10)) && l(10).find_first_not_of('0') != std::string::npos, l(3),
+              l(1) == "0" ? "0" : "1", l(9), l(3)};
+    case kDoorSys:
+      return {l(10), l(20).rfind('G', 0) == 0 || l(20) == "RIP", l(2), first_digits(l(1)), l(19),
+              number(l(5)) ? l(5) : l(2)};
+    case kDorinfo:
+      return {l(8).empty() ? l(7) : l(7) + " " + l(8),
+              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos, digits(l(5), 0),
+              first_digits(l(4)), l(12), digits(l(5), 0)};
+    case kChain: {
+      std::string minutes;
+      if (number(l(16))) {
+        std::string n = l(16).substr(std::min(l(16).find_first_not_of('0'), l(16).size()));
+        if (n.size() <= 36) {
+          unsigned __int128 value = 0;
+          for (char c : n) value = value * 10 + static_cast<unsigned>(c - '0');
+          value /= 60;
+          do {
+            minutes.insert(minutes.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+            value /= 10;
+          } while (value > 0);
+        } else {
+          *time_checked = false;  // too long to work out here: only its digits are held to
+        }
+      }
+      return {blank(l(2)) ? l(3) : l(2), l(14) == "1", l(20), l(21), minutes, l(20)};
+    }
+    default:
+      return {l(2), l(10) == "TRUE", l(5), l(6), l(7), l(20)};
+  }
+}
 
 std::string console_text() {
   std::string bytes;
@@ -59,15 +129,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scratch_enter("veskar");
   console_fd = memfd_create("console", 0);
   console::set_fd(console_fd);
+  error_fd = memfd_create("stderr", 0);
+  console::set_error_fd(error_fd);
   dos::memory_init();
   return 0;
 }
 
-// Input: a flag byte (bit 0: an old DOORFILE.SR is in place), the length of
-// the command-line part, the arguments separated by NULs, then SFDOORS.DAT.
+// Input: a flag byte (bit 0: an old DOORFILE.SR is in place; bits 1 to 3: the
+// door file, kNamed), the length of the command-line part, the arguments
+// separated by NULs, then the door file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool old_drop_file = data[0] & 1;
+  const Named named = kNamed[(data[0] >> 1) & 7];
   const size_t tail_size = std::min<size_t>(data[1], size - 2);
   const std::string tail(reinterpret_cast<const char*>(data) + 2, tail_size);
   const std::string door(reinterpret_cast<const char*>(data) + 2 + tail_size, size - 2 - tail_size);
@@ -82,20 +156,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
 
-  scratch_put("SFDOORS.DAT", door);
+  scratch_put(named.name, door);
+  if (named.kind == kUnset)
+    unsetenv("TORVANEK_DOOR_FILE");
+  else
+    setenv("TORVANEK_DOOR_FILE", named.name, 1);
   unlink("DOORFILE.SR");
   if (old_drop_file) scratch_put("DOORFILE.SR", kOldDropFile);
   ftruncate(console_fd, 0);
   lseek(console_fd, 0, SEEK_SET);
+  ftruncate(error_fd, 0);
+  lseek(error_fd, 0, SEEK_SET);
 
   int status = veskar_run(static_cast<int>(argv.size() - 1), argv.data());
   const std::string out = console_text();
   const std::string drop = scratch_get("DOORFILE.SR");
   const bool drop_exists = access("DOORFILE.SR", F_OK) == 0;
 
-  FUZZ_CHECK(scratch_get("SFDOORS.DAT") == door);
+  FUZZ_CHECK(scratch_get(named.name) == door);
   FUZZ_CHECK(out.rfind("\r\nVESKAR 1.0  ", 0) == 0);
   const std::string cmd = command_string(args);
+  // A reason on standard error exactly when the name is of no known format and a conversion ran.
+  FUZZ_CHECK((lseek(error_fd, 0, SEEK_END) > 0) == (named.kind == kUnknown && cmd != "/?"));
   if (cmd == "/?") {
     FUZZ_CHECK(status == 0);
     FUZZ_CHECK(ends_with(out, kHelp));
@@ -107,9 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whether the door information fits the string space left beside the command line.
   const int64_t free_space = kConverterSpace - reference::text_charge(cmd.size());
   const int64_t s = static_cast<int64_t>(door.size());
-  const long count = reference::line_count(door);
-  const std::vector<reference::Piece> pieces = reference::cut(reference::buffer_text(reference::buffer_bytes(door)));
-  bool fits = s >= 1 && s <= free_space - 1280 && count <= INT16_MAX;
+  const bool cr_lines = named.kind == kUnset || named.kind == kNamedSfdoors;
+  const long count = cr_lines ? reference::line_count(door) : reference::lf_line_count(door);
+  const std::string text = reference::buffer_text(reference::buffer_bytes(door));
+  const std::vector<reference::Piece> pieces = cr_lines ? reference::cut(text) : reference::cut_lf(text);
+  bool fits = named.kind != kUnknown && s >= 1 && s <= free_space - 1280 && count <= INT16_MAX;
   if (fits) {
     int64_t charged = reference::array_charge(count);
     for (const reference::Piece& p : pieces) charged += reference::text_charge(p.line.size());
@@ -118,28 +202,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!fits) {
     FUZZ_CHECK(status == 1);
-    FUZZ_CHECK(ends_with(out, kFailed));
+    FUZZ_CHECK(ends_with(out, "Error reading " + std::string(named.name) + kFailed));
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;
   }
 
-  auto line = [&](size_t k) { return k <= pieces.size() ? pieces[k - 1].line : std::string(); };
+  bool time_checked = true;
+  const Six v = six(named.kind, pieces, &time_checked);
   std::string upper = cmd;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   auto on = [&](const char* sw) { return upper.find(sw) != std::string::npos; };
-  const std::string expected[] = {
-      line(2), line(10) == "TRUE" ? "1" : "0", on("/I") ? "-1" : "1", "-1", on("/B") ? line(20) : line(5),
-      line(6), on("/T") ? "-1" : line(7),
-  };
   std::string expected_file;
-  for (const std::string& l : expected) expected_file += l + "\r\n";
+  for (const std::string& l : {v.name, std::string(v.graphics ? "1" : "0"), std::string(on("/I") ? "-1" : "1"),
+                               std::string("-1"), on("/B") ? v.dte : v.dce, v.line6})
+    expected_file += l + "\r\n";
 
   FUZZ_CHECK(status == 0);
   FUZZ_CHECK(ends_with(out, kCreated));
-  FUZZ_CHECK(drop == expected_file);
-  // Seven lines, each ended by CR LF, and no CR anywhere else.
+  FUZZ_CHECK(drop.compare(0, expected_file.size(), expected_file) == 0);
+  const std::string time = drop.substr(std::min(expected_file.size(), drop.size()));
+  if (on("/T"))
+    FUZZ_CHECK(time == "-1\r\n");
+  else if (time_checked)
+    FUZZ_CHECK(time == v.time + "\r\n");
+  else
+    FUZZ_CHECK(time.size() > 2 && number(time.substr(0, time.size() - 2)) && time[0] != '0');
+  // Seven lines, each ended by CR LF, and no CR anywhere else: the CR rule
+  // leaves none in a line (the LF rule keeps a CR that no LF follows).
+  if (!cr_lines) return 0;
   size_t crs = 0;
   for (size_t i = 0; i < drop.size(); i++)
     if (drop[i] == '\r') {

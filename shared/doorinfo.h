@@ -19,7 +19,9 @@ enum DoorFormat : uint8_t { kSfdoorsDat, kDoor32Sys, kDoorSys, kDorinfoDef, kCha
 // The door information file's name as the setting gives it, or SFDOORS.DAT
 // when the setting is unset or empty. Every "Error reading " line names this.
 const char* door_file_name();
-// The format that the last part of a name gives, ignoring case.
+// The format that the last part of a name gives, ignoring case. Apart from
+// door_read, so that the file's kind is known without loading it (DOOR32.SYS
+// lines 1 and 2 name the caller's connection: its kind and handle).
 DoorFormat door_file_format(std::string_view name);
 
 // Loads the door information file into lines, by its format's line ends. True
