@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "limiter/serial.h"
-#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
 #include "shared/strspace.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/console_capture.h"
+#include "testing/fake_wire.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shared/frame.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_wire.h"
 #include "platform/process.h"
+#include "testing/fake_wire.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

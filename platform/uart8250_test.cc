@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake_wire.h"
+#include "testing/fake_wire.h"
 
 namespace {
 

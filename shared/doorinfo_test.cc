@@ -4,7 +4,7 @@
 
 #include "platform/memory.h"
 #include "shared/frame.h"
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

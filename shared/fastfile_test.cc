@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 #include "shared/frame.h"
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/process.h"
 #include "shared/strspace.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
 #include "platform/dosfile.h"
-#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
-#include "tests/console_capture.h"
+#include "testing/console_capture.h"
+#include "testing/fake_wire.h"
+#include "testing/tmpdir.h"
 #include "tests/e2e.h"
-#include "tests/tmpdir.h"
 
 namespace {
 
