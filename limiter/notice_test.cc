@@ -14,6 +14,7 @@
 #include "platform/pc.h"
 #include "shared/frame.h"
 #include "shared/strspace.h"
+#include "testing/bbs.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/tmpdir.h"
@@ -47,11 +48,8 @@ const Case kCases[] = {
     {"empty base name", "", true, {{".CLR", "Dot colour"}, {".BBS", "Dot plain"}}, {"Dot colour"}},
     {"base with a directory", "sub\\NOTICE", true, {{"sub/NOTICE.CLR", "Deep"}}, {"Deep"}},
     {"lower-case names on disk", "NOTICE", true, {{"notice.clr", "Found"}}, {"Found"}},
-    {"lines the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", [] {
-       std::string bytes;
-       for (int i = 0; i < 330; i++) bytes += "x\r\n";
-       return bytes;
-     }()}}, {kFallback}, 2300},
+    {"lines the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", bbs::repeated_lines(330, "x")}},
+     {kFallback}, 2300},
     {"a line array the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", std::string(700, '\r')}},
      {kFallback}, 2300},
     {"read-only .BBS", "NOTICE", false, {{"NOTICE.BBS", "Plain"}}, {kFallback}, 49152, 0444},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/frame.h"
+#include "testing/bbs.h"
 #include "testing/console_capture.h"
 #include "testing/tmpdir.h"
 
@@ -10,12 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// A player file: each name at the start of a 512-byte record, padded with NULs.
-std::string records(std::vector<std::string> names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
-  return bytes;
-}
+using bbs::records;
 
 struct Case {
   const char* what;

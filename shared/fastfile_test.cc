@@ -6,6 +6,7 @@
 
 #include "platform/memory.h"
 #include "shared/frame.h"
+#include "testing/bbs.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -109,9 +110,7 @@ TEST_F(LoadTest, StringSpaceThreshold) {
 TEST_F(LoadTest, LineArrayThatDoesNotFitIsRefused) {
   // 2000 empty lines load (4000 bytes), but their array needs 8002 bytes.
   strspace_init(6000);
-  std::string many;
-  for (int i = 0; i < 2000; i++) many += "\r\n";
-  dir.put("MANY.TXT", many);
+  dir.put("MANY.TXT", bbs::repeated_lines(2000));
   int16_t count = Load("MANY.TXT");
   ASSERT_EQ(error_number(), 0);
   EXPECT_EQ(count, 2000);
@@ -123,9 +122,7 @@ TEST_F(LoadTest, LinesThatDoNotFitGive14FromFill) {
   // 600 one-byte lines: the file (1800 bytes) just loads, the array takes 2402
   // bytes, and of the 678 left the lines (3 bytes each) fill 226.
   strspace_init(kLoadMargin + 1800);
-  std::string text;
-  for (int i = 0; i < 600; i++) text += "x\r\n";
-  dir.put("LINES.TXT", text);
+  dir.put("LINES.TXT", bbs::repeated_lines(600, "x"));
   int16_t count = Load("LINES.TXT");
   ASSERT_EQ(error_number(), 0);
   LineArray lines;

@@ -22,6 +22,7 @@
 #include "platform/pc.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
+#include "testing/bbs.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/tmpdir.h"
@@ -50,22 +51,11 @@ using namespace std::string_literals;
 
 constexpr uint32_t kLimiterSpace = 49152;
 
-std::string lines(std::vector<std::string> all) {
-  std::string text;
-  for (const std::string& l : all) text += l + "\r\n";
-  return text;
-}
-
-// A player file: each name at the start of a 512-byte record.
-std::string records(std::vector<std::string> names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
-  return bytes;
-}
+using bbs::lines;
+using bbs::records;
 
 std::string door(const std::string& name, const std::string& graphics = "FALSE") {
-  return lines({"COM1", name, "x", "x", "38400", "6", "45", "x", "x", graphics, "x", "x", "x", "x", "x", "x", "x",
-                "x", "x", "57600"});
+  return bbs::door_file({{1, "COM1"}, {2, name}, {5, "38400"}, {6, "6"}, {7, "45"}, {10, graphics}, {20, "57600"}}, 20);
 }
 
 // The configuration's lines in a line array, as the driver holds them.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "testing/bbs.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -26,9 +27,7 @@ const std::string kReadError = kBanner + "Error reading SFDOORS.DAT\r\n\r\nUnabl
 std::string door(std::map<int, std::string> lines = {}, int n = 22) {
   std::map<int, std::string> base = {{2, "Joe Caller"}, {5, "38400"}, {6, "L6"}, {7, "45"}, {10, "TRUE"}, {20, "115200"}};
   for (auto& [k, v] : lines) base[k] = v;
-  std::string text;
-  for (int k = 1; k <= n; k++) text += (base.count(k) ? base[k] : "L" + std::to_string(k)) + "\r\n";
-  return text;
+  return bbs::door_file(base, n, "L", true);
 }
 
 std::string drop(std::string name, std::string graphics, std::string charset, std::string rate, std::string line6,
@@ -47,18 +46,10 @@ struct Case {
   std::vector<File> after;
 };
 
-std::string many_empty_lines() {
-  std::string text;
-  for (int i = 0; i < 5000; i++) text += "\r\n";
-  return text;
-}
+std::string many_empty_lines() { return bbs::repeated_lines(5000); }
 
 // The array of 3000 lines fits the string space, their texts do not.
-std::string many_short_lines() {
-  std::string text;
-  for (int i = 0; i < 3000; i++) text += "x\r\n";
-  return text;
-}
+std::string many_short_lines() { return bbs::repeated_lines(3000, "x"); }
 
 const Case kCases[] = {
     {"NoSwitches", {}, {{"SFDOORS.DAT", door()}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
