@@ -25,6 +25,7 @@
 #include "testing/bbs.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
+#include "testing/file_seams.h"
 #include "testing/tmpdir.h"
 #include "tests/e2e.h"
 
@@ -191,9 +192,12 @@ TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
   ConsoleCapture console;
   after_size = c.change;
-  dos::file_seams.size_by_name = size_then_change;
-  bool found = scan_for_player(config.array, 0, "Joe");
-  dos::file_seams = dos::kHostFileSeams;
+  bool found;
+  {
+    HostFileSeamsGuard seams;
+    dos::file_seams.size_by_name = size_then_change;
+    found = scan_for_player(config.array, 0, "Joe");
+  }
   EXPECT_EQ(after_size, nullptr) << "the size was taken";
   after_size = nullptr;
   EXPECT_EQ(found, c.found);
