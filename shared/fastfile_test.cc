@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/memory.h"
 #include "shared/frame.h"
 #include "testing/bbs.h"
+#include "testing/case_name.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -27,11 +29,14 @@ class LoadTest : public ::testing::Test {
   TempDir dir;
 };
 
+// How Load counts lines; where the splitter cuts them is strrest_test's table.
 struct CountCase {
+  const char* what;
   std::string bytes;
   int16_t count;
   std::vector<std::string> lines;  // what Fill stores; the rest of the array stays empty
 };
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.what; }
 
 class LineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -52,20 +57,21 @@ TEST_P(LineCountTest, CountsAndFills) {
   EXPECT_EQ(got, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineCountTest,
-    ::testing::Values(CountCase{"ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
-                      CountCase{"ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},  // odd size
-                      CountCase{"ONE\r\nTWO", 2, {"ONE", "TWO"}},
-                      CountCase{"ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
-                      CountCase{"A\r\n\x1a\x1a", 2, {"A", "\x1a"}},
-                      CountCase{"X", 1, {"X"}}, CountCase{"\r\n", 1, {""}},
-                      CountCase{"A\nB\n", 1, {"A\nB\n"}},
-                      CountCase{"A\rB\rC", 3, {"A", ""}},      // lone CRs: the next byte is skipped
-                      CountCase{"A\r\r\nB", 3, {"A", "\nB"}},  // CR CR LF
-                      CountCase{"A\r", 1, {"A"}},
-                      CountCase{"A\r\n\0\0\0"s, 2, {"A"}},    // NULs at the end count as text
-                      CountCase{"\0\0"s, 1, {}}));
+const CountCase kCounts[] = {
+    {"two lines", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+    {"odd size", "ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},
+    {"no end after the last line", "ONE\r\nTWO", 2, {"ONE", "TWO"}},
+    {"end-of-file mark after the last line end", "ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
+    {"one byte", "X", 1, {"X"}},
+    {"only a line end", "\r\n", 1, {""}},
+    {"line feeds alone do not count", "A\nB\n", 1, {"A\nB\n"}},
+    {"lone CRs count", "A\rB\rC", 3, {"A", ""}},
+    {"a CR as the last byte does not count", "A\r", 1, {"A"}},
+    {"NULs at the end count as text", "A\r\n\0\0\0"s, 2, {"A"}},
+    {"only NULs", "\0\0"s, 1, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LineCountTest, ::testing::ValuesIn(kCounts), NameFromWhat());
 
 TEST_F(LoadTest, ErrorNumbers) {
   dir.put("EMPTY.TXT", "");

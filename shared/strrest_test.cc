@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "shared/frame.h"
+#include "testing/case_name.h"
 
 namespace {
 
@@ -29,9 +31,11 @@ std::vector<std::string> split(const std::string& bytes, int elements) {
 }
 
 struct Case {
+  const char* what;
   std::string bytes;
   std::vector<std::string> lines;  // elements 1 on; the rest of the array stays empty
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class SplitTest : public ::testing::TestWithParam<Case> {
  protected:
@@ -46,15 +50,27 @@ TEST_P(SplitTest, CutsByTheRule) {
   EXPECT_EQ(error_number(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitTest,
-    ::testing::Values(Case{"ONE\r\nTWO\r\n", {"ONE", "TWO"}}, Case{"ONE\r\nTWO\r\n\r\n", {"ONE", "TWO", ""}},
-                      Case{"ONE\r\nTWO", {"ONE", "TWO"}}, Case{"X", {"X"}}, Case{"\r\n", {""}},
-                      Case{"\0\0\0\0"s, {}}, Case{"\x1a", {}}, Case{"\x1a\0\0"s, {}},
-                      Case{"A\r\n\x1a\x1a", {"A", "\x1a"}}, Case{"A\x1a\x1a", {"A\x1a"}},
-                      Case{"A\nB\n", {"A\nB\n"}}, Case{"A\rB\rC", {"A", ""}}, Case{"A\r\r\nB", {"A", "\nB"}},
-                      Case{" a\tb\0c \r\n"s, {" a\tb\0c "s}}, Case{"A\r", {"A"}},
-                      Case{"ONE\r\n\r\nTWO", {"ONE", "", "TWO"}}, Case{"A\0\0B\0"s, {"A\0\0B"s}}));
+const Case kCases[] = {
+    {"two lines", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+    {"an empty last line", "ONE\r\nTWO\r\n\r\n", {"ONE", "TWO", ""}},
+    {"no end after the last line", "ONE\r\nTWO", {"ONE", "TWO"}},
+    {"one byte", "X", {"X"}},
+    {"only a line end", "\r\n", {""}},
+    {"only NULs", "\0\0\0\0"s, {}},
+    {"only an end-of-file mark", "\x1a", {}},
+    {"an end-of-file mark and NULs", "\x1a\0\0"s, {}},
+    {"two marks after the last line end", "A\r\n\x1a\x1a", {"A", "\x1a"}},
+    {"two marks ending the last line", "A\x1a\x1a", {"A\x1a"}},
+    {"line feeds alone", "A\nB\n", {"A\nB\n"}},
+    {"a lone CR skips the next byte", "A\rB\rC", {"A", ""}},
+    {"CR CR LF", "A\r\r\nB", {"A", "\nB"}},
+    {"blanks, tabs and NULs inside a line", " a\tb\0c \r\n"s, {" a\tb\0c "s}},
+    {"a CR as the last byte", "A\r", {"A"}},
+    {"an empty line between", "ONE\r\n\r\nTWO", {"ONE", "", "TWO"}},
+    {"NULs inside and at the end", "A\0\0B\0"s, {"A\0\0B"s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitTest, ::testing::ValuesIn(kCases), NameFromWhat());
 
 TEST(Split, TooFewElementsChangesNothing) {
   strspace_init(49152);
