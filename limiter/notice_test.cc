@@ -15,6 +15,7 @@
 #include "shared/frame.h"
 #include "shared/strspace.h"
 #include "testing/bbs.h"
+#include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/tmpdir.h"
@@ -88,6 +89,6 @@ TEST_P(Notice, ShowsTheChosenFileOrTheFallbackLine) {
   EXPECT_EQ(line.sent, expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases), NameFromWhat());
 
 }  // namespace

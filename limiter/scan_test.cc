@@ -4,6 +4,7 @@
 
 #include "shared/frame.h"
 #include "testing/bbs.h"
+#include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/tmpdir.h"
 
@@ -22,6 +23,7 @@ struct Case {
   bool found;
   std::string console;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 const Case kCases[] = {
     {"case-insensitive prefix", {"A", "B"}, 3, {{"B/USER.SR", records({"Someone", "JOEY Smith"})}}, "joe", true, ""},
@@ -65,6 +67,6 @@ TEST_P(Scan, FindsAndReports) {
   EXPECT_EQ(console.text(), c.console) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases), NameFromWhat());
 
 }  // namespace

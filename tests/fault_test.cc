@@ -23,6 +23,7 @@
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "testing/bbs.h"
+#include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/file_seams.h"
@@ -162,6 +163,7 @@ struct Change {
   bool found;             // the scan's answer for Joe
   std::string console;
 };
+void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
 
 std::string old_file() { return records({"Ann", "Bob", "Cy", "Dee"}); }
 
@@ -204,13 +206,7 @@ TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
   EXPECT_EQ(console.text(), c.console);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges), NameFromWhat());
 
 // ---- Beyond 4 GiB -------------------------------------------------------------
 
@@ -291,6 +287,7 @@ struct Drop {
   bool all_sent;        // whether every byte still reaches the line
   bool rts_falls;       // the receive buffer fills: RTS asks the modem to stop
 };
+void PrintTo(const Drop& d, std::ostream* out) { *out << d.what; }
 
 const Drop kDrops[] = {
     {"carrier gone, the modem still takes bytes", 6, kMsrCts | kMsrDsr, false, 0, true, false},
@@ -352,12 +349,7 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
   EXPECT_TRUE(last.dtr && last.rts) << "DTR and RTS as the BBS left them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, CarrierDrop, ::testing::ValuesIn(kDrops), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; p++)
-    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fault, CarrierDrop, ::testing::ValuesIn(kDrops), NameFromWhat());
 
 // ---- No run changes an input file ---------------------------------------------
 
@@ -386,6 +378,7 @@ struct ProgramRun {
   const char* graphics;
   int status;  // the run's exit status, so each run is the one it says
 };
+void PrintTo(const ProgramRun& r, std::ostream* out) { *out << r.what; }
 
 const ProgramRun kRuns[] = {
     {"limiter refuses with the .BBS notice", TORVANEK_PATH, {"2"}, "Joe Caller", "FALSE", 50},
@@ -441,11 +434,6 @@ TEST_P(InputsUntouched, EveryByteAndModificationTimeStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, InputsUntouched, ::testing::ValuesIn(kRuns), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; p++)
-    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fault, InputsUntouched, ::testing::ValuesIn(kRuns), NameFromWhat());
 
 }  // namespace

@@ -49,6 +49,7 @@ struct Case {
   std::string out;
   int status;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // What the string space holds when the notice is loaded: the command line "1"
 // (3), the configuration's array (22) and lines (46), and the caller's name

@@ -45,6 +45,7 @@ struct Case {
   int status;
   std::vector<File> after;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::string many_empty_lines() { return bbs::repeated_lines(5000); }
 
