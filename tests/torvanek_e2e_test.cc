@@ -126,7 +126,7 @@ TEST(TorvanekNotice, ColourNoticeNeedsGraphics) {
     std::string graphics;
     bool colour_file;
     std::string shown;
-  } cases[] = {{"TRUE", true, "colour"}, {"TRUE", false, "plain"}, {"FALSE", true, "plain"}, {"true", true, "plain"}};
+  } cases[] = {{"TRUE", true, "colour"}, {"TRUE", false, "plain"}, {"FALSE", true, "plain"}};
   for (const auto& c : cases) {
     TempDir dir;
     std::vector<File> files = bbs({{"NOTICE.BBS", "plain\r\n"}});

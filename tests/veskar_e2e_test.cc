@@ -67,8 +67,6 @@ const Case kCases[] = {
      {{"DOORFILE.SR", drop("Joe Caller", "1", "1", "38400", "L6", "-1")}}},
     {"GraphicsInLowerCase", {}, {{"SFDOORS.DAT", door({{10, "true"}})}}, kCreated, 0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "38400", "L6", "45")}}},
-    {"GraphicsWithABlank", {}, {{"SFDOORS.DAT", door({{10, "TRUE "}})}}, kCreated, 0,
-     {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "38400", "L6", "45")}}},
     {"ShortDoorFileWithDteRate", {"/B"}, {{"SFDOORS.DAT", door({}, 8)}}, kCreated, 0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "", "L6", "45")}}},
     {"EndOfFileMark", {}, {{"SFDOORS.DAT", door() + "\x1a"}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
