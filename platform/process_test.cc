@@ -90,7 +90,9 @@ TEST_P(EndingSignal, EndsTheRunBySignalAfterOneCleanUp) {
   }
 }
 
-std::string signal_name(const ::testing::TestParamInfo<int>& info) { return "SIG" + std::string(sigabbrev_np(info.param)); }
+std::string signal_name(const ::testing::TestParamInfo<int>& info) {
+  return "SIG" + std::string(sigabbrev_np(info.param));
+}
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signal_name);
 

@@ -21,8 +21,7 @@ std::string records(const std::vector<std::string>& names, char pad) {
   return bytes;
 }
 
-std::string door_file(const std::map<int, std::string>& values, int count, const std::string& filler,
-                      bool numbered) {
+std::string door_file(const std::map<int, std::string>& values, int count, const std::string& filler, bool numbered) {
   std::string text;
   for (int k = 1; k <= count; k++) {
     auto given = values.find(k);
