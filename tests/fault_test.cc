@@ -83,7 +83,7 @@ struct NoFreeHandle {
     int probe = dup(0);
     close(probe);
     rlimit lowered = saved;
-    lowered.rlim_cur = static_cast<rlim_t>(probe + 16);
+    lowered.rlim_cur = static_cast<rlim_t>(probe) + 16;
     setrlimit(RLIMIT_NOFILE, &lowered);
     int fd;
     while ((fd = open("/dev/null", O_RDONLY)) >= 0) taken.push_back(fd);
@@ -412,6 +412,7 @@ TEST_P(InputsUntouched, EveryByteAndModificationTimeStays) {
   const timespec past[2] = {{kPast, 0}, {kPast, 0}};
   for (const auto& p : paths) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), past, 0), 0) << p;
   std::vector<Stamp> before;
+  before.reserve(paths.size());
   for (const auto& p : paths) before.push_back(stamp(p));
 
   Outcome outcome = run_program(r.program, r.args, dir.path);

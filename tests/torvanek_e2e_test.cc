@@ -30,7 +30,8 @@ std::string door(const std::string& name, const std::string& graphics = "FALSE")
 std::string records(const std::vector<std::string>& names) { return bbs::records(names, ' '); }
 
 // The three games, the caller Joe in game two.
-std::vector<File> bbs(std::vector<File> more = {}, std::string config = kConfig, std::string name = "Joe") {
+std::vector<File> bbs(const std::vector<File>& more = {}, const std::string& config = kConfig,
+                      const std::string& name = "Joe") {
   std::vector<File> files = {{"TORVANEK.CFG", config},
                              {"SFDOORS.DAT", door(name)},
                              {"GAMES/ONE/USER.SR", records({"Ann", "Bob"})},

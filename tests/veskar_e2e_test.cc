@@ -24,14 +24,14 @@ const std::string kUnable = kBanner + "\r\nUnable to create DOORFILE.SR\r\n";
 const std::string kReadError = kBanner + "Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n";
 
 // A door information file of n lines, "L<k>" in each but those given.
-std::string door(std::map<int, std::string> lines = {}, int n = 22) {
+std::string door(const std::map<int, std::string>& lines = {}, int n = 22) {
   std::map<int, std::string> base = {{2, "Joe Caller"}, {5, "38400"}, {6, "L6"}, {7, "45"}, {10, "TRUE"}, {20, "115200"}};
-  for (auto& [k, v] : lines) base[k] = v;
+  for (const auto& [k, v] : lines) base[k] = v;
   return bbs::door_file(base, n, "L", true);
 }
 
-std::string drop(std::string name, std::string graphics, std::string charset, std::string rate, std::string line6,
-                 std::string time) {
+std::string drop(const std::string& name, const std::string& graphics, const std::string& charset,
+                 const std::string& rate, const std::string& line6, const std::string& time) {
   return name + "\r\n" + graphics + "\r\n" + charset + "\r\n-1\r\n" + rate + "\r\n" + line6 + "\r\n" + time + "\r\n";
 }
 
