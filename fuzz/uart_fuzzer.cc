@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
-#include "platform/fake_wire.h"
 #include "platform/pc.h"
+#include "testing/fake_wire.h"
 
 namespace {
 

@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "limiter/serial.h"
-#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
 #include "shared/strspace.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/console_capture.h"
+#include "testing/fake_wire.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
@@ -47,11 +49,8 @@ const Case kCases[] = {
     {"empty base name", "", true, {{".CLR", "Dot colour"}, {".BBS", "Dot plain"}}, {"Dot colour"}},
     {"base with a directory", "sub\\NOTICE", true, {{"sub/NOTICE.CLR", "Deep"}}, {"Deep"}},
     {"lower-case names on disk", "NOTICE", true, {{"notice.clr", "Found"}}, {"Found"}},
-    {"lines the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", [] {
-       std::string bytes;
-       for (int i = 0; i < 330; i++) bytes += "x\r\n";
-       return bytes;
-     }()}}, {kFallback}, 2300},
+    {"lines the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", bbs::repeated_lines(330, "x")}},
+     {kFallback}, 2300},
     {"a line array the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", std::string(700, '\r')}},
      {kFallback}, 2300},
     {"read-only .BBS", "NOTICE", false, {{"NOTICE.BBS", "Plain"}}, {kFallback}, 49152, 0444},
@@ -90,6 +89,6 @@ TEST_P(Notice, ShowsTheChosenFileOrTheFallbackLine) {
   EXPECT_EQ(line.sent, expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases), NameFromWhat());
 
 }  // namespace

@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "shared/frame.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// A player file: each name at the start of a 512-byte record, padded with NULs.
-std::string records(std::vector<std::string> names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
-  return bytes;
-}
+using bbs::records;
 
 struct Case {
   const char* what;
@@ -26,6 +23,7 @@ struct Case {
   bool found;
   std::string console;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 const Case kCases[] = {
     {"case-insensitive prefix", {"A", "B"}, 3, {{"B/USER.SR", records({"Someone", "JOEY Smith"})}}, "joe", true, ""},
@@ -69,6 +67,6 @@ TEST_P(Scan, FindsAndReports) {
   EXPECT_EQ(console.text(), c.console) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases), NameFromWhat());
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
-#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
-#include "tests/console_capture.h"
+#include "testing/console_capture.h"
+#include "testing/fake_wire.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/process.h"
-#include "tests/console_capture.h"
+#include "testing/console_capture.h"
 
 namespace {
 

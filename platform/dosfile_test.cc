@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_wire.h"
 #include "platform/process.h"
+#include "testing/case_name.h"
+#include "testing/fake_wire.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Gates, Gate,
                                            GateCase{"IER for another source", 0x08, 0x0B, true, true, 0},
                                            GateCase{"OUT2 off", 0x01, 0x03, true, true, 0},
                                            GateCase{"masked", 0x01, 0x0B, false, true, 0},
-                                           GateCase{"interrupts disabled", 0x01, 0x0B, true, false, 0}));
+                                           GateCase{"interrupts disabled", 0x01, 0x0B, true, false, 0}),
+                         NameFromWhat());
 
 TEST_F(Pc, ADisabledInterruptStrikesAtTheFirstAccessAfterEnabling) {
   receive_interrupt(kCom1, 4, line1);
@@ -348,6 +350,7 @@ TEST_P(SafePointDeathTest, ARecordedSignalEndsTheRunAtTheAccess) {
 INSTANTIATE_TEST_SUITE_P(Accesses, SafePointDeathTest,
                          ::testing::Values(AccessCase{"in", [] { pc::in(kNothing); }},
                                            AccessCase{"out", [] { pc::out(kNothing, 0); }},
-                                           AccessCase{"ticks", [] { pc::ticks(); }}));
+                                           AccessCase{"ticks", [] { pc::ticks(); }}),
+                         NameFromWhat());
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
@@ -90,7 +90,11 @@ TEST_P(EndingSignal, EndsTheRunBySignalAfterOneCleanUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+std::string signal_name(const ::testing::TestParamInfo<int>& info) {
+  return "SIG" + std::string(sigabbrev_np(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT), signal_name);
 
 void ignored_before_start() {
   signal(SIGHUP, SIG_IGN);

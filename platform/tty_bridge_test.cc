@@ -44,7 +44,7 @@ class PtyTest : public ::testing::Test {
     close(slave);
   }
 
-  termios now() {
+  termios now() const {
     termios t{};
     EXPECT_EQ(tcgetattr(slave, &t), 0);
     return t;

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake_wire.h"
+#include "testing/case_name.h"
+#include "testing/fake_wire.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"other framing while DLAB set, kept", {{3, 0x9A}, {3, 0x1A}}, {{12, 0x1A}}},
         FormatCase{"break", {{3, 0x43}}, {{12, 0x43}}},
         FormatCase{"two programmings", {{3, 0x83}, {0, 6}, {3, 0x03}, {3, 0x83}, {0, 6}, {3, 0x03}},
-                   {{6, 0x03}, {6, 0x03}}}));
+                   {{6, 0x03}, {6, 0x03}}}),
+    NameFromWhat());
 
 // DTR and RTS reach the line when they change on its pins; in loopback they
 // stay inside, and leaving it brings the pins to MCR.
@@ -152,8 +154,10 @@ TEST_F(Uart8250, ModemControlReachesThePinsExceptInLoopback) {
 }
 
 struct WireCase {
+  const char* what;
   uint8_t mcr, msr;
 };
+void PrintTo(const WireCase& c, std::ostream* out) { *out << c.what; }
 
 class LoopWires : public Uart8250, public ::testing::WithParamInterface<WireCase> {};
 
@@ -165,9 +169,12 @@ TEST_P(LoopWires, LoopbackFeedsEachOutputToItsInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, LoopWires,
-                         ::testing::Values(WireCase{0, 0}, WireCase{kMcrRts, kMsrCts}, WireCase{kMcrDtr, kMsrDsr},
-                                           WireCase{kMcrOut1, kMsrRi}, WireCase{kMcrOut2, kMsrDcd},
-                                           WireCase{0x0F, 0xF0}));
+                         ::testing::Values(WireCase{"none", 0, 0}, WireCase{"RTS to CTS", kMcrRts, kMsrCts},
+                                           WireCase{"DTR to DSR", kMcrDtr, kMsrDsr},
+                                           WireCase{"OUT1 to RI", kMcrOut1, kMsrRi},
+                                           WireCase{"OUT2 to DCD", kMcrOut2, kMsrDcd},
+                                           WireCase{"all four", 0x0F, 0xF0}),
+                         NameFromWhat());
 
 TEST_F(Uart8250, LoopbackSendsToItselfAndNothingToTheLine) {
   line.stalled = true;
@@ -340,6 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Gates, InterruptOutput,
                          ::testing::Values(OutputCase{"received data, OUT2", 0x01, 0x0B, true},
                                            OutputCase{"not enabled", 0x00, 0x0B, false},
                                            OutputCase{"OUT2 off", 0x01, 0x03, false},
-                                           OutputCase{"loopback", 0x01, 0x1B, false}));
+                                           OutputCase{"loopback", 0x01, 0x1B, false}),
+                         NameFromWhat());
 
 }  // namespace

@@ -9,17 +9,14 @@
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "shared/frame.h"
-#include "tests/tmpdir.h"
+#include "testing/bbs.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
+// Every line but the name's and the graphics flag's holds "line" and its number.
 std::string door_file(const std::string& line2, const std::string& line10, int lines = 20) {
-  std::string text;
-  for (int k = 1; k <= lines; k++) {
-    std::string value = k == 2 ? line2 : k == 10 ? line10 : "line" + std::to_string(k);
-    text += value + "\r\n";
-  }
-  return text;
+  return bbs::door_file({{2, line2}, {10, line10}}, lines, "line", true);
 }
 
 // The lines joined with the line end given, each line ended by it.
@@ -91,15 +88,11 @@ TEST_F(DoorInfo, FailuresLeaveTheErrorNumber) {
   dir.put("SFDOORS.DAT", "");
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 62);
-  std::string many;
-  for (int i = 0; i < 5000; i++) many += "\r\n";
-  dir.put("SFDOORS.DAT", many);
+  dir.put("SFDOORS.DAT", bbs::repeated_lines(5000));
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);
   // The array fits, its lines do not: Fill's 14 fails the read as well.
-  std::string short_lines;
-  for (int i = 0; i < 3000; i++) short_lines += "x\r\n";
-  dir.put("SFDOORS.DAT", short_lines);
+  dir.put("SFDOORS.DAT", bbs::repeated_lines(3000, "x"));
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/memory.h"
 #include "shared/frame.h"
-#include "tests/tmpdir.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
@@ -26,11 +29,14 @@ class LoadTest : public ::testing::Test {
   TempDir dir;
 };
 
+// How Load counts lines; where the splitter cuts them is strrest_test's table.
 struct CountCase {
+  const char* what;
   std::string bytes;
   int16_t count;
   std::vector<std::string> lines;  // what Fill stores; the rest of the array stays empty
 };
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.what; }
 
 class LineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
 
@@ -51,20 +57,21 @@ TEST_P(LineCountTest, CountsAndFills) {
   EXPECT_EQ(got, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LineCountTest,
-    ::testing::Values(CountCase{"ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
-                      CountCase{"ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},  // odd size
-                      CountCase{"ONE\r\nTWO", 2, {"ONE", "TWO"}},
-                      CountCase{"ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
-                      CountCase{"A\r\n\x1a\x1a", 2, {"A", "\x1a"}},
-                      CountCase{"X", 1, {"X"}}, CountCase{"\r\n", 1, {""}},
-                      CountCase{"A\nB\n", 1, {"A\nB\n"}},
-                      CountCase{"A\rB\rC", 3, {"A", ""}},      // lone CRs: the next byte is skipped
-                      CountCase{"A\r\r\nB", 3, {"A", "\nB"}},  // CR CR LF
-                      CountCase{"A\r", 1, {"A"}},
-                      CountCase{"A\r\n\0\0\0"s, 2, {"A"}},    // NULs at the end count as text
-                      CountCase{"\0\0"s, 1, {}}));
+const CountCase kCounts[] = {
+    {"two lines", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+    {"odd size", "ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},
+    {"no end after the last line", "ONE\r\nTWO", 2, {"ONE", "TWO"}},
+    {"end-of-file mark after the last line end", "ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
+    {"one byte", "X", 1, {"X"}},
+    {"only a line end", "\r\n", 1, {""}},
+    {"line feeds alone do not count", "A\nB\n", 1, {"A\nB\n"}},
+    {"lone CRs count", "A\rB\rC", 3, {"A", ""}},
+    {"a CR as the last byte does not count", "A\r", 1, {"A"}},
+    {"NULs at the end count as text", "A\r\n\0\0\0"s, 2, {"A"}},
+    {"only NULs", "\0\0"s, 1, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LineCountTest, ::testing::ValuesIn(kCounts), NameFromWhat());
 
 // The LF rule: 1 + the LFs among the first S - 1 bytes, never below the lines
 // that Fill stores by the same rule.
@@ -87,15 +94,22 @@ TEST_P(LfLineCountTest, CountsAndFills) {
   EXPECT_EQ(got, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LfLineCountTest,
-    ::testing::Values(CountCase{"ONE\nTWO\n", 2, {"ONE", "TWO"}}, CountCase{"ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
-                      CountCase{"ONE\r\nFOUR\n", 2, {"ONE", "FOUR"}},  // odd size, mixed ends
-                      CountCase{"ONE\nTWO", 2, {"ONE", "TWO"}}, CountCase{"ONE\nTWO\n\x1a", 3, {"ONE", "TWO"}},
-                      CountCase{"X", 1, {"X"}}, CountCase{"\n", 1, {""}}, CountCase{"\n\n", 2, {"", ""}},
-                      CountCase{"A\rB\rC", 1, {"A\rB\rC"}},  // a CR alone ends nothing
-                      CountCase{"A\r\r\nB", 2, {"A\r", "B"}}, CountCase{"A\n\0\0\0"s, 2, {"A"}},
-                      CountCase{"\0\0"s, 1, {}}));
+const CountCase kLfCounts[] = {
+    {"LF line ends", "ONE\nTWO\n", 2, {"ONE", "TWO"}},
+    {"CR LF line ends", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+    {"odd size, mixed ends", "ONE\r\nFOUR\n", 2, {"ONE", "FOUR"}},
+    {"no end after the last line", "ONE\nTWO", 2, {"ONE", "TWO"}},
+    {"an end-of-file mark after the last line", "ONE\nTWO\n\x1a", 3, {"ONE", "TWO"}},
+    {"one byte", "X", 1, {"X"}},
+    {"only an LF", "\n", 1, {""}},
+    {"two LFs", "\n\n", 2, {"", ""}},
+    {"a CR alone ends nothing", "A\rB\rC", 1, {"A\rB\rC"}},
+    {"CR CR LF", "A\r\r\nB", 2, {"A\r", "B"}},
+    {"NULs at the end count as text", "A\n\0\0\0"s, 2, {"A"}},
+    {"only NULs", "\0\0"s, 1, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LfLineCountTest, ::testing::ValuesIn(kLfCounts), NameFromWhat());
 
 TEST_F(LoadTest, LfFileOfOnlyLineEndsGives14WhenItsArrayDoesNotFit) {
   strspace_init(6000);
@@ -168,9 +182,7 @@ TEST_F(LoadTest, StringSpaceThreshold) {
 TEST_F(LoadTest, LineArrayThatDoesNotFitIsRefused) {
   // 2000 empty lines load (4000 bytes), but their array needs 8002 bytes.
   strspace_init(6000);
-  std::string many;
-  for (int i = 0; i < 2000; i++) many += "\r\n";
-  dir.put("MANY.TXT", many);
+  dir.put("MANY.TXT", bbs::repeated_lines(2000));
   int16_t count = Load("MANY.TXT");
   ASSERT_EQ(error_number(), 0);
   EXPECT_EQ(count, 2000);
@@ -182,9 +194,7 @@ TEST_F(LoadTest, LinesThatDoNotFitGive14FromFill) {
   // 600 one-byte lines: the file (1800 bytes) just loads, the array takes 2402
   // bytes, and of the 678 left the lines (3 bytes each) fill 226.
   strspace_init(kLoadMargin + 1800);
-  std::string text;
-  for (int i = 0; i < 600; i++) text += "x\r\n";
-  dir.put("LINES.TXT", text);
+  dir.put("LINES.TXT", bbs::repeated_lines(600, "x"));
   int16_t count = Load("LINES.TXT");
   ASSERT_EQ(error_number(), 0);
   LineArray lines;

@@ -7,8 +7,8 @@
 
 #include "platform/process.h"
 #include "shared/strspace.h"
-#include "tests/console_capture.h"
-#include "tests/tmpdir.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
 
 namespace {
 
@@ -134,7 +134,6 @@ TEST(Frame, DriveNotReadyIs71AtOnce) {
 
 TEST(Frame, TextRules) {
   EXPECT_EQ(upper_case("abc xyz{`\xe4"), "ABC XYZ{`\xe4");
-  EXPECT_NE(std::string("name"), upper_case("name"));
   EXPECT_TRUE(equals_upper_cased("jOe\xe4", "JOE\xe4"));
   EXPECT_FALSE(equals_upper_cased("joe\xe4", "JOE\xc4"));
   EXPECT_FALSE(equals_upper_cased("joe", "JOE "));

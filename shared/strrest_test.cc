@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "shared/frame.h"
+#include "testing/case_name.h"
 
 namespace {
 
@@ -29,9 +31,11 @@ std::vector<std::string> split(const std::string& bytes, int elements, LineEnds 
 }
 
 struct Case {
+  const char* what;
   std::string bytes;
   std::vector<std::string> lines;  // elements 1 on; the rest of the array stays empty
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class SplitTest : public ::testing::TestWithParam<Case> {
  protected:
@@ -46,15 +50,27 @@ TEST_P(SplitTest, CutsByTheRule) {
   EXPECT_EQ(error_number(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitTest,
-    ::testing::Values(Case{"ONE\r\nTWO\r\n", {"ONE", "TWO"}}, Case{"ONE\r\nTWO\r\n\r\n", {"ONE", "TWO", ""}},
-                      Case{"ONE\r\nTWO", {"ONE", "TWO"}}, Case{"X", {"X"}}, Case{"\r\n", {""}},
-                      Case{"\0\0\0\0"s, {}}, Case{"\x1a", {}}, Case{"\x1a\0\0"s, {}},
-                      Case{"A\r\n\x1a\x1a", {"A", "\x1a"}}, Case{"A\x1a\x1a", {"A\x1a"}},
-                      Case{"A\nB\n", {"A\nB\n"}}, Case{"A\rB\rC", {"A", ""}}, Case{"A\r\r\nB", {"A", "\nB"}},
-                      Case{" a\tb\0c \r\n"s, {" a\tb\0c "s}}, Case{"A\r", {"A"}},
-                      Case{"ONE\r\n\r\nTWO", {"ONE", "", "TWO"}}, Case{"A\0\0B\0"s, {"A\0\0B"s}}));
+const Case kCases[] = {
+    {"two lines", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+    {"an empty last line", "ONE\r\nTWO\r\n\r\n", {"ONE", "TWO", ""}},
+    {"no end after the last line", "ONE\r\nTWO", {"ONE", "TWO"}},
+    {"one byte", "X", {"X"}},
+    {"only a line end", "\r\n", {""}},
+    {"only NULs", "\0\0\0\0"s, {}},
+    {"only an end-of-file mark", "\x1a", {}},
+    {"an end-of-file mark and NULs", "\x1a\0\0"s, {}},
+    {"two marks after the last line end", "A\r\n\x1a\x1a", {"A", "\x1a"}},
+    {"two marks ending the last line", "A\x1a\x1a", {"A\x1a"}},
+    {"line feeds alone", "A\nB\n", {"A\nB\n"}},
+    {"a lone CR skips the next byte", "A\rB\rC", {"A", ""}},
+    {"CR CR LF", "A\r\r\nB", {"A", "\nB"}},
+    {"blanks, tabs and NULs inside a line", " a\tb\0c \r\n"s, {" a\tb\0c "s}},
+    {"a CR as the last byte", "A\r", {"A"}},
+    {"an empty line between", "ONE\r\n\r\nTWO", {"ONE", "", "TWO"}},
+    {"NULs inside and at the end", "A\0\0B\0"s, {"A\0\0B"s}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitTest, ::testing::ValuesIn(kCases), NameFromWhat());
 
 // The LF rule, for the drop files of Linux BBSes: an LF ends a line, a CR just
 // before it goes with it, and every other CR is an ordinary byte.
@@ -68,17 +84,31 @@ TEST_P(SplitLfTest, CutsByTheLfRule) {
   EXPECT_EQ(error_number(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitLfTest,
-    ::testing::Values(Case{"ONE\r\nTWO\r\n", {"ONE", "TWO"}}, Case{"ONE\nTWO\n", {"ONE", "TWO"}},
-                      Case{"ONE\nTWO", {"ONE", "TWO"}}, Case{"ONE\r\nTWO\nTHREE\r\n", {"ONE", "TWO", "THREE"}},
-                      Case{"ONE\n\nTWO\n", {"ONE", "", "TWO"}}, Case{"ONE\r\n\r\n", {"ONE", ""}},
-                      Case{"\n", {""}}, Case{"\r\n", {""}}, Case{"\n\n", {"", ""}}, Case{"X", {"X"}},
-                      Case{"A\rB\n", {"A\rB"}}, Case{"A\r", {"A\r"}}, Case{"A\r\r\nB", {"A\r", "B"}},
-                      Case{"\rA\n", {"\rA"}}, Case{"A\n\rB", {"A", "\rB"}},
-                      Case{"A\n\x1a", {"A"}}, Case{"A\n\x1a\x1a", {"A", "\x1a"}}, Case{"\x1a\0"s, {}},
-                      Case{"\0\0\0\0"s, {}}, Case{" a\tb\0c \n"s, {" a\tb\0c "s}},
-                      Case{"A\0\nB\0\0"s, {"A\0"s, "B"}}));
+const Case kLfCases[] = {
+    {"CR LF line ends", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+    {"LF line ends", "ONE\nTWO\n", {"ONE", "TWO"}},
+    {"no end after the last line", "ONE\nTWO", {"ONE", "TWO"}},
+    {"mixed line ends", "ONE\r\nTWO\nTHREE\r\n", {"ONE", "TWO", "THREE"}},
+    {"an empty line between", "ONE\n\nTWO\n", {"ONE", "", "TWO"}},
+    {"an empty last line", "ONE\r\n\r\n", {"ONE", ""}},
+    {"only an LF", "\n", {""}},
+    {"only a CR LF", "\r\n", {""}},
+    {"two LFs", "\n\n", {"", ""}},
+    {"one byte", "X", {"X"}},
+    {"a CR inside a line", "A\rB\n", {"A\rB"}},
+    {"a CR as the last byte", "A\r", {"A\r"}},
+    {"CR CR LF", "A\r\r\nB", {"A\r", "B"}},
+    {"a CR first", "\rA\n", {"\rA"}},
+    {"a CR after an LF", "A\n\rB", {"A", "\rB"}},
+    {"an end-of-file mark after the last line", "A\n\x1a", {"A"}},
+    {"two marks after the last line", "A\n\x1a\x1a", {"A", "\x1a"}},
+    {"a mark and a NUL", "\x1a\0"s, {}},
+    {"only NULs", "\0\0\0\0"s, {}},
+    {"blanks, tabs and NULs inside a line", " a\tb\0c \n"s, {" a\tb\0c "s}},
+    {"NULs inside and at the end", "A\0\nB\0\0"s, {"A\0"s, "B"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitLfTest, ::testing::ValuesIn(kLfCases), NameFromWhat());
 
 TEST(SplitLf, TooFewElementsChangesNothing) {
   strspace_init(49152);

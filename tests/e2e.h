@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tmpdir.h"
+#include "testing/tmpdir.h"
 
 // A file that a case puts in place before the run, or expects after it.
 struct File {

@@ -18,14 +18,17 @@
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
 #include "platform/dosfile.h"
-#include "platform/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
-#include "tests/console_capture.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/console_capture.h"
+#include "testing/fake_wire.h"
+#include "testing/file_seams.h"
+#include "testing/tmpdir.h"
 #include "tests/e2e.h"
-#include "tests/tmpdir.h"
 
 namespace {
 
@@ -50,22 +53,11 @@ using namespace std::string_literals;
 
 constexpr uint32_t kLimiterSpace = 49152;
 
-std::string lines(std::vector<std::string> all) {
-  std::string text;
-  for (const std::string& l : all) text += l + "\r\n";
-  return text;
-}
-
-// A player file: each name at the start of a 512-byte record.
-std::string records(std::vector<std::string> names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
-  return bytes;
-}
+using bbs::lines;
+using bbs::records;
 
 std::string door(const std::string& name, const std::string& graphics = "FALSE") {
-  return lines({"COM1", name, "x", "x", "38400", "6", "45", "x", "x", graphics, "x", "x", "x", "x", "x", "x", "x",
-                "x", "x", "57600"});
+  return bbs::door_file({{1, "COM1"}, {2, name}, {5, "38400"}, {6, "6"}, {7, "45"}, {10, graphics}, {20, "57600"}}, 20);
 }
 
 // The configuration's lines in a line array, as the driver holds them.
@@ -91,7 +83,7 @@ struct NoFreeHandle {
     int probe = dup(0);
     close(probe);
     rlimit lowered = saved;
-    lowered.rlim_cur = static_cast<rlim_t>(probe + 16);
+    lowered.rlim_cur = static_cast<rlim_t>(probe) + 16;
     setrlimit(RLIMIT_NOFILE, &lowered);
     int fd;
     while ((fd = open("/dev/null", O_RDONLY)) >= 0) taken.push_back(fd);
@@ -171,6 +163,7 @@ struct Change {
   bool found;             // the scan's answer for Joe
   std::string console;
 };
+void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
 
 std::string old_file() { return records({"Ann", "Bob", "Cy", "Dee"}); }
 
@@ -201,22 +194,19 @@ TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
   ConsoleCapture console;
   after_size = c.change;
-  dos::file_seams.size_by_name = size_then_change;
-  bool found = scan_for_player(config.array, 0, "Joe");
-  dos::file_seams = dos::kHostFileSeams;
+  bool found;
+  {
+    HostFileSeamsGuard seams;
+    dos::file_seams.size_by_name = size_then_change;
+    found = scan_for_player(config.array, 0, "Joe");
+  }
   EXPECT_EQ(after_size, nullptr) << "the size was taken";
   after_size = nullptr;
   EXPECT_EQ(found, c.found);
   EXPECT_EQ(console.text(), c.console);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges), NameFromWhat());
 
 // ---- Beyond 4 GiB -------------------------------------------------------------
 
@@ -297,6 +287,7 @@ struct Drop {
   bool all_sent;        // whether every byte still reaches the line
   bool rts_falls;       // the receive buffer fills: RTS asks the modem to stop
 };
+void PrintTo(const Drop& d, std::ostream* out) { *out << d.what; }
 
 const Drop kDrops[] = {
     {"carrier gone, the modem still takes bytes", 6, kMsrCts | kMsrDsr, false, 0, true, false},
@@ -358,12 +349,7 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
   EXPECT_TRUE(last.dtr && last.rts) << "DTR and RTS as the BBS left them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, CarrierDrop, ::testing::ValuesIn(kDrops), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; p++)
-    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fault, CarrierDrop, ::testing::ValuesIn(kDrops), NameFromWhat());
 
 // ---- No run changes an input file ---------------------------------------------
 
@@ -392,6 +378,7 @@ struct ProgramRun {
   const char* graphics;
   int status;  // the run's exit status, so each run is the one it says
 };
+void PrintTo(const ProgramRun& r, std::ostream* out) { *out << r.what; }
 
 const ProgramRun kRuns[] = {
     {"limiter refuses with the .BBS notice", TORVANEK_PATH, {"2"}, "Joe Caller", "FALSE", 50},
@@ -425,6 +412,7 @@ TEST_P(InputsUntouched, EveryByteAndModificationTimeStays) {
   const timespec past[2] = {{kPast, 0}, {kPast, 0}};
   for (const auto& p : paths) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), past, 0), 0) << p;
   std::vector<Stamp> before;
+  before.reserve(paths.size());
   for (const auto& p : paths) before.push_back(stamp(p));
 
   Outcome outcome = run_program(r.program, r.args, dir.path);
@@ -447,11 +435,6 @@ TEST_P(InputsUntouched, EveryByteAndModificationTimeStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, InputsUntouched, ::testing::ValuesIn(kRuns), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.what; *p; p++)
-    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Fault, InputsUntouched, ::testing::ValuesIn(kRuns), NameFromWhat());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -193,7 +194,7 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   run.skipped = get_string(report[0]);
   run.console = get_string(report[0]);
   run.line = get_string(report[0]);
-  run.status = std::atoi(get_string(report[0]).c_str());
+  run.status = static_cast<int>(std::strtol(get_string(report[0]).c_str(), nullptr, 10));
   run.termios_change = get_string(report[0]);
   run.hupcl_after = get_string(report[0]) == "1";
   close(report[0]);

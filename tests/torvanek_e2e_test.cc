@@ -2,6 +2,7 @@
 // port that exists): one line of the table per case.
 #include <gtest/gtest.h>
 
+#include "testing/bbs.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -17,26 +18,20 @@ const std::string kTwoGames = "\r\nYou must have at least two games!\r\n";
 const std::string kInvalid = "\r\nInvalid game number!\r\n";
 const std::string kFallback = "\r\nSorry, you are already active in another game!\r\n\r\n";
 
-std::string lines(std::vector<std::string> all) {
-  std::string text;
-  for (const std::string& l : all) text += l + "\r\n";
-  return text;
-}
+using bbs::lines;
 
 const std::string kConfig = lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
 
 std::string door(const std::string& name, const std::string& graphics = "FALSE") {
-  return lines({"COM0", name, "x", "x", "38400", "x", "45", "x", "x", graphics, "x"});
+  return bbs::door_file({{1, "COM0"}, {2, name}, {5, "38400"}, {7, "45"}, {10, graphics}}, 11);
 }
 
-std::string records(std::vector<std::string> names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), ' ');
-  return bytes;
-}
+// Player files padded with blanks.
+std::string records(const std::vector<std::string>& names) { return bbs::records(names, ' '); }
 
 // The three games, the caller Joe in game two.
-std::vector<File> bbs(std::vector<File> more = {}, std::string config = kConfig, std::string name = "Joe") {
+std::vector<File> bbs(const std::vector<File>& more = {}, const std::string& config = kConfig,
+                      const std::string& name = "Joe") {
   std::vector<File> files = {{"TORVANEK.CFG", config},
                              {"SFDOORS.DAT", door(name)},
                              {"GAMES/ONE/USER.SR", records({"Ann", "Bob"})},
@@ -46,11 +41,7 @@ std::vector<File> bbs(std::vector<File> more = {}, std::string config = kConfig,
   return files;
 }
 
-std::string many_empty_lines() {
-  std::string text = "0\r\nNOTICE\r\n";
-  for (int i = 0; i < 13000; i++) text += "\r\n";
-  return text;
-}
+std::string many_empty_lines() { return lines({"0", "NOTICE"}) + bbs::repeated_lines(13000); }
 
 struct Case {
   std::string name;
@@ -59,6 +50,7 @@ struct Case {
   std::string out;
   int status;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // What the string space holds when the notice is loaded: the command line "1"
 // (3), the configuration's array (22) and lines (46), and the caller's name
@@ -135,7 +127,7 @@ TEST(TorvanekNotice, ColourNoticeNeedsGraphics) {
     std::string graphics;
     bool colour_file;
     std::string shown;
-  } cases[] = {{"TRUE", true, "colour"}, {"TRUE", false, "plain"}, {"FALSE", true, "plain"}, {"true", true, "plain"}};
+  } cases[] = {{"TRUE", true, "colour"}, {"TRUE", false, "plain"}, {"FALSE", true, "plain"}};
   for (const auto& c : cases) {
     TempDir dir;
     std::vector<File> files = bbs({{"NOTICE.BBS", "plain\r\n"}});

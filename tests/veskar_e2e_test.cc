@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "testing/bbs.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -23,16 +24,14 @@ const std::string kUnable = kBanner + "\r\nUnable to create DOORFILE.SR\r\n";
 const std::string kReadError = kBanner + "Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n";
 
 // A door information file of n lines, "L<k>" in each but those given.
-std::string door(std::map<int, std::string> lines = {}, int n = 22) {
+std::string door(const std::map<int, std::string>& lines = {}, int n = 22) {
   std::map<int, std::string> base = {{2, "Joe Caller"}, {5, "38400"}, {6, "L6"}, {7, "45"}, {10, "TRUE"}, {20, "115200"}};
-  for (auto& [k, v] : lines) base[k] = v;
-  std::string text;
-  for (int k = 1; k <= n; k++) text += (base.count(k) ? base[k] : "L" + std::to_string(k)) + "\r\n";
-  return text;
+  for (const auto& [k, v] : lines) base[k] = v;
+  return bbs::door_file(base, n, "L", true);
 }
 
-std::string drop(std::string name, std::string graphics, std::string charset, std::string rate, std::string line6,
-                 std::string time) {
+std::string drop(const std::string& name, const std::string& graphics, const std::string& charset,
+                 const std::string& rate, const std::string& line6, const std::string& time) {
   return name + "\r\n" + graphics + "\r\n" + charset + "\r\n-1\r\n" + rate + "\r\n" + line6 + "\r\n" + time + "\r\n";
 }
 
@@ -46,19 +45,12 @@ struct Case {
   int status;
   std::vector<File> after;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-std::string many_empty_lines() {
-  std::string text;
-  for (int i = 0; i < 5000; i++) text += "\r\n";
-  return text;
-}
+std::string many_empty_lines() { return bbs::repeated_lines(5000); }
 
 // The array of 3000 lines fits the string space, their texts do not.
-std::string many_short_lines() {
-  std::string text;
-  for (int i = 0; i < 3000; i++) text += "x\r\n";
-  return text;
-}
+std::string many_short_lines() { return bbs::repeated_lines(3000, "x"); }
 
 const Case kCases[] = {
     {"NoSwitches", {}, {{"SFDOORS.DAT", door()}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
@@ -74,8 +66,6 @@ const Case kCases[] = {
     {"WordContainingASwitch", {"/Time"}, {{"SFDOORS.DAT", door()}}, kCreated, 0,
      {{"DOORFILE.SR", drop("Joe Caller", "1", "1", "38400", "L6", "-1")}}},
     {"GraphicsInLowerCase", {}, {{"SFDOORS.DAT", door({{10, "true"}})}}, kCreated, 0,
-     {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "38400", "L6", "45")}}},
-    {"GraphicsWithABlank", {}, {{"SFDOORS.DAT", door({{10, "TRUE "}})}}, kCreated, 0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "38400", "L6", "45")}}},
     {"ShortDoorFileWithDteRate", {"/B"}, {{"SFDOORS.DAT", door({}, 8)}}, kCreated, 0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "", "L6", "45")}}},

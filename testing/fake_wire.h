@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/wire.h"
 #include "platform/pc.h"
+#include "platform/wire.h"
 
 struct FakeWire : Wire {
   WireSettings start;           // what the UART shows at attach

@@ -1,6 +1,6 @@
 // The fake wire and tick clock of the serial tests: everything the UART does
 // to its line is recorded, and the test decides what the modem shows.
-#include "platform/fake_wire.h"
+#include "testing/fake_wire.h"
 
 bool FakeWire::attach(WireSettings* shown) {
   ++attaches;
