@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testing/bbs.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -33,15 +34,9 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
   return text;
 }
 
-std::string crlf(const std::vector<std::string>& lines) { return joined(lines, "\r\n"); }
+std::string crlf(const std::vector<std::string>& lines) { return bbs::lines(lines); }
 
-// A player file: each name at the start of a 512-byte record, NUL after it, so
-// that a name with a blank more than expected finds nothing.
-std::string records(const std::vector<std::string>& names) {
-  std::string bytes;
-  for (const std::string& n : names) bytes += n + std::string(512 - n.size(), '\0');
-  return bytes;
-}
+using bbs::records;  // NUL after each name, so that a name with a blank more finds nothing
 
 struct Values {
   std::string caller_name;
