@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/process.h"
@@ -155,13 +156,36 @@ bool in_cached_directory() {
   return stat(".", &here) == 0 && here.st_dev == cached_dev && here.st_ino == cached_ino;
 }
 
+// Exact case comes first: whether a part that the kept path found only by
+// folding its case is now there as written. Each such part costs one lstat of
+// its exact name; parts that matched exactly cost nothing.
+bool exact_part_appeared(std::string_view name, const std::string& path) {
+  size_t at = 0;
+  size_t path_at = !path.empty() && path[0] == '/' ? 1 : 0;
+  while (true) {
+    while (at < name.size() && is_separator(name[at])) at++;
+    size_t end = at;
+    while (end < name.size() && !is_separator(name[end])) end++;
+    size_t path_end = std::min(path.find('/', path_at), path.size());
+    std::string_view part = name.substr(at, end - at);
+    if (part != std::string_view(path).substr(path_at, path_end - path_at)) {
+      std::string exact = path.substr(0, path_at) + std::string(part);
+      struct stat st;
+      if (lstat(exact.c_str(), &st) == 0 || errno != ENOENT) return true;
+    }
+    if (path_end == path.size()) return false;
+    at = end;
+    path_at = path_end + 1;
+  }
+}
+
 // Turns a DOS name into the host path of the file it names. A last part that
 // is not there is kept as written when `creating`, else the file is not found.
 Status resolve(std::string_view name, bool creating, std::string* path) {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
   struct stat st;
   if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0 &&
-      in_cached_directory()) {
+      in_cached_directory() && !exact_part_appeared(name, cached_path)) {
     *path = cached_path;
     return Status{};
   }
