@@ -80,6 +80,11 @@ bool equal_upper_cased(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A directory's entries are read into this buffer of the module's own, so that
+// a lookup asks the host for no memory: opendir would take 32 KiB from the heap
+// for each listing, and, finding none, the name would seem not to be there.
+alignas(dirent64) char listing[32768];
+
 // The entry of directory dir (a host path, "" for the current one) that part
 // names: itself when it is there, else the first in byte order that equals it
 // upper-cased. Empty when there is none; *failed is set when the host could
@@ -92,18 +97,23 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
     *failed = failure(errno);
     return std::string();
   }
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) {
+  int listing_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (listing_fd < 0) {
     // A directory part that leads nowhere; one that may not be read hides its names.
     if (errno == ENOENT || errno == ENOTDIR) *failed = Status{kPathNotFound, false};
     return std::string();
   }
   std::string best;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view entry_name(entry->d_name);
-    if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+  ssize_t got;
+  while ((got = getdents64(listing_fd, listing, sizeof listing)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(listing + at);
+      std::string_view entry_name(entry->d_name);
+      if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+      at += entry->d_reclen;
+    }
   }
-  closedir(listing);
+  ::close(listing_fd);
   return best;
 }
 
