@@ -11,6 +11,9 @@ namespace {
 constexpr uint32_t kStringSpace = 16384;
 constexpr const char* kDropFile = "DOORFILE.SR";
 constexpr const char* kVersion = "VESKAR 1.0";
+// The final report after a failure, whole: printed when the host's memory
+// runs out, where nothing may be put together any more.
+constexpr std::string_view kNoMemoryReport = "\r\nUnable to create DOORFILE.SR\r\n";
 
 constexpr const char* kBanner[] = {
     "",
@@ -33,6 +36,7 @@ constexpr const char* kHelp[] = {
 }  // namespace
 
 int veskar_run(int argc, const char* const* argv) {
+  on_no_memory(1, kNoMemoryReport);
   frame_start(argc, argv, kStringSpace);
   if (command_line() == kVersionOption) {
     print_line(kVersion);

@@ -119,6 +119,8 @@ bool long_option_answered() {
 }  // namespace
 
 int torvanek_run(int argc, const char* const* argv) {
+  // Out of memory, the caller is refused and the line given back, in silence.
+  on_no_memory(50, "");
   // Texts kept from an earlier run in this process go before the string space
   // starts afresh, so that the new one is charged nothing from before.
   config.release();
