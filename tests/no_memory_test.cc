@@ -9,8 +9,8 @@
 // under an address-space limit, swept upwards from the lowest limit at which
 // a program starts at all.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,8 +34,6 @@
 #include "tests/failing_new.h"
 
 namespace {
-
-using namespace std::string_literals;
 
 constexpr uint16_t kCom2 = 0x2F8;
 constexpr uint8_t kPicMask = 0x21;
