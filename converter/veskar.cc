@@ -1,14 +1,19 @@
 // The drop-file converter's one straight run: banner, help or conversion,
-// final report.
+// final report; or, asked with --version, the version line alone.
 #include "converter/veskar.h"
 
 #include "shared/doorinfo.h"
 #include "shared/frame.h"
+#include "shared/longopts.h"
 
 namespace {
 
 constexpr uint32_t kStringSpace = 16384;
 constexpr const char* kDropFile = "DOORFILE.SR";
+constexpr const char* kVersion = "VESKAR 1.0";
+// The final report after a failure, whole: printed when the host's memory
+// runs out, where nothing may be put together any more.
+constexpr std::string_view kNoMemoryReport = "\r\nUnable to create DOORFILE.SR\r\n";
 
 constexpr const char* kBanner[] = {
     "",
@@ -31,10 +36,17 @@ constexpr const char* kHelp[] = {
 }  // namespace
 
 int veskar_run(int argc, const char* const* argv) {
+  on_no_memory(1, kNoMemoryReport);
   frame_start(argc, argv, kStringSpace);
+  if (command_line() == kVersionOption) {
+    print_line(kVersion);
+    return frame_end(0);
+  }
   for (const char* line : kBanner) print_line(line);
-  if (command_line() == "/?") {
+  bool long_help = command_line() == kHelpOption;
+  if (long_help || command_line() == "/?") {
     for (const char* line : kHelp) print_line(line);
+    if (long_help) print_long_options();
     return frame_end(0);
   }
 

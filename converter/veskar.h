@@ -2,6 +2,6 @@
 // BBS's SFDOORS.DAT, with switches that change three of its lines.
 #pragma once
 
-// One whole run; returns the exit status: 0 after success or the help, 1 when
-// DOORFILE.SR could not be written in full.
+// One whole run; returns the exit status: 0 after success, the help or the
+// version, 1 when DOORFILE.SR could not be written in full.
 int veskar_run(int argc, const char* const* argv);

@@ -5,7 +5,7 @@
 // string space, and then DOORFILE.SR is exactly the seven CR LF-ended lines
 // that the door information and the switches give, worked out again here from
 // the bytes. The door file is never changed, and a failed run leaves
-// DOORFILE.SR as it was.
+// DOORFILE.SR as it was, as do /?, --help and --version.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@ const std::string kHelp =
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
     "   /?   Display this help\r\n   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
+const std::string kLongOptions = "   --help      Display this help\r\n   --version   Display the version\r\n";
 const std::string kCreated = "\r\nDOORFILE.SR created\r\n";
 const std::string kFailed = "\r\n\r\nUnable to create DOORFILE.SR\r\n";  // after "Error reading " and the name
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";
@@ -174,13 +175,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool drop_exists = access("DOORFILE.SR", F_OK) == 0;
 
   FUZZ_CHECK(scratch_get(named.name) == door);
-  FUZZ_CHECK(out.rfind("\r\nVESKAR 1.0  ", 0) == 0);
   const std::string cmd = command_string(args);
+  const bool long_option = cmd == "--help" || cmd == "--version";
   // A reason on standard error exactly when the name is of no known format and a conversion ran.
-  FUZZ_CHECK((lseek(error_fd, 0, SEEK_END) > 0) == (named.kind == kUnknown && cmd != "/?"));
-  if (cmd == "/?") {
+  FUZZ_CHECK((lseek(error_fd, 0, SEEK_END) > 0) == (named.kind == kUnknown && cmd != "/?" && !long_option));
+  if (cmd == "--version") {
     FUZZ_CHECK(status == 0);
-    FUZZ_CHECK(ends_with(out, kHelp));
+    FUZZ_CHECK(out == "VESKAR 1.0\r\n");
+    FUZZ_CHECK(drop_exists == old_drop_file);
+    if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
+    return 0;
+  }
+  FUZZ_CHECK(out.rfind("\r\nVESKAR 1.0  ", 0) == 0);
+  if (cmd == "/?" || cmd == "--help") {
+    FUZZ_CHECK(status == 0);
+    FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongOptions : kHelp));
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;

@@ -1,7 +1,7 @@
 // The limiter driver: command line, TORVANEK.CFG and its checks, greeting,
 // door information, the scan of the other games, the refusal notice, and the
 // end. Its own messages go to the console only; the caller sees the greeting
-// and the notice.
+// and the notice. --help and --version are answered before anything is read.
 #include "limiter/torvanek.h"
 
 #include "limiter/notice.h"
@@ -11,6 +11,7 @@
 #include "shared/doorinfo.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
+#include "shared/longopts.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr const char* kConfigFile = "TORVANEK.CFG";
 constexpr int kPortLine = 1;
 constexpr int kNoticeLine = 2;
 constexpr int kLinesBeforeGames = 2;
+constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
+constexpr const char* kVersion = "TORVANEK 1.0";
 
 constexpr const char* kGreeting[] = {
     "",
@@ -56,7 +59,7 @@ bool read_door_information() {
 // because the caller plays elsewhere or the limiter failed.
 bool refused() {
   if (command_line().empty()) {
-    failure("Usage: TORVANEK gamenumber");
+    failure(kUsage);
     return true;
   }
 
@@ -99,14 +102,31 @@ bool refused() {
   return true;
 }
 
+// The host's own requests; true when the command-line string was one and it
+// has been answered.
+bool long_option_answered() {
+  if (command_line() == kVersionOption) {
+    print_line(kVersion);
+    return true;
+  }
+  if (command_line() != kHelpOption) return false;
+  print_line("");
+  print_line(kUsage);
+  print_long_options();
+  return true;
+}
+
 }  // namespace
 
 int torvanek_run(int argc, const char* const* argv) {
+  // Out of memory, the caller is refused and the line given back, in silence.
+  on_no_memory(50, "");
   // Texts kept from an earlier run in this process go before the string space
   // starts afresh, so that the new one is charged nothing from before.
   config.release();
   caller_name.assign("");
   frame_start(argc, argv, kStringSpace);
+  if (long_option_answered()) return frame_end(0);
   bool refuse = refused();
   serial_close();
   return frame_end(refuse ? 50 : 0);

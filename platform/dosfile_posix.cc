@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/process.h"
@@ -79,6 +80,11 @@ bool equal_upper_cased(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A directory's entries are read into this buffer of the module's own, so that
+// a lookup asks the host for no memory: opendir would take 32 KiB from the heap
+// for each listing, and, finding none, the name would seem not to be there.
+alignas(dirent64) char listing[32768];
+
 // The entry of directory dir (a host path, "" for the current one) that part
 // names: itself when it is there, else the first in byte order that equals it
 // upper-cased. Empty when there is none; *failed is set when the host could
@@ -91,18 +97,23 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
     *failed = failure(errno);
     return std::string();
   }
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) {
+  int listing_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (listing_fd < 0) {
     // A directory part that leads nowhere; one that may not be read hides its names.
     if (errno == ENOENT || errno == ENOTDIR) *failed = Status{kPathNotFound, false};
     return std::string();
   }
   std::string best;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view entry_name(entry->d_name);
-    if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+  ssize_t got;
+  while ((got = getdents64(listing_fd, listing, sizeof listing)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(listing + at);
+      std::string_view entry_name(entry->d_name);
+      if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+      at += entry->d_reclen;
+    }
   }
-  closedir(listing);
+  ::close(listing_fd);
   return best;
 }
 
@@ -155,13 +166,36 @@ bool in_cached_directory() {
   return stat(".", &here) == 0 && here.st_dev == cached_dev && here.st_ino == cached_ino;
 }
 
+// Exact case comes first: whether a part that the kept path found only by
+// folding its case is now there as written. Each such part costs one lstat of
+// its exact name; parts that matched exactly cost nothing.
+bool exact_part_appeared(std::string_view name, const std::string& path) {
+  size_t at = 0;
+  size_t path_at = !path.empty() && path[0] == '/' ? 1 : 0;
+  while (true) {
+    while (at < name.size() && is_separator(name[at])) at++;
+    size_t end = at;
+    while (end < name.size() && !is_separator(name[end])) end++;
+    size_t path_end = std::min(path.find('/', path_at), path.size());
+    std::string_view part = name.substr(at, end - at);
+    if (part != std::string_view(path).substr(path_at, path_end - path_at)) {
+      std::string exact = path.substr(0, path_at) + std::string(part);
+      struct stat st;
+      if (lstat(exact.c_str(), &st) == 0 || errno != ENOENT) return true;
+    }
+    if (path_end == path.size()) return false;
+    at = end;
+    path_at = path_end + 1;
+  }
+}
+
 // Turns a DOS name into the host path of the file it names. A last part that
 // is not there is kept as written when `creating`, else the file is not found.
 Status resolve(std::string_view name, bool creating, std::string* path) {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
   struct stat st;
   if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0 &&
-      in_cached_directory()) {
+      in_cached_directory() && !exact_part_appeared(name, cached_path)) {
     *path = cached_path;
     return Status{};
   }

@@ -235,6 +235,39 @@ TEST_F(DosFileTest, ALookupFollowsTheCurrentDirectory) {
   std::filesystem::current_path(dir.path);
 }
 
+// The lookup keeps the last name's host path for the open that follows its
+// size. Once a file of the exact name appears where the kept path was found
+// only by folding the case, the exact one is found, as a fresh lookup finds it.
+TEST_F(DosFileTest, AnExactNameThatAppearsWinsOverTheKeptPath) {
+  struct Appearing {
+    const char* what;
+    std::string folded;  // on the disk first
+    std::string exact;   // appears after the first lookup
+    std::string name;    // as looked up
+    std::string made;    // what making the exact one added: removed again at the end
+  };
+  const Appearing cases[] = {
+      {"last part", "user.sr", "USER.SR", "USER.SR", "USER.SR"},
+      {"directory part", "games/one/USER.SR", "GAMES/one/USER.SR", "GAMES\\ONE\\USER.SR", "GAMES"},
+      {"absolute name", "abs/games/user.sr", "abs/GAMES/user.sr", dir.path.string() + "/ABS//GAMES/USER.SR",
+       "abs/GAMES"},
+  };
+  for (const Appearing& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.put(c.folded, "folded");
+    uint64_t size = 0;
+    ASSERT_TRUE(dos::size_by_name(c.name, &size).ok());
+    EXPECT_EQ(size, 6u);
+    dir.put(c.exact, "the exact one");
+    ASSERT_TRUE(dos::size_by_name(c.name, &size).ok());
+    EXPECT_EQ(size, 13u);
+    EXPECT_EQ(contents(c.name), "the exact one");
+    // Gone again: the folded match is found once more.
+    std::filesystem::remove_all(dir.path / c.made);
+    EXPECT_EQ(contents(c.name), "folded");
+  }
+}
+
 TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   dir.put("DATA.BIN", "0123456789");
   int handle = -1;

@@ -9,7 +9,8 @@
 
 namespace process {
 
-// Opens /dev/null on any of descriptors 0 to 2 that is closed, ignores SIGPIPE,
+// Puts /dev/null (where it cannot be opened, an end of a pipe that holds no
+// data) on any of descriptors 0 to 2 that is closed, ignores SIGPIPE,
 // SIGXFSZ and SIGTTOU, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void init();

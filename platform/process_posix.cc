@@ -29,14 +29,37 @@ void record(int sig) {
   if (recorded == 0) recorded = sig;
 }
 
+// Puts a harmless placeholder on standard descriptor fd, which is closed:
+// /dev/null, or where there is none (a chroot or a container with a bare
+// /dev) one end of a pipe whose other end is closed. That needs no file at
+// all, and it holds no data: standard input reads end of file, and a write to
+// standard output or error fails with EPIPE (SIGPIPE is ignored), which the
+// console already drops as it drops a write to a closed pipe.
+bool fill_standard(int fd) {
+  int keep = open("/dev/null", O_RDWR);
+  if (keep < 0) {
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    keep = fd == 0 ? ends[0] : ends[1];
+    int other = fd == 0 ? ends[1] : ends[0];
+    if (other != fd) close(other);  // else the dup2 below closes it
+  }
+  if (keep != fd) {
+    dup2(keep, fd);
+    close(keep);
+  }
+  return true;
+}
+
 }  // namespace
 
 void process::init() {
   // A door script that closed standard input, output or error would otherwise
   // hand those numbers to the first files opened, and console lines would land
-  // in the drop file or on the caller's tty.
+  // in the drop file or on the caller's tty. Filled in order, each closed one
+  // is the lowest free number when its turn comes.
   for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+    if (fcntl(fd, F_GETFD) < 0 && !fill_standard(fd)) break;
 
   // A closed pipe and a file-size limit make the write fail, not the process;
   // a door run outside the foreground group may still set the caller's tty,

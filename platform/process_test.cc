@@ -3,15 +3,20 @@
 // core, and signals that were ignored from the start.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "testing/private_dev.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -148,5 +153,92 @@ TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
   EXPECT_EQ(WTERMSIG(child.status), SIGHUP);
   EXPECT_EQ(child.marks, "h");
 }
+
+}  // namespace
+
+namespace {
+
+// ---- Standard descriptors ---------------------------------------------------
+
+// What a standard descriptor is after init, told by what it does.
+std::string behaviour(int fd, const struct stat& before) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return "closed";
+  if (st.st_dev == before.st_dev && st.st_ino == before.st_ino) return "as it was";
+  if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) return "/dev/null";
+  if (!S_ISFIFO(st.st_mode)) return "something else";
+  char byte = 0;
+  int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+  if (access == O_RDONLY) return read(fd, &byte, 1) == 0 ? "input at its end" : "input that gives bytes";
+  if (access == O_WRONLY) return write(fd, "x", 1) < 0 && errno == EPIPE ? "output that takes nothing" : "output that takes";
+  return "a pipe open both ways";
+}
+
+struct DescriptorCase {
+  const char* what;
+  bool dev_null;            // whether /dev/null is there to open
+  std::vector<int> closed;  // closed before init
+  const char* after[3];     // what descriptors 0, 1 and 2 are afterwards
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << c.what; }
+
+const DescriptorCase kDescriptorCases[] = {
+    {"all closed, /dev/null there", true, {0, 1, 2}, {"/dev/null", "/dev/null", "/dev/null"}},
+    {"all closed, bare /dev", false, {0, 1, 2}, {"input at its end", "output that takes nothing", "output that takes nothing"}},
+    {"output closed, bare /dev", false, {1}, {"as it was", "output that takes nothing", "as it was"}},
+    {"input and error closed, bare /dev", false, {0, 2}, {"input at its end", "as it was", "output that takes nothing"}},
+};
+
+class StandardDescriptors : public ::testing::TestWithParam<DescriptorCase> {};
+
+// In a child, in a mount namespace of its own whose /dev is an empty tmpfs
+// (with /dev/null made in it when the case has one): the closed descriptors
+// are filled with something harmless, and the first file opened is never 0,
+// 1 or 2. The report is the reason for a skip, or one line per descriptor and
+// the first file's number.
+TEST_P(StandardDescriptors, AreFilledWithSomethingHarmlessAndNeverGoToAFile) {
+  const DescriptorCase& c = GetParam();
+  TempDir dir;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  ASSERT_GT(report[1], 2);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    auto finish = [&](const std::string& text) {
+      (void)!write(report[1], text.data(), text.size());
+      _exit(0);
+    };
+    std::string why = enter_private_dev();
+    if (!why.empty()) finish("skip " + why);
+    if (c.dev_null && mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) finish("skip mknod /dev/null failed");
+    struct stat before[3];
+    for (int fd = 0; fd <= 2; fd++) fstat(fd, &before[fd]);
+    for (int fd : c.closed) close(fd);
+    process::init();
+    std::string text;
+    for (int fd = 0; fd <= 2; fd++) text += behaviour(fd, before[fd]) + "\n";
+    int file = open("FILE.TXT", O_CREAT | O_RDWR, 0644);
+    finish(text + "first file " + (file > 2 ? "above 2" : std::to_string(file)));
+  }
+  close(report[1]);
+  std::string text;
+  char chunk[256];
+  ssize_t n;
+  while ((n = read(report[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << text.substr(5);
+  EXPECT_EQ(text, std::string(c.after[0]) + "\n" + c.after[1] + "\n" + c.after[2] + "\nfirst file above 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, StandardDescriptors, ::testing::ValuesIn(kDescriptorCases),
+                         [](const ::testing::TestParamInfo<DescriptorCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; p++)
+                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The program frame: the command-line string, console output, the error number
 // and the file operations that set it, the text rules, and the clean-up
-// handlers that end every run.
+// handlers that end every run, also one that the host's memory ends.
 #include "shared/frame.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/console.h"
@@ -19,6 +20,9 @@ constexpr size_t kNameLimit = 64;
 KeptText command_string;
 uint16_t error = 0;
 std::vector<void (*)()> handlers;
+int no_memory_status = 1;
+std::string_view no_memory_words;
+bool out_of_memory = false;
 
 // DOS's answers and the error numbers they give. Device failures and the same
 // codes given directly map alike.
@@ -63,6 +67,19 @@ void run_handlers() {
   }
 }
 
+// The new-handler: a host allocation failed, and the run ends here instead of
+// by an exception that nothing catches. An allocation that fails again inside a
+// clean-up handler comes back here and runs the rest of them.
+void no_memory_left() {
+  if (!out_of_memory) {
+    out_of_memory = true;
+    console::write(no_memory_words.data(), no_memory_words.size());
+  }
+  process::hold_signals(true);  // a signal now ends the run after the clean-up, by itself
+  run_handlers();
+  process::exit(no_memory_status);
+}
+
 }  // namespace
 
 void frame_start(int argc, const char* const* argv, uint32_t string_space) {
@@ -87,10 +104,20 @@ std::string_view command_line() { return command_string.str(); }
 
 void print_text(std::string_view text) { console::write(text.data(), text.size()); }
 
+// One write for the text and its CR LF, put together without the heap, so that
+// a line is printed whole also when memory has run out. A longer line than the
+// buffer takes goes in two writes.
 void print_line(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  console::write(line.data(), line.size());
+  char line[512];
+  if (text.size() + 2 > sizeof line) {
+    console::write(text.data(), text.size());
+    console::write("\r\n", 2);
+    return;
+  }
+  text.copy(line, text.size());
+  line[text.size()] = '\r';
+  line[text.size() + 1] = '\n';
+  console::write(line, text.size() + 2);
 }
 
 uint16_t error_number() { return error; }
@@ -217,6 +244,13 @@ int search(std::string_view text, std::string_view wanted) {
 }
 
 void at_end(void (*handler)()) { handlers.push_back(handler); }
+
+void on_no_memory(int status, std::string_view words) {
+  no_memory_status = status;
+  no_memory_words = words;
+  out_of_memory = false;
+  std::set_new_handler(no_memory_left);
+}
 
 int frame_end(int status) {
   // A signal that arrives now waits until every handler has run whole; then

@@ -61,5 +61,11 @@ int search(std::string_view text, std::string_view wanted);
 
 // Clean-up handlers, run latest first when the run ends, by whatever path.
 void at_end(void (*handler)());
+// How the run ends when the host has no memory left for it: as the program's
+// own failure ends it. The words (kept, not copied) are printed as they are,
+// the clean-up handlers run, and the process ends with status; nothing on
+// that way allocates. Set before frame_start, whose string may be the first
+// allocation.
+void on_no_memory(int status, std::string_view words);
 // Runs the clean-up handlers and returns status.
 int frame_end(int status);

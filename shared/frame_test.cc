@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/process.h"
@@ -116,6 +117,44 @@ TEST(Frame, ASignalDuringTheCleanUpWaitsForItsEnd) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(console.text(), "b\r\nb-end\r\na\r\n");
+}
+
+// What operator new does when the host has no memory: it calls the new-handler.
+void no_memory() { std::get_new_handler()(); }
+void print_c() { print_line("c"); }
+void out_of_memory_again() {
+  print_line("d");
+  no_memory();  // a handler whose own allocation fails: the rest still run
+  print_line("never");
+}
+
+TEST(Frame, NoMemoryEndsTheRunAsItsFailureDoes) {
+  ConsoleCapture console;
+  pid_t child = fork();
+  if (child == 0) {
+    process::init();
+    on_no_memory(7, "out of memory\r\n");
+    command_line_of({});
+    at_end(print_c);
+    at_end(out_of_memory_again);
+    print_line("before");
+    no_memory();
+    print_line("after");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(console.text(), "before\r\nout of memory\r\nd\r\nc\r\n");
+}
+
+// A line longer than print_line's own buffer arrives whole too.
+TEST(Frame, ALongLineIsPrintedWhole) {
+  ConsoleCapture console;
+  std::string line(3000, 'x');
+  print_line(line);
+  EXPECT_EQ(console.text(), line + "\r\n");
 }
 
 TEST(Frame, DriveNotReadyIs71AtOnce) {

@@ -79,7 +79,9 @@ std::string get_string(int fd) {
 }
 
 // The namespace side of the run, in a child of the test: returns through the pipe.
-void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int report) {
+// bare_dev: no /dev/null beside the tty, and the limiter starts with standard
+// output closed.
+void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, bool bare_dev, int report) {
   SerialRun run;
   auto finish = [&](const std::string& why) {
     put_string(report, why);
@@ -107,7 +109,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int
 
   std::string target = "/dev/ttyS" + std::to_string(port - 1);
   if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0) finish("tmpfs on /dev failed");
-  if (mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) finish("mknod /dev/null failed");
+  if (!bare_dev && mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) finish("mknod /dev/null failed");
   int mark = open(target.c_str(), O_CREAT | O_WRONLY, 0600);
   close(mark);
   std::string slave_link = "/proc/self/fd/" + std::to_string(slave);
@@ -125,6 +127,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int
   if (child == 0) {
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(out[1], 1);
+    if (bare_dev) close(1);
     close(out[0]);
     close(master);
     close(slave);
@@ -168,7 +171,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, int
   finish("");
 }
 
-SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true) {
+SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true, bool bare_dev = false) {
   SerialRun run;
   int port = free_com_port();
   if (port == 0) {
@@ -188,7 +191,7 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    run_in_namespace(port, dir.path, stall_and_kill, report[1]);
+    run_in_namespace(port, dir.path, stall_and_kill, bare_dev, report[1]);
   }
   close(report[1]);
   run.skipped = get_string(report[0]);
@@ -221,6 +224,19 @@ TEST(SerialLine, AnErrorMessageStaysOnTheConsole) {
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   EXPECT_EQ(visible(run.line), visible(kGreeting));
   EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading SFDOORS.DAT\r\n"));
+  EXPECT_EQ(run.status, 50);
+  EXPECT_EQ(run.termios_change, "");
+}
+
+// Standard output closed and no /dev/null to put there: the console lines,
+// the scan's error line among them, must not go to the caller's tty, the
+// first file the limiter opens.
+TEST(SerialLine, WithOutputClosedAndNoDevNullOnlyTheCallersLinesReachTheLine) {
+  TempDir dir;
+  SerialRun run = run_on_line(dir, false, true, true);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
+  EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.status, 50);
   EXPECT_EQ(run.termios_change, "");
 }

@@ -1,11 +1,14 @@
 // veskar end to end: one line of the table per case: the arguments, the files
 // before, every byte printed, the exit status and the files after.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "testing/bbs.h"
 #include "tests/e2e.h"
+#include "testing/private_dev.h"
 
 namespace {
 
@@ -123,6 +126,40 @@ TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLines) {
   put_files(dir, {{"SFDOORS.DAT", door()}});
   Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", kPlain}}), "");
+}
+
+// The same where /dev is bare (a chroot or a container), so that there is no
+// /dev/null to put on standard output: run in a mount namespace of its own
+// whose /dev is an empty tmpfs, in a child that reports the outcome or why it
+// could not be made.
+TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLinesWithoutDevNull) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}});
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::string why = enter_private_dev();
+    std::string text = "skip " + why;
+    if (why.empty()) {
+      for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
+      Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
+      text = std::to_string(outcome.status) + " " + outcome.out + outcome.err;
+    }
+    (void)!write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char chunk[256];
+  ssize_t n;
+  while ((n = read(report[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << text.substr(5);
+  EXPECT_EQ(text, "0 ") << "exit status, then what came on standard output and error";
   EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", kPlain}}), "");
 }
 

@@ -1,0 +1,31 @@
+// The long options and their help lines, one table for both programs, so that
+// an option added later shows in both helps.
+#include "shared/longopts.h"
+
+#include <string>
+
+#include "shared/frame.h"
+
+namespace {
+
+struct LongOption {
+  std::string_view name;
+  const char* help;
+};
+constexpr LongOption kLongOptions[] = {
+    {kHelpOption, "Display this help"},
+    {kVersionOption, "Display the version"},
+};
+
+// Where the help texts start, as in "   --version   Display the version".
+constexpr size_t kHelpColumn = 15;
+
+}  // namespace
+
+void print_long_options() {
+  for (const LongOption& option : kLongOptions) {
+    std::string line = "   " + std::string(option.name);
+    line.resize(kHelpColumn, ' ');
+    print_line(line + option.help);
+  }
+}

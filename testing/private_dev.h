@@ -1,0 +1,21 @@
+// A private mount namespace with an empty tmpfs of its own on /dev, for a test
+// child that must run where /dev is bare (a chroot or a container): / is made
+// private first, so that no mount reaches the host, and nothing is ever
+// created in the host's /dev.
+#pragma once
+#include <errno.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cstring>
+#include <string>
+
+// Call in a forked child only. Empty when /dev is the private tmpfs, else why
+// it could not be made (not root: EPERM).
+inline std::string enter_private_dev() {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("no private mount namespace: unshare: ") + strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("making / private: ") + strerror(errno);
+  if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0) return std::string("tmpfs on /dev: ") + strerror(errno);
+  return "";
+}

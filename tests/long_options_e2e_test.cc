@@ -1,0 +1,138 @@
+// --help and --version end to end. Each is a request only as the whole
+// command-line string (arguments joined, cut at CR, leading blanks dropped):
+// answered, it prints, ends with 0 and touches no file, not even the drop
+// file of an earlier run. Anything else is an ordinary run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e.h"
+
+namespace {
+
+const std::string kLongOptions =
+    "   --help      Display this help\r\n"
+    "   --version   Display the version\r\n";
+const std::string kVeskarHelp =
+    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
+    "   /?   Display this help\r\n"
+    "   /I   Do not force IBM character set\r\n"
+    "   /B   Use DTE baud rate instead of DCE rate\r\n"
+    "   /T   Ignore time limit\r\n" +
+    kLongOptions;
+const std::string kVeskarCreated =
+    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\nDOORFILE.SR created\r\n";
+const std::string kTorvanekHelp = "\r\nUsage: TORVANEK gamenumber\r\n" + kLongOptions;
+const std::string kInvalidGame = "\r\nInvalid game number!\r\n";
+
+const std::string kOldDropFile = "an old drop file\r\n";
+const std::string kNewDropFile = "Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n";
+const std::string kNewDropFileNoTime = "Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n-1\r\n";
+
+// A game directory as a sysop has it: the limiter's files and the drop file
+// that the last caller's run left.
+std::vector<File> game_files() {
+  return {
+      {"TORVANEK.CFG", "0\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/TWO\r\n"},
+      {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n38400\r\n6\r\n45\r\n8\r\n9\r\nFALSE\r\n"},
+      {"GAMES/ONE/USER.SR", "Ann" + std::string(509, ' ')},
+      {"GAMES/TWO/USER.SR", "Bob" + std::string(509, ' ')},
+      {"DOORFILE.SR", kOldDropFile},
+  };
+}
+
+struct Case {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+  std::string drop_file;  // DOORFILE.SR afterwards
+  bool answered;          // a request: no file is touched, the directory neither
+};
+
+const Case kCases[] = {
+    {"VeskarHelp", VESKAR_PATH, {"--help"}, kVeskarHelp, 0, kOldDropFile, true},
+    {"VeskarVersion", VESKAR_PATH, {"--version"}, "VESKAR 1.0\r\n", 0, kOldDropFile, true},
+    {"VeskarHelpAfterBlanksAndATab", VESKAR_PATH, {" \t --help"}, kVeskarHelp, 0, kOldDropFile, true},
+    {"VeskarHelpEndedByCR", VESKAR_PATH, {"--help\r", "/T"}, kVeskarHelp, 0, kOldDropFile, true},
+    {"VeskarHelpWithATrailingBlankConverts", VESKAR_PATH, {"--help "}, kVeskarCreated, 0, kNewDropFile, false},
+    {"VeskarHelpAndAnEmptyArgumentConverts", VESKAR_PATH, {"--help", ""}, kVeskarCreated, 0, kNewDropFile, false},
+    {"VeskarHelpInUpperCaseConverts", VESKAR_PATH, {"--HELP"}, kVeskarCreated, 0, kNewDropFile, false},
+    {"VeskarVersionWithASwitchConverts", VESKAR_PATH, {"--version", "/T"}, kVeskarCreated, 0, kNewDropFileNoTime,
+     false},
+    {"VeskarAbbreviatedConverts", VESKAR_PATH, {"--vers"}, kVeskarCreated, 0, kNewDropFile, false},
+    {"TorvanekHelp", TORVANEK_PATH, {"--help"}, kTorvanekHelp, 0, kOldDropFile, true},
+    {"TorvanekVersion", TORVANEK_PATH, {"--version"}, "TORVANEK 1.0\r\n", 0, kOldDropFile, true},
+    {"TorvanekVersionAfterABlank", TORVANEK_PATH, {" ", "--version"}, "TORVANEK 1.0\r\n", 0, kOldDropFile, true},
+    {"TorvanekHelpWithATrailingBlankRuns", TORVANEK_PATH, {"--help "}, kInvalidGame, 50, kOldDropFile, false},
+    {"TorvanekVersionWithAGameRuns", TORVANEK_PATH, {"--version", "1"}, kInvalidGame, 50, kOldDropFile, false},
+};
+
+constexpr time_t kPast = 1000000000;  // long before any run
+
+// Every path below dir, directories included, with its modification time.
+std::vector<std::pair<std::string, timespec>> tree(const TempDir& dir) {
+  std::vector<std::pair<std::string, timespec>> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    entries.push_back({std::filesystem::relative(entry.path(), dir.path).string(), st.st_mtim});
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return entries;
+}
+
+// Sets all four COM port settings to none while it lives, for the programs it runs.
+struct NoComPorts {
+  static constexpr const char* kNames[] = {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"};
+  NoComPorts() {
+    for (const char* name : kNames) setenv(name, "none", 1);
+  }
+  ~NoComPorts() {
+    for (const char* name : kNames) unsetenv(name);
+  }
+};
+
+class LongOption : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LongOption, AnsweredOnlyAsTheWholeCommandLine) {
+  const Case& c = GetParam();
+  TempDir dir;
+  std::vector<File> files = game_files();
+  put_files(dir, files);
+  const timespec past[2] = {{kPast, 0}, {kPast, 0}};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), past, AT_SYMLINK_NOFOLLOW), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.path.c_str(), past, 0), 0);
+  auto before = tree(dir);
+
+  NoComPorts no_com_ports;
+  Outcome outcome = run_program(c.program, c.args, dir.path);
+  EXPECT_EQ(visible(outcome.out), visible(c.out));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, c.status);
+  files.back().bytes = c.drop_file;
+  EXPECT_EQ(check_files(dir, files), "");
+  if (c.answered) {
+    auto after = tree(dir);
+    ASSERT_EQ(after.size(), before.size()) << "nothing appears";
+    for (size_t i = 0; i < after.size(); i++) {
+      EXPECT_EQ(after[i].first, before[i].first);
+      EXPECT_EQ(after[i].second.tv_sec, kPast) << after[i].first << " was written";
+    }
+    struct stat st {};
+    stat(dir.path.c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, kPast) << "the directory was written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongOption, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
