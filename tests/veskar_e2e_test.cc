@@ -27,7 +27,13 @@ std::string door(std::map<int, std::string> lines = {}, int n = 22) {
   std::map<int, std::string> base = {{2, "Joe Caller"}, {5, "38400"}, {6, "L6"}, {7, "45"}, {10, "TRUE"}, {20, "115200"}};
   for (auto& [k, v] : lines) base[k] = v;
   std::string text;
-  for (int k = 1; k <= n; k++) text += (base.count(k) ? base[k] : "L" + std::to_string(k)) + "\r\n";
+  for (int k = 1; k <= n; k++) {
+    if (base.count(k))
+      text += base[k];
+    else
+      text += 'L' + std::to_string(k);
+    text += "\r\n";
+  }
   return text;
 }
 
