@@ -6,9 +6,9 @@
 # scripts/test.sh runs it (SKIPPED_FILE set), the check's name and reason are
 # noted there for the one closing "skipped:" line.
 
-# missing_tool SCRIPT CHECK REASON HINT: ends the script, e.g.
-#   missing_tool fuzz fuzzers "no clang" "apt-get install clang"
-missing_tool() {
+# skip_part SCRIPT CHECK REASON HINT: a part of the script's check is left
+# out for a missing tool, and the script goes on; under CI it fails instead.
+skip_part() {
   local script=$1 check=$2 reason=$3 hint=$4
   if [ "${CI:-}" = true ]; then
     echo "$script: FAILED: $reason ($hint); CI does not skip $check"
@@ -16,6 +16,12 @@ missing_tool() {
   fi
   echo "$script: $check NOT checked: $reason ($hint)"
   [ -z "${SKIPPED_FILE:-}" ] || echo "$check ($reason)" >>"$SKIPPED_FILE"
+}
+
+# missing_tool SCRIPT CHECK REASON HINT: the whole check is skipped (status
+# 77), e.g.   missing_tool fuzz fuzzers "no clang" "apt-get install clang"
+missing_tool() {
+  skip_part "$@"
   exit 77
 }
 
