@@ -27,7 +27,7 @@ export SKIPPED_FILE=$logs/skipped
 skipped_tests() {
   local build=$1 log=$2
   grep -q 'The following tests did not run:' "$log" || return 0
-  sed -n '/The following tests did not run:/,/^$/p' "$log" | sed -n 's/^ *[0-9]* - \([^ ]*\) (Skipped)$/\1/p' |
+  sed -n '/The following tests did not run:/,/^$/p' "$log" | sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' |
     while read -r name; do
       reason=$(awk -v name="$name" '
         $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { inside = 1; next }
