@@ -28,7 +28,7 @@ testing=()
 echo "check-package: building the release programs and the package in $build"
 quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release \
   "${testing[@]}" $(ci_flags)
-quietly "$scratch/build.log" cmake --build "$build" -j "$(jobs)"
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)"
 show_warnings "$scratch/build.log"
 rm -f "$build"/${package}_*.deb
 (cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB)

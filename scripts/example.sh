@@ -17,7 +17,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo "== building torvanek and veskar in $build"
 quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release "${testing[@]}"
-quietly "$scratch/build.log" cmake --build "$build" -j "$(jobs)" --target torvanek veskar
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target torvanek veskar
 show_warnings "$scratch/build.log"
 bin=$(realpath -m "$build")
 export TORVANEK=$bin/limiter/torvanek VESKAR=$bin/converter/veskar

@@ -43,7 +43,7 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
 echo "fuzz: building ${#fuzzers[@]} fuzzers with $cxx in $build"
 quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSANITIZE=ON -DFUZZ=ON -DBUILD_TESTING=OFF $(ci_flags) -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" || exit 1
-quietly "$scratch/build.log" cmake --build "$build" -j "$(jobs)" --target "${fuzzers[@]}" || exit 1
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target "${fuzzers[@]}" || exit 1
 show_warnings "$scratch/build.log"
 
 echo "fuzz: ${#fuzzers[@]} fuzzers for $seconds s, in parallel"

@@ -58,8 +58,8 @@ generator() {
   if [ ! -e "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then echo "-G Ninja"; fi
 }
 
-# jobs: parallel build and test jobs, at most 8 on a shared machine (JOBS overrides).
-jobs() {
+# build_jobs: parallel build and test jobs, at most 8 on a shared machine (JOBS overrides).
+build_jobs() {
   local n
   n=$(nproc 2>/dev/null || echo 2)
   [ "$n" -le 8 ] || n=8

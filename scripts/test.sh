@@ -17,7 +17,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "scripts/test.sh: missing: ${missing[*]}" >&2
   exit 1
 fi
-jobs=$(jobs)
+jobs=$(build_jobs)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export SKIPPED_FILE=$logs/skipped
