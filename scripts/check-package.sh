@@ -112,7 +112,8 @@ done
 if $have_lintian; then
   echo "check-package: running lintian"
   status=0
-  lintian --info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+  # lintian leaves cache files in its TMPDIR: give it the scratch directory.
+  TMPDIR=$scratch lintian --info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
   grep -v 'running with root privileges is not recommended' "$scratch/lintian.log" >"$scratch/lintian.tags" || true
   if [ $status -ne 0 ]; then
     fail "lintian (status $status):"
