@@ -25,13 +25,13 @@ int free_descriptor = -1;  // the lowest free descriptor before the lookups
 
 void put(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
   scratch_put(name.c_str(), bytes);
-  chmod(name.c_str(), mode);
+  FUZZ_SYSCALL(chmod(name.c_str(), mode));
 }
 
 void build_tree() {
   for (const char* dir : {"GAMES", "GAMES/one", "GAMES/ONE", "games", "games/Two", "ABC", "dir.sr", "d1",
                           "d1/d2", "noperm"})
-    mkdir(dir, 0755);
+    FUZZ_SYSCALL(mkdir(dir, 0755));
   put("GAMES/one/USER.SR", "one");
   put("GAMES/ONE/user.sr", "ONE lower");
   put("GAMES/ONE/User.Sr", "ONE mixed");
@@ -50,19 +50,21 @@ void build_tree() {
   put("d1/CASE.TXT", "d1 upper");
   put("d1/case.txt", "d1 lower");
   put("noperm/inside", "behind a closed directory");
-  chmod("noperm", 0);
-  mkfifo("fifo", 0644);
-  symlink("GAMES/one/USER.SR", "link-file");
-  symlink("games", "link-dir");
-  symlink("loop", "loop");
-  symlink("nothere", "dangling");
+  FUZZ_SYSCALL(mkfifo("fifo", 0644));
+  FUZZ_SYSCALL(symlink("GAMES/one/USER.SR", "link-file"));
+  FUZZ_SYSCALL(symlink("games", "link-dir"));
+  FUZZ_SYSCALL(symlink("loop", "loop"));
+  FUZZ_SYSCALL(symlink("nothere", "dangling"));
   for (const char* file : {"GAMES/one/USER.SR", "GAMES/ONE/user.sr", "GAMES/ONE/User.Sr", "games/Two/user.SR", "Abc",
                            "abc", "ro.txt", "EMPTY", "with space", "\xc4\xd6", "back\\slash", "d1/up.txt",
                            "d1/d2/here.txt", "d1/d2/case.txt", "d1/CASE.TXT", "d1/case.txt", "noperm/inside"}) {
     struct stat st;
-    if (stat(file, &st) != 0) abort();
+    FUZZ_SYSCALL(stat(file, &st));
     tree_files.insert({st.st_dev, st.st_ino});
   }
+  // Closed last: only root could still reach the file inside to record it.
+  // For root the lookups below find it; for anyone else they are refused.
+  FUZZ_SYSCALL(chmod("noperm", 0));
 }
 
 bool separator(char c) { return c == '/' || c == '\\'; }
@@ -102,7 +104,7 @@ std::string host_path(const std::string& name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string root = scratch_enter("dosname");
   build_tree();
-  if (chdir("d1/d2") != 0) abort();
+  FUZZ_SYSCALL(chdir("d1/d2"));
   return 0;
 }
 
@@ -166,8 +168,8 @@ void check_name(const std::string& fuzzed, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string fuzzed(reinterpret_cast<const char*>(data), size);
   check_name(fuzzed, kCwdDepth);
-  if (chdir("..") != 0) abort();
+  FUZZ_SYSCALL(chdir(".."));
   check_name(fuzzed, kCwdDepth - 1);
-  if (chdir("d2") != 0) abort();
+  FUZZ_SYSCALL(chdir("d2"));
   return 0;
 }

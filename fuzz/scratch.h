@@ -1,11 +1,19 @@
-// A scratch directory for one fuzzer process: made under /tmp, entered, and
-// removed again when the process exits normally.
+// A scratch directory for one fuzzer process, and how a fuzzer fails: made
+// under $TMPDIR (else /tmp), entered, and removed again when the process exits
+// normally or a check fails. Every failure says on standard error what failed
+// before it aborts, so that a fuzzer's log never ends in a bare abort.
+// (A sanitizer report or a timeout ends the process where this code cannot
+// act: scripts/fuzz.sh runs the fuzzers under a TMPDIR of its own and removes
+// that afterwards.)
 #pragma once
+#include <dirent.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 inline std::string& scratch_path() {
@@ -13,32 +21,94 @@ inline std::string& scratch_path() {
   return path;
 }
 
-inline void scratch_remove() {
-  std::error_code ignored;
-  std::filesystem::current_path("/", ignored);
-  std::filesystem::permissions(scratch_path(), std::filesystem::perms::all, ignored);
-  std::filesystem::remove_all(scratch_path(), ignored);
+// The directory the fuzzer was started in: libFuzzer writes a failing input
+// there when no absolute -artifact_prefix is given.
+inline std::string& scratch_start() {
+  static std::string path;
+  return path;
 }
 
-// Makes the directory and enters it; aborts when it cannot, for a fuzzer that
+// Removes path and everything below it. A directory is first given to its
+// owner in full, so that one that was made unreadable (mode 0) can be listed
+// and emptied by the same user, not only by root.
+inline void scratch_remove_tree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  chmod(path.c_str(), S_IRWXU);
+  if (DIR* listing = opendir(path.c_str())) {
+    while (dirent* entry = readdir(listing)) {
+      if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+      scratch_remove_tree(path + "/" + entry->d_name);
+    }
+    closedir(listing);
+  }
+  rmdir(path.c_str());
+}
+
+inline void scratch_remove() {
+  if (scratch_path().empty()) return;
+  if (scratch_start().empty() || chdir(scratch_start().c_str()) != 0) {
+    if (chdir("/") != 0) return;
+  }
+  scratch_remove_tree(scratch_path());
+  scratch_path().clear();
+}
+
+// Says where and what failed (with the host's reason when err is set), removes
+// the scratch directory and aborts, so that libFuzzer keeps the input.
+[[noreturn]] inline void fuzz_fail(const char* file, int line, const char* what, int err) {
+  if (err != 0)
+    fprintf(stderr, "%s:%d: %s: %s\n", file, line, what, strerror(err));
+  else
+    fprintf(stderr, "%s:%d: %s\n", file, line, what);
+  fflush(stderr);
+  scratch_remove();
+  abort();
+}
+
+// A failed invariant of the code under test.
+#define FUZZ_CHECK(condition)                                                    \
+  do {                                                                           \
+    if (!(condition)) fuzz_fail(__FILE__, __LINE__, "invariant failed: " #condition, 0); \
+  } while (0)
+
+// A host call of the fuzzer's own set-up that must succeed (returns 0).
+#define FUZZ_SYSCALL(call)                                                       \
+  do {                                                                           \
+    if ((call) != 0) fuzz_fail(__FILE__, __LINE__, "set-up failed: " #call, errno); \
+  } while (0)
+
+// Makes the directory and enters it; fails when it cannot, for a fuzzer that
 // worked elsewhere could touch files it must not.
 inline const std::string& scratch_enter(const char* what) {
-  std::string pattern = std::string("/tmp/fuzz-") + what + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
-    perror("scratch directory");
-    abort();
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-" + what + "-XXXXXX";
+  char start[4096];
+  if (getcwd(start, sizeof start) != nullptr) scratch_start() = start;
+  if (mkdtemp(pattern.data()) == nullptr) {
+    int err = errno;
+    fuzz_fail(__FILE__, __LINE__, ("set-up failed: scratch directory " + pattern).c_str(), err);
   }
   scratch_path() = pattern;
   atexit(scratch_remove);
+  FUZZ_SYSCALL(chdir(pattern.c_str()));
   return scratch_path();
 }
 
 // Writes bytes to name in the current directory, replacing it.
 inline void scratch_put(const char* name, const std::string& bytes) {
   FILE* f = fopen(name, "wb");
-  if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
-    perror(name);
-    abort();
+  if (f == nullptr) {
+    int err = errno;
+    fuzz_fail(__FILE__, __LINE__, (std::string("set-up failed: create ") + name).c_str(), err);
+  }
+  if (fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
+    int err = errno;
+    fuzz_fail(__FILE__, __LINE__, (std::string("set-up failed: write ") + name).c_str(), err);
   }
 }
 
@@ -52,12 +122,3 @@ inline std::string scratch_get(const char* name) {
   fclose(f);
   return bytes;
 }
-
-// A failed invariant: says which, and aborts so that libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                   \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #condition); \
-      abort();                                                                  \
-    }                                                                           \
-  } while (0)

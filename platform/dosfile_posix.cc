@@ -129,7 +129,8 @@ Status no_file(const std::string& dir) {
 Status search_parts(std::string_view name, bool creating, std::string* path) {
   if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
     return Status{kInvalidDrive, false};
-  *path = !name.empty() && is_separator(name[0]) ? "/" : "";
+  path->clear();
+  if (!name.empty() && is_separator(name[0])) path->push_back('/');
   size_t at = 0;
   while (true) {
     while (at < name.size() && is_separator(name[at])) at++;

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Renders every manual page with groff's warnings on; any warning fails.
-# Without groff the check is skipped, saying so.
+# Without groff the check fails under CI and is skipped elsewhere
+# (scripts/lib.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 pages=(limiter/torvanek.1 limiter/torvanek.cfg.5 converter/veskar.1)
-if ! command -v groff >/dev/null; then
-  echo "check-docs: groff not found, manual pages NOT checked (apt-get install groff-base)"
-  exit 0
-fi
+command -v groff >/dev/null || missing_tool check-docs "manual pages" "no groff" "apt-get install groff-base"
 failed=0
 for page in "${pages[@]}"; do
   if [ ! -s "$page" ]; then
@@ -21,8 +20,10 @@ for page in "${pages[@]}"; do
     echo "check-docs: $page:"
     echo "$warnings"
     failed=1
-  else
-    echo "check-docs: $page: ok"
   fi
 done
-exit $failed
+if [ $failed -ne 0 ]; then
+  echo "check-docs: FAILED"
+  exit 1
+fi
+echo "check-docs: ${#pages[@]} manual pages rendered, no groff warning"

@@ -1,36 +1,128 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack, unpacks it into a scratch root, and
-# runs the unpacked programs on a scratch copy of the example BBS: the
+# Builds the Debian package with CPack and checks it as a Debian user would
+# take it: its control fields and the exact list of files it holds (dpkg-deb
+# -I and -c), stripped programs, man pages and changelog gzipped with -9n, the
+# installed README's paths, and lintian. Then it unpacks the package into a
+# scratch root and runs the example BBS from it as that README says: the
 # newcomer is let in and gets DOORFILE.SR, the regular is refused with 50.
+# Without dpkg-deb (or lintian) the check fails under CI and is skipped
+# elsewhere (scripts/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
-if ! command -v dpkg-deb >/dev/null; then
-  echo "check-package: dpkg-deb not found, package NOT checked (it comes with dpkg: apt-get install dpkg)"
-  exit 0
-fi
+command -v dpkg-deb >/dev/null || missing_tool check-package "Debian package" "no dpkg-deb" "apt-get install dpkg"
+have_lintian=true
+command -v lintian >/dev/null || { have_lintian=false; skip_part check-package lintian "no lintian" "apt-get install lintian"; }
 build=${BUILD_DIR:-build/release}
-gen=()
-[ -e "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || gen=(-G Ninja)
-cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+package=torvanek-veskar
+doc=usr/share/doc/$package
+version=$(sed -n 's/^project(torvanek_veskar VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-rm -f "$build"/torvanek-veskar_*.deb
-(cd "$build" && cpack -G DEB >"$scratch/cpack.log") || { cat "$scratch/cpack.log"; exit 1; }
-deb=$(ls "$build"/torvanek-veskar_*.deb)
-echo "check-package: built $deb"
-dpkg-deb -f "$deb" Package Version Maintainer Depends | sed 's/^/  /'
+# A new build directory needs no GoogleTest for the package; an existing one
+# keeps its own setting.
+testing=()
+[ -e "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+echo "check-package: building the release programs and the package in $build"
+quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release \
+  "${testing[@]}" $(ci_flags)
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)"
+show_warnings "$scratch/build.log"
+rm -f "$build"/${package}_*.deb
+(cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB)
+deb=$(ls "$build"/${package}_*.deb)
+failed=0
+fail() {
+  echo "check-package: $*"
+  failed=1
+}
+
+# The control fields. An empty Depends is right: the programs are static.
+fields=$(dpkg-deb -f "$deb")
+field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
+[ "$(field Package)" = $package ] || fail "Package is '$(field Package)', not $package"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
+[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+[ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
+
+# What it holds: exactly these files, owned by root, with these modes.
+sort >"$scratch/expected" <<EOF
+-rwxr-xr-x usr/bin/torvanek
+-rwxr-xr-x usr/bin/veskar
+-rw-r--r-- usr/share/man/man1/torvanek.1.gz
+-rw-r--r-- usr/share/man/man1/veskar.1.gz
+-rw-r--r-- usr/share/man/man5/torvanek.cfg.5.gz
+-rw-r--r-- usr/share/lintian/overrides/$package
+-rw-r--r-- $doc/README
+-rw-r--r-- $doc/changelog.gz
+-rw-r--r-- $doc/copyright
+-rw-r--r-- $doc/examples/NOTICE.BBS
+-rw-r--r-- $doc/examples/NOTICE.CLR
+-rw-r--r-- $doc/examples/TORVANEK.CFG
+-rw-r--r-- $doc/examples/callers/newcomer/SFDOORS.DAT
+-rw-r--r-- $doc/examples/callers/regular/SFDOORS.DAT
+-rwxr-xr-x $doc/examples/door.sh
+-rw-r--r-- $doc/examples/games/Three/USER.SR
+-rw-r--r-- $doc/examples/games/one/USER.SR
+-rw-r--r-- $doc/examples/games/two/USER.SR
+-rwxr-xr-x $doc/examples/make-users.sh
+EOF
+dpkg-deb -c "$deb" >"$scratch/contents"
+awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' "$scratch/contents" | sort >"$scratch/held"
+if ! cmp -s "$scratch/expected" "$scratch/held"; then
+  fail "the package does not hold what it should (< expected, > held):"
+  diff "$scratch/expected" "$scratch/held" | grep '^[<>]' | sed 's/^/  /' || true
+fi
+awk '$2 != "root/root" { print "  " $6 " is owned by " $2 }' "$scratch/contents" | grep . && fail "files not owned by root"
+awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print "  " $6 " has mode " $1 }' "$scratch/contents" | grep . &&
+  fail "directories not 0755"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-failed=0
-for file in usr/bin/torvanek usr/bin/veskar usr/share/man/man1/torvanek.1 \
-            usr/share/man/man1/veskar.1 usr/share/man/man5/torvanek.cfg.5 \
-            usr/share/doc/torvanek-veskar/examples/door.sh; do
-  [ -s "$root/$file" ] || { echo "check-package: $file missing from the package"; failed=1; }
+for program in usr/bin/torvanek usr/bin/veskar; do
+  readelf -S "$root/$program" >"$scratch/sections"
+  ! grep -qE ' \.(symtab|debug_[a-z]*|comment) ' "$scratch/sections" || fail "$program is not stripped"
 done
+# gzip -9n: a gzip header without file name (flag 08h) and with time stamp 0.
+for file in usr/share/man/man1/torvanek.1.gz usr/share/man/man1/veskar.1.gz usr/share/man/man5/torvanek.cfg.5.gz \
+            $doc/changelog.gz; do
+  header=$(od -An -tx1 -N8 "$root/$file" | tr -d ' \n')
+  gzip -t "$root/$file" 2>/dev/null || fail "$file is not gzipped"
+  case $header in
+    1f8b08[0-9a-f][0-9a-f]00000000) [ $((0x${header:6:2} & 8)) -eq 0 ] || fail "$file keeps its file name (gzip without -n)" ;;
+    *) fail "$file: gzip header $header has a time stamp (gzip without -n)" ;;
+  esac
+done
+gzip -dc "$root/$doc/changelog.gz" >"$scratch/changelog"
+[[ $(head -1 "$scratch/changelog") == "$package ($version) "* ]] ||
+  fail "changelog.gz does not start with the entry for $package $version"
+grep -qs '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$root/$doc/copyright" ||
+  fail "copyright is not in the machine-readable format"
+# Every installed path that the README names is there.
+for path in $(grep -o '/usr/[^ ,:)]*' "$root/$doc/README" | sort -u); do
+  [ -e "$root$path" ] || fail "README names $path, which the package does not install"
+done
+
+if $have_lintian; then
+  echo "check-package: running lintian"
+  status=0
+  # lintian leaves cache files in its TMPDIR: give it the scratch directory.
+  TMPDIR=$scratch lintian --info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+  grep -v 'running with root privileges is not recommended' "$scratch/lintian.log" >"$scratch/lintian.tags" || true
+  if [ $status -ne 0 ]; then
+    fail "lintian (status $status):"
+    sed 's/^/  /' "$scratch/lintian.tags"
+  elif [ -s "$scratch/lintian.tags" ]; then
+    echo "check-package: lintian: no error or warning; its notes:"
+    sed 's/^/  /' "$scratch/lintian.tags"
+  fi
+fi
 
 # expect WHAT STATUS COMMAND...: runs the command with its output kept, and
 # complains when it ends with another status.
@@ -38,37 +130,33 @@ expect() {
   local what=$1 want=$2 status=0
   shift 2
   "$@" >"$scratch/out" 2>&1 </dev/null || status=$?
-  if [ "$status" -eq "$want" ]; then
-    echo "check-package: $what: exit status $status, as expected"
-  else
-    echo "check-package: $what: exit status $status, expected $want; its output:"
+  if [ "$status" -ne "$want" ]; then
+    fail "$what: exit status $status, expected $want; its output:"
     cat -A "$scratch/out"
-    failed=1
   fi
 }
 
+# The example BBS as the installed README has it tried: a scratch copy of the
+# installed examples, door.sh with the programs from the package. No COM port
+# of this machine is ever opened.
+export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+export PATH=$root/usr/bin:$PATH
 bbs=$scratch/bbs
-cp -R examples "$bbs"
-cd "$bbs"
-cp callers/newcomer/SFDOORS.DAT .
-expect "torvanek 1 for the newcomer" 0 "$root/usr/bin/torvanek" 1
-cp SFDOORS.DAT games/one/
-cd games/one
-expect "veskar for the newcomer" 0 "$root/usr/bin/veskar"
-cd "$bbs"
-printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected"
-if ! cmp -s "$scratch/expected" games/one/DOORFILE.SR; then
-  echo "check-package: games/one/DOORFILE.SR is not the newcomer's drop file:"
-  cat -A games/one/DOORFILE.SR 2>&1 || true
-  failed=1
-else
-  echo "check-package: games/one/DOORFILE.SR written, seven lines with CR LF"
+cp -R "$root/$doc/examples" "$bbs"
+expect "door.sh 1 games/one for the newcomer" 0 "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT
+printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected-drop"
+if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
+  fail "games/one/DOORFILE.SR is not the newcomer's drop file:"
+  cat -A "$bbs/games/one/DOORFILE.SR" 2>&1 || true
 fi
-cp callers/regular/SFDOORS.DAT .
-expect "torvanek 1 for the regular" 50 "$root/usr/bin/torvanek" 1
+rm -f "$bbs/games/one/DOORFILE.SR"
+expect "door.sh 1 games/one for the regular" 50 "$bbs/door.sh" 1 games/one callers/regular/SFDOORS.DAT
+[ ! -e "$bbs/games/one/DOORFILE.SR" ] || fail "a DOORFILE.SR was written for the refused regular"
 
 if [ "$failed" -ne 0 ]; then
-  echo "check-package: FAILED"
+  echo "check-package: FAILED ($deb)"
   exit 1
 fi
-echo "check-package: ok"
+echo "check-package: $deb: $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
+  "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the newcomer let in" \
+  "and the regular refused (50) by the installed door.sh"

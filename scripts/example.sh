@@ -4,19 +4,28 @@
 # callers: a newcomer, who is let in, and a regular, who already plays in
 # another copy of the game and is refused; then the regular enters her own
 # copy with the DOOR32.SYS a Linux BBS writes, named in TORVANEK_DOOR_FILE.
+# It needs only a C++ compiler and CMake: a new build directory is made
+# without the tests (and so without GoogleTest); one that scripts/test.sh made
+# keeps them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 build=${BUILD_DIR:-build/release}
-gen=()
-[ -e "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || gen=(-G Ninja)
-echo "== building torvanek and veskar in $build"
-cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target torvanek veskar >/dev/null
-export TORVANEK=$PWD/$build/limiter/torvanek VESKAR=$PWD/$build/converter/veskar
-
+testing=()
+[ -e "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+echo "== building torvanek and veskar in $build"
+quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release "${testing[@]}"
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target torvanek veskar
+show_warnings "$scratch/build.log"
+bin=$(realpath -m "$build")
+export TORVANEK=$bin/limiter/torvanek VESKAR=$bin/converter/veskar
+# The example BBS has no serial line (TORVANEK.CFG line 1 is 0); no COM port
+# of this machine is opened in any case.
+export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+
 cp -R examples "$scratch/bbs"
 bbs=$scratch/bbs
 failed=0

@@ -6,10 +6,13 @@
 #
 # The corpus that a run grows is kept in the build directory (FUZZ_BUILD,
 # default build/fuzz), so a later run goes on from it; inputs that fail are
-# written there under artifacts/, and the run then fails. Without clang and
-# libFuzzer the fuzzers are skipped with a message, not failed.
+# written there under artifacts/, and the run then fails. The fuzzers work in
+# scratch directories under a TMPDIR of this script's own, removed at the end
+# whatever became of them. Without clang and libFuzzer the fuzzers fail under
+# CI and are skipped elsewhere (scripts/lib.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 seconds=${1:-20}
 shift || true
@@ -24,29 +27,34 @@ build=$(realpath -m "${FUZZ_BUILD:-build/fuzz}")
 declare -A max_len=([load_fuzzer]=50000 [number_fuzzer]=256 [dosname_fuzzer]=300 [veskar_fuzzer]=20000
                     [uart_fuzzer]=4096)
 
+scratch=$(mktemp -d)
+# A fuzzer that died by a sanitizer report or a timeout could not remove its
+# scratch tree, which may hold a directory of mode 0: open every directory
+# for its owner first.
+trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+
 cxx=${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
 cc=${FUZZ_CC:-$(command -v clang || command -v clang-14 || true)}
-probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cc"
-if [ -z "$cxx" ] || [ -z "$cc" ] || ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cc" -o "$probe/p" 2>/dev/null; then
-  echo "scripts/fuzz.sh: SKIPPED: clang++ with libFuzzer (-fsanitize=fuzzer) not found (apt-get install clang)"
-  exit 0
-fi
+[ -n "$cxx" ] && [ -n "$cc" ] || missing_tool fuzz fuzzers "no clang" "apt-get install clang"
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$scratch/p.cc"
+"$cxx" -fsanitize=fuzzer,address,undefined "$scratch/p.cc" -o "$scratch/p" 2>/dev/null ||
+  missing_tool fuzz fuzzers "no libFuzzer with $cxx" "apt-get install clang"
 
-gen=()
-command -v ninja >/dev/null && gen=(-G Ninja)
-cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null || exit 1
-cmake --build "$build" --target "${fuzzers[@]}" || exit 1
+echo "fuzz: building ${#fuzzers[@]} fuzzers with $cxx in $build"
+quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSANITIZE=ON -DFUZZ=ON -DBUILD_TESTING=OFF $(ci_flags) -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" || exit 1
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target "${fuzzers[@]}" || exit 1
+show_warnings "$scratch/build.log"
 
-mkdir -p "$build/logs"
+echo "fuzz: ${#fuzzers[@]} fuzzers for $seconds s, in parallel"
+mkdir -p "$build/logs" "$scratch/tmp"
+touch "$scratch/start"
 declare -A pid
 for f in "${fuzzers[@]}"; do
   mkdir -p "$build/corpus/$f" "$build/artifacts/$f"
-  "$build/fuzz/$f" -max_total_time="$seconds" -max_len="${max_len[$f]:-4096}" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$f/" "$build/corpus/$f" "$PWD/fuzz/corpus/$f" \
-    >"$build/logs/$f.log" 2>&1 &
+  TMPDIR=$scratch/tmp "$build/fuzz/$f" -max_total_time="$seconds" -max_len="${max_len[$f]:-4096}" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$f/" \
+    "$build/corpus/$f" "$PWD/fuzz/corpus/$f" >"$build/logs/$f.log" 2>&1 &
   pid[$f]=$!
 done
 
@@ -59,8 +67,11 @@ for f in "${fuzzers[@]}"; do
     echo "fuzz: $f: ${runs:-?} inputs in ${seconds} s, no finding"
   else
     failed=1
-    echo "fuzz: $f: FAILED (status $status) after ${runs:-?} inputs; log $build/logs/$f.log, inputs in $build/artifacts/$f/"
-    grep -m 5 -E 'invariant failed|ERROR: |runtime error' "$build/logs/$f.log" | sed 's/^/  /'
+    echo "fuzz: $f: FAILED (status $status) after ${runs:-?} inputs; log $build/logs/$f.log"
+    grep -m 5 -E 'invariant failed|set-up failed|ERROR: |runtime error' "$build/logs/$f.log" | sed 's/^/  /'
+    find "$build/artifacts/$f" -type f -newer "$scratch/start" | while read -r input; do
+      echo "  run it again: $build/fuzz/$f $input"
+    done
   fi
 done
 exit $failed
