@@ -66,6 +66,8 @@ sort >"$scratch/expected" <<EOF
 -rw-r--r-- $doc/examples/NOTICE.CLR
 -rw-r--r-- $doc/examples/TORVANEK.CFG
 -rw-r--r-- $doc/examples/callers/newcomer/SFDOORS.DAT
+-rw-r--r-- $doc/examples/callers/regular/DOOR.SYS
+-rw-r--r-- $doc/examples/callers/regular/DOOR32.SYS
 -rw-r--r-- $doc/examples/callers/regular/SFDOORS.DAT
 -rwxr-xr-x $doc/examples/door.sh
 -rw-r--r-- $doc/examples/games/Three/USER.SR
