@@ -2,9 +2,12 @@
 // (cooked, 19200 bps, hardware handshake, HUPCL on): what attach shows as the
 // UART's registers, the raw framing that reprogramming writes, bytes both ways
 // unchanged, and a detach that gives the tty back as it was with HUPCL cleared.
-// Also the host machine's COM table, which booting fills from stat alone.
+// An inherited tty is given back untouched: open, flags and termios exact,
+// HUPCL included. Also the host machine's COM table, which booting fills from
+// stat alone.
 #include "platform/tty_bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -185,6 +188,30 @@ TEST(TtyBridge, AttachFailsWhereNoTtyOpens) {
   rmdir(dir);
 }
 
+// Why a line did not attach, in the words the sysop will read.
+TEST(TtyBridge, ARefusedAttachSaysWhy) {
+  struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"/nonexistent/ttyUSB0", "No such file or directory"}, {"/dev/null", "not a tty"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TtyBridge line(c.path);
+    WireSettings shown;
+    EXPECT_FALSE(line.attach(&shown));
+    EXPECT_EQ(line.refusal(), c.reason);
+  }
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  TtyBridge line = TtyBridge::inherited(p[1]);
+  WireSettings shown;
+  EXPECT_FALSE(line.attach(&shown));
+  EXPECT_EQ(line.refusal(), "not a tty");
+  EXPECT_EQ(write(p[1], "x", 1), 1) << "an inherited descriptor was closed";
+  close(p[0]);
+  close(p[1]);
+}
+
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
   TtyBridge line(path);
   WireSettings shown;
@@ -301,6 +328,62 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
   line.detach();
   EXPECT_EQ(read_master(12), "last words\r\n");
   expect_termios(now(), without_hupcl(original));
+}
+
+// The BBS's own descriptor of its tty: the bridge shows it as it shows a tty it
+// opens, but never closes it, never flushes it, keeps its HUPCL while it runs,
+// and gives it back with every termios field exact.
+TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
+  int flags = fcntl(slave, F_GETFL);
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  EXPECT_EQ(shown.divisor, 6);
+  EXPECT_EQ(shown.lcr, 0x03);
+  EXPECT_EQ(line.fd, slave);
+  line.set_format(12, 0x03);
+  termios running = now();
+  EXPECT_EQ(cfgetospeed(&running), speed_t(B9600));
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(running.c_cflag & HUPCL, tcflag_t(HUPCL)) << "the BBS's HUPCL is not ours to clear";
+  line.set_modem_control(true, false);
+  line.set_modem_control(true, true);
+  for (char c : std::string("last words\r\n")) {
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<uint8_t>(c));
+  }
+  line.detach();
+  expect_termios(now(), original);
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags);
+  EXPECT_EQ(read_master(12), "last words\r\n");
+  EXPECT_EQ(write(slave, "x", 1), 1) << "the inherited tty was closed";
+}
+
+TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.detach();
+  expect_termios(now(), original);
+}
+
+// Whether an inherited tty blocks is the BBS's choice: the bridge reads only
+// what poll says is there, also while the tty is still in canonical mode.
+TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
+  ASSERT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  uint8_t byte = 0;
+  EXPECT_FALSE(line.receive(&byte));
+  ASSERT_EQ(write(master, "ab", 2), 2);  // no line end yet: nothing to read in canonical mode
+  EXPECT_FALSE(line.receive(&byte));
+  line.set_format(6, 0x03);
+  pollfd p = {slave, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_TRUE(line.receive(&byte));
+  EXPECT_EQ(byte, 'a');
+  line.detach();
 }
 
 // Booting only looks at the device nodes: whatever the host has, a COM word is
