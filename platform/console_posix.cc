@@ -1,20 +1,22 @@
-// The console on the host: bytes written to standard output exactly as given.
-// A write that fails is dropped, never reported.
+// The console on the host: bytes written to standard output exactly as given,
+// and the rare line for standard error. A write that fails is dropped, never
+// reported.
 #include "platform/console.h"
 
 #include <unistd.h>
+
+#include <string>
 
 #include "platform/process.h"
 
 namespace {
 int console_fd = 1;
-}
+int error_fd = 2;
 
-void console::write(const void* bytes, size_t n) {
+void write_all(int fd, const char* at, size_t n) {
   process::safe_point();
-  const char* at = static_cast<const char*>(bytes);
   while (n > 0) {
-    ssize_t put = ::write(console_fd, at, n);
+    ssize_t put = ::write(fd, at, n);
     if (put <= 0) break;  // a closed pipe, a full disk, a signal: the rest is dropped
     at += put;
     n -= static_cast<size_t>(put);
@@ -23,4 +25,31 @@ void console::write(const void* bytes, size_t n) {
   process::safe_point();
 }
 
+// Bytes below 20h and 7Fh: a value from the environment could hold them, and
+// the BBS's log would show them raw.
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+void console::write(const void* bytes, size_t n) { write_all(console_fd, static_cast<const char*>(bytes), n); }
+
 void console::set_fd(int fd) { console_fd = fd; }
+
+void console::error_line(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (!is_control(byte)) {
+      line += c;
+      continue;
+    }
+    line += "\\x";
+    line += kHex[byte >> 4];
+    line += kHex[byte & 0x0F];
+  }
+  line += '\n';
+  write_all(error_fd, line.data(), line.size());
+}
+
+void console::set_error_fd(int fd) { error_fd = fd; }

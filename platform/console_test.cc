@@ -1,10 +1,12 @@
 // The console: bytes reach standard output exactly as given; a write that
-// fails or stalls is dropped, and a signal that cut it short is acted on.
+// fails or stalls is dropped, and a signal that cut it short is acted on. An
+// error line shows its control bytes.
 #include "platform/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,33 @@ TEST(Console, ASignalEndsAWriteStalledOnAFullPipe) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(seen, "x");
+}
+
+// An error line is one line for the BBS's log, whatever bytes its text holds.
+TEST(Console, AnErrorLineShowsControlBytesAndEndsWithLf) {
+  struct {
+    std::string text, line;
+  } cases[] = {
+      {"torvanek: TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)",
+       "torvanek: TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)\n"},
+      {std::string("a\nb\r\x1b[0m\0\x7f\x1f", 11), "a\\x0Ab\\x0D\\x1B[0m\\x00\\x7F\\x1F\n"},
+      {"\xe9t\xe9 ~\\", "\xe9t\xe9 ~\\\n"},  // bytes from 80h, and the backslash, as they are
+      {"", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConsoleCapture console;
+    int fd = memfd_create("errors", 0);
+    console::set_error_fd(fd);
+    console::error_line(c.text);
+    console::set_error_fd(2);
+    std::string got(64 + 4 * c.text.size(), '\0');
+    ssize_t n = pread(fd, got.data(), got.size(), 0);
+    close(fd);
+    got.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_EQ(got, c.line);
+    EXPECT_EQ(console.text(), "") << "nothing goes to standard output";
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // unchanged, and a detach that gives the tty back as it was with HUPCL cleared.
 // An inherited tty is given back untouched: open, flags and termios exact,
 // HUPCL included. Also the host machine's COM table, which booting fills from
-// stat alone.
+// the settings, looking at each target by stat alone.
 #include "platform/tty_bridge.h"
 
 #include <fcntl.h>
@@ -403,6 +403,86 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
     }
   }
   pc::shutdown();
+}
+
+// The first COM port whose /dev/ttyS path does not exist on this host: the
+// only one a setting test may use, so that a setting judged wrongly as the
+// default could never reach a real serial device.
+int free_com_port() {
+  for (int n = 1; n <= 4; ++n) {
+    struct stat st;
+    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
+  }
+  return 0;
+}
+
+// Boots the host with COMn set to value and every other port set to none.
+class HostSettings : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    port = free_com_port();
+    if (port == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+    base = kBases[port - 1];
+  }
+  void TearDown() override {
+    pc::shutdown();
+    for (int n = 1; n <= 4; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    PtyTest::TearDown();
+  }
+  void boot(const std::string& value) {
+    for (int n = 1; n <= 4; ++n)
+      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), n == port ? value.c_str() : "none", 1);
+    pc::boot_host();
+  }
+  static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  int port = 0;
+  uint16_t base = 0;
+};
+
+struct SettingCase {
+  const char* what;
+  std::string value;
+  bool in_table;    // the COM table holds the standard base
+  bool answers;     // the UART answers at the first access
+  std::string problem;  // after the first access, less "TORVANEK_COMn=value: "
+};
+
+TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const SettingCase cases[] = {
+      {"none", "none", false, false, ""},
+      {"a pty by path", path, true, true, ""},
+      {"an inherited pty", "fd:" + std::to_string(slave), true, true, ""},
+      {"an inherited pipe", "fd:" + std::to_string(p[1]), true, true, ""},
+      {"a missing path", "/nonexistent/ttyUSB0", false, false, "No such file or directory"},
+      {"a device that is no tty", "/dev/null", true, false, "not a tty"},
+      {"telnet on a pipe", "telnet:" + std::to_string(p[1]), false, false, "not a socket"},
+      {"a standard descriptor", "fd:1", false, false, "a standard descriptor: use port 0"},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    boot(c.value);
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(pc::bios_word(2 * (n - 1)), n == port && c.in_table ? base : 0) << "COM" << n;
+    }
+    std::string setting = "TORVANEK_COM" + std::to_string(port) + "=" + c.value;
+    // Known at boot when the setting cannot be used; a path that looked like a
+    // tty tells only once it was tried.
+    EXPECT_EQ(pc::com_problem(port), c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
+    EXPECT_EQ(pc::in(base + 3) != 0xFF, c.answers);
+    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : setting + ": " + c.problem);
+    for (int n = 1; n <= 4; ++n) {
+      if (n != port) {
+        EXPECT_EQ(pc::com_problem(n), "") << "COM" << n;
+      }
+    }
+    pc::shutdown();
+  }
+  EXPECT_EQ(write(p[1], "x", 1), 1) << "the inherited pipe was closed";
+  close(p[0]);
+  close(p[1]);
 }
 
 }  // namespace
