@@ -398,6 +398,7 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     EXPECT_EQ(pc::bios_word(2 * n), device ? kBases[n] : 0);
+    EXPECT_EQ(pc::com_problem(n + 1), "") << "the default port is never told about";
     if (!device) {
       EXPECT_EQ(pc::in(kBases[n] + 3), 0xFF);  // never asked where a device is: that would open it
     }

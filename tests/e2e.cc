@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
@@ -53,12 +54,16 @@ std::string drain(int fd) {
 
 }  // namespace
 
-Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
-                    bool closed_output) {
+Running start_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                      const Start& start) {
+  Running running;
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  if (pipe(out) != 0 || pipe(err) != 0) return running;
   pid_t child = fork();
   if (child == 0) {
+    // The descriptors to hand over first go out of the way of their numbers.
+    std::vector<std::pair<int, int>> handed;
+    for (const auto& [from, to] : start.fds) handed.emplace_back(fcntl(from, F_DUPFD_CLOEXEC, 100), to);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out[1], 1);
@@ -68,7 +73,23 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
     close(err[0]);
     close(out[1]);
     close(err[1]);
-    if (closed_output) close(1);
+    // Only what a case hands over reaches the program, so that it alone holds
+    // the other end of nothing the test closes.
+    std::vector<int> targets;
+    for (const auto& [copy, to] : handed) {
+      dup2(copy, to);
+      targets.push_back(to);
+    }
+    std::sort(targets.begin(), targets.end());
+    unsigned first = 3;
+    for (int to : targets) {
+      if (static_cast<unsigned>(to) > first) close_range(first, static_cast<unsigned>(to) - 1, 0);
+      first = static_cast<unsigned>(to) + 1;
+    }
+    close_range(first, ~0U, 0);
+    if (start.closed_output) close(1);
+    for (int n = 1; n <= 4; n++) setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+    for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -79,16 +100,38 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
   }
   close(out[1]);
   close(err[1]);
+  running.pid = child;
+  running.out = out[0];
+  running.err = err[0];
+  return running;
+}
+
+Outcome finish_program(Running& running) {
   Outcome outcome;
+  if (running.pid < 0) return outcome;
   // Standard error stays small: read the output first, then the rest of it.
-  outcome.out = drain(out[0]);
-  outcome.err = drain(err[0]);
-  close(out[0]);
-  close(err[0]);
+  outcome.out = drain(running.out);
+  outcome.err = drain(running.err);
+  close(running.out);
+  close(running.err);
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(running.pid, &status, 0);
+  running = Running{};
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    const Start& start) {
+  Running running = start_program(path, args, cwd, start);
+  return finish_program(running);
+}
+
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    bool closed_output) {
+  Start start;
+  start.closed_output = closed_output;
+  return run_program(path, args, cwd, start);
 }
 
 std::string visible(const std::string& bytes) {
