@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -385,6 +386,28 @@ TEST_F(ComSetting, ABadValueOnAnotherPortSaysNothing) {
   expect_console_only(run(start));
   dir.put("TORVANEK.CFG", "0\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n");
   expect_console_only(run(with("/nonexistent/ttyUSB0")));
+}
+
+// A tty the BBS holds in exclusive mode does not open by its path (but for
+// root), and says so; handed over as a descriptor it carries the caller.
+TEST_F(ComSetting, AnExclusiveTtyIsReachedAsADescriptorOnly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens a tty in exclusive mode";
+  open_pty();
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  Outcome by_path = run(with(slave_path));
+  EXPECT_EQ(by_path.err, "torvanek: " + variable(port) + "=" + slave_path + ": Device or resource busy (COM" +
+                             std::to_string(port) + " is absent)\n");
+  EXPECT_EQ(visible(by_path.out), visible(kConsole));
+  EXPECT_EQ(by_path.status, 50);
+  EXPECT_EQ(read_line(master), "");
+
+  Outcome handed = run(handing(slave));
+  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
+  EXPECT_EQ(handed.err, "");
+  EXPECT_EQ(handed.status, 50);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(same_termios(after, before));
 }
 
 }  // namespace
