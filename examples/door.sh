@@ -3,7 +3,7 @@
 # enters the door. torvanek decides whether the caller may enter this copy,
 # veskar writes the game's drop file, then the game starts.
 #
-#   door.sh GAMENUMBER GAMEDIR [DOORFILE]
+#   door.sh GAMENUMBER GAMEDIR [DOORFILE [HANDLE]]
 #
 #   GAMENUMBER   the copy's number in TORVANEK.CFG (game 1 is line 3)
 #   GAMEDIR      that copy's directory: DOORFILE.SR is written there and the
@@ -11,6 +11,11 @@
 #   DOORFILE     the door information file the BBS wrote for this caller:
 #                SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or CHAIN.TXT
 #                (default: $TORVANEK_DOOR_FILE, else SFDOORS.DAT in BBS_DIR)
+#   HANDLE       the caller's connected socket, by descriptor number, when the
+#                BBS passes one (its "socket handle"): torvanek then reaches
+#                the caller through it as COM port HANDLE_PORT (default 1,
+#                which TORVANEK.CFG line 1 must name), TORVANEK_COMn=telnet:HANDLE.
+#                GAME_COMMAND can use $handle too.
 #
 # Relative paths are taken from BBS_DIR, the directory that holds
 # TORVANEK.CFG (default: this script's directory). Both programs read
@@ -21,7 +26,8 @@
 # TORVANEK.CFG, the notice files named there, and absolute game directories.
 #
 # Variables: TORVANEK, VESKAR (the programs; default: from PATH),
-# VESKAR_OPTIONS (e.g. "/B" or "/T"), GAME_COMMAND (below).
+# VESKAR_OPTIONS (e.g. "/B" or "/T"), HANDLE_PORT, GAME_COMMAND (below).
+# TORVANEK_COM1 to TORVANEK_COM4, when set, reach torvanek as they are.
 set -u
 
 # >>> Replace this placeholder with the command that starts your door game.
@@ -31,15 +37,23 @@ GAME_COMMAND=${GAME_COMMAND:-'echo "door.sh: (placeholder) the game would start 
 TORVANEK=${TORVANEK:-torvanek}
 VESKAR=${VESKAR:-veskar}
 VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
+HANDLE_PORT=${HANDLE_PORT:-1}
 BBS_DIR=${BBS_DIR:-$(dirname "$0")}
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: door.sh GAMENUMBER GAMEDIR [DOORFILE]"
+if [ $# -lt 2 ] || [ $# -gt 4 ]; then
+  echo "usage: door.sh GAMENUMBER GAMEDIR [DOORFILE [HANDLE]]"
   exit 2
 fi
 game=$1
 game_dir=$2
 door_info=${3:-${TORVANEK_DOOR_FILE:-SFDOORS.DAT}}
+handle=${4:-}
+
+# The BBS's socket is the caller's line. torvanek only writes to it and leaves
+# it open, as it was, for the game.
+if [ -n "$handle" ]; then
+  export "TORVANEK_COM$HANDLE_PORT=telnet:$handle"
+fi
 
 cd "$BBS_DIR" || exit 2
 

@@ -1,14 +1,21 @@
 // The caller's serial line on the virtual PC: fake UARTs whose lines record
 // what was sent and how DTR and RTS moved, and a tick clock that moves one
-// tick at every read.
+// tick at every read. Last, the line on a real byte line (a socket of the
+// test's), where the clock also plays the peer.
 #include "limiter/serial.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
+#include "platform/byte_wire.h"
+#include "testing/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
@@ -452,5 +459,159 @@ TEST_P(Typed, TurnsRtsOffWhenTheBufferFillsUnderTheHandshake) {
 INSTANTIATE_TEST_SUITE_P(Bursts, Typed,
                          ::testing::Values(TypedCase{6, 40, 24, true}, TypedCase{6, 40, 25, false},
                                            TypedCase{6, 100, 200, false}, TypedCase{48, 100, 100, true}));
+
+// A tick clock that moves one tick at every read and, at given ticks, acts as
+// the caller at the far end of a socket: stops reading, reads again, or hangs up.
+struct PeerClock : pc::Clock {
+  uint32_t now = 0;
+  int line_fd = -1, peer_fd = -1;
+  std::string got;  // what the peer read, filler left out
+  uint32_t hang_up_at = UINT32_MAX;
+  // When set: the caller stops reading as soon as this line holds a CR, and
+  // reads again 100 ticks later.
+  const ByteWire* stop_after_cr = nullptr;
+  int phase = 0;
+  uint32_t stopped_at = 0;
+
+  uint32_t ticks() override {
+    if (now == hang_up_at && peer_fd >= 0) {
+      close(peer_fd);
+      peer_fd = -1;
+    }
+    if (stop_after_cr != nullptr && phase == 0 && stop_after_cr->held_cr) {
+      stop_reading();
+      phase = 1;
+      stopped_at = now;
+    } else if (phase == 1 && now > stopped_at + 100) {
+      read_all();
+      phase = 2;
+    }
+    return now++;
+  }
+  // The line's side takes nothing more: what the test puts there is filler.
+  void stop_reading() {
+    char filler[4096];
+    std::fill(std::begin(filler), std::end(filler), '#');
+    for (;;) {
+      pollfd p = {line_fd, POLLOUT, 0};
+      if (poll(&p, 1, 0) != 1) break;
+      if (send(line_fd, filler, sizeof filler, MSG_DONTWAIT) <= 0) break;
+    }
+  }
+  void read_all() {
+    char chunk[65536];
+    pollfd p = {peer_fd, POLLIN, 0};
+    while (peer_fd >= 0 && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+      ssize_t n = read(peer_fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i)
+        if (chunk[i] != '#') got.push_back(chunk[i]);
+    }
+  }
+};
+
+class SerialByteLine : public ::testing::Test {
+ protected:
+  static constexpr uint16_t kCom2 = 0x2F8;
+  PeerClock clock;
+  ByteWire line;
+  ConsoleCapture console;
+
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    clock.line_fd = pair[0];
+    clock.peer_fd = pair[1];
+    frame_start(0, nullptr, 49152);
+    dos::memory_init();
+    pc::reset(&clock);
+  }
+  void TearDown() override {
+    serial_close();
+    pc::shutdown();
+    dos::memory_init();
+    close(clock.line_fd);
+    if (clock.peer_fd >= 0) close(clock.peer_fd);
+  }
+  void open_on(bool telnet) {
+    line = ByteWire(clock.line_fd, true, telnet);
+    pc::set_com_word(2, kCom2);
+    pc::attach_uart(kCom2, 3, &line);
+    serial_open(2);
+  }
+};
+
+TEST_F(SerialByteLine, OpensAt115200AndSendsTheBytesAsTheyAre) {
+  open_on(false);
+  ASSERT_TRUE(serial_is_open());
+  caller_output("Hello \xff");
+  serial_close();
+  clock.read_all();
+  EXPECT_EQ(clock.got, "Hello \xff\r\n");
+}
+
+// A peer that stops reading costs each text 90 ticks, and later texts are
+// still tried.
+TEST_F(SerialByteLine, APeerThatStopsReadingCostsAtMostNinetyTicksPerText) {
+  open_on(false);
+  ASSERT_TRUE(serial_is_open());
+  clock.stop_reading();
+  for (const char* text : {"HELLO", "", "NEXT"}) {
+    SCOPED_TRACE(text);
+    uint32_t start = clock.now;
+    caller_output(text);
+    uint32_t spent = clock.now - start;
+    EXPECT_GE(spent, 90u);
+    EXPECT_LT(spent, 2 * 90u);
+  }
+  clock.read_all();
+  caller_output("again");
+  clock.read_all();
+  EXPECT_EQ(clock.got, "again\r\n");
+  EXPECT_EQ(console.text(), "HELLO\r\n\r\nNEXT\r\nagain\r\n");
+}
+
+// A peer that hangs up while the line stalls: the text being sent, and all
+// the texts after it, go at once into nothing.
+TEST_F(SerialByteLine, APeerThatHangsUpWhileTheLineStallsEndsAllWaiting) {
+  open_on(false);
+  ASSERT_TRUE(serial_is_open());
+  clock.stop_reading();
+  clock.hang_up_at = clock.now + 20;
+  // Every byte costs one tick read; a text that waited out the limit would cost 90 more.
+  const char* texts[] = {"the first text waits until the hang-up", "", "Sorry, you are already active in another game!",
+                         "", "more lines", "and more"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    uint32_t start = clock.now;
+    caller_output(text);
+    EXPECT_LT(clock.now - start, 90u) << "the text waited for a peer that had gone";
+  }
+  EXPECT_TRUE(serial_is_open()) << "the carrier is tested only at the open";
+}
+
+// A peer gone before the open shows no carrier: the port is closed again at once.
+TEST_F(SerialByteLine, APeerGoneBeforeTheOpenLeavesTheConsoleOnly) {
+  close(clock.peer_fd);
+  clock.peer_fd = -1;
+  open_on(false);
+  EXPECT_FALSE(serial_is_open());
+  caller_output("Hello");
+  EXPECT_EQ(console.text(), "Hello\r\n");
+}
+
+// A lone CR reaches a telnet line only when the time limit cuts a text right
+// after it: the CR then goes out with a NUL, before the next text.
+TEST_F(SerialByteLine, TelnetFollowsACrCutOffFromItsLfWithNul) {
+  open_on(true);
+  ASSERT_TRUE(serial_is_open());
+  clock.stop_after_cr = &line;
+  caller_output("\xff" "A");
+  caller_output("B");
+  serial_close();
+  clock.read_all();
+  EXPECT_EQ(clock.got, std::string("\xff\xff" "A\r\0" "B\r\n", 8));
+}
 
 }  // namespace

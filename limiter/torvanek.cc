@@ -2,12 +2,18 @@
 // door information, the scan of the other games, the refusal notice, and the
 // end. Its own messages go to the console only; the caller sees the greeting
 // and the notice. --help and --version are answered before anything is read.
+// Standard error gets one line when the port that line 1 names was put
+// elsewhere by a host setting that cannot be used.
 #include "limiter/torvanek.h"
+
+#include <string>
 
 #include "limiter/notice.h"
 #include "limiter/number.h"
 #include "limiter/scan.h"
 #include "limiter/serial.h"
+#include "platform/console.h"
+#include "platform/pc.h"
 #include "shared/doorinfo.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
@@ -43,6 +49,15 @@ void read_error(const char* name) {
 void failure(const char* message) {
   print_line("");
   print_line(message);
+}
+
+// The BBS's log learns why the caller's port is absent; the run itself goes
+// on exactly as without the port.
+void tell_why_absent(int16_t port) {
+  if (port < 1 || port > 4 || serial_is_open()) return;
+  std::string problem = pc::com_problem(port);
+  if (problem.empty()) return;
+  console::reason(problem + " (COM" + std::to_string(port) + " is absent)");
 }
 
 // Takes the caller's name and graphics flag; the door lines are not needed after.
@@ -89,6 +104,7 @@ bool refused() {
 
   int16_t port = number_from_text(config[kPortLine]);
   if (port != 0) serial_open(port);
+  tell_why_absent(port);
 
   for (const char* line : kGreeting) caller_output(line);
 

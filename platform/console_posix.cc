@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/process.h"
@@ -28,6 +27,10 @@ void write_all(int fd, const char* at, size_t n) {
   process::safe_point();
 }
 
+// Bytes below 20h and 7Fh: a value from the environment could hold them, and
+// the BBS's log would show them raw.
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
 
 void console::write(const void* bytes, size_t n) { write_all(console_fd, static_cast<const char*>(bytes), n); }
@@ -35,15 +38,17 @@ void console::write(const void* bytes, size_t n) { write_all(console_fd, static_
 void console::set_fd(int fd) { console_fd = fd; }
 
 void console::reason(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string line = std::string(program) + ": ";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char shown[5];
-      std::snprintf(shown, sizeof shown, "\\x%02x", c);
-      line += shown;
-    } else {
-      line += static_cast<char>(c);
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (!is_control(byte)) {
+      line += c;
+      continue;
     }
+    line += "\\x";
+    line += kHex[byte >> 4];
+    line += kHex[byte & 0x0F];
   }
   line += '\n';
   write_all(error_fd, line.data(), line.size());

@@ -1,5 +1,6 @@
 // The console: bytes reach standard output exactly as given; a write that
-// fails or stalls is dropped, and a signal that cut it short is acted on.
+// fails or stalls is dropped, and a signal that cut it short is acted on. An
+// error line shows its control bytes.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -24,23 +25,6 @@ TEST(Console, WritesTheBytesExactly) {
   console::write("", 0);
   console::write("more", 4);
   EXPECT_EQ(console.text(), bytes + "more");
-}
-
-TEST(Console, AReasonIsOneLineOnStandardErrorOnly) {
-  ConsoleCapture console;
-  int error_fd = memfd_create("stderr", 0);
-  console::set_error_fd(error_fd);
-  console::set_program("veskar");
-  console::reason(std::string("TORVANEK_DOOR_FILE=a\r\nb\x1b[1m\x7f\t\xe9: why"));
-  console::set_error_fd(2);
-  console::set_program("");
-  char bytes[256];
-  ssize_t n = pread(error_fd, bytes, sizeof bytes, 0);
-  close(error_fd);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(bytes, static_cast<size_t>(n)),
-            "veskar: TORVANEK_DOOR_FILE=a\\x0d\\x0ab\\x1b[1m\\x7f\\x09\xe9: why\n");
-  EXPECT_EQ(console.text(), "");
 }
 
 TEST(Console, AClosedPipeIsDroppedSilently) {
@@ -112,6 +96,36 @@ TEST(Console, ASignalEndsAWriteStalledOnAFullPipe) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(seen, "x");
+}
+
+// A reason is one line for the BBS's log, whatever bytes its text holds, and
+// only on standard error.
+TEST(Console, AReasonShowsControlBytesAndEndsWithLf) {
+  struct {
+    std::string text, line;
+  } cases[] = {
+      {"TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)",
+       "torvanek: TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)\n"},
+      {std::string("a\nb\r\x1b[0m\0\x7f\x1f\t", 12), "torvanek: a\\x0Ab\\x0D\\x1B[0m\\x00\\x7F\\x1F\\x09\n"},
+      {"\xe9t\xe9 ~\\", "torvanek: \xe9t\xe9 ~\\\n"},  // bytes from 80h, and the backslash, as they are
+      {"", "torvanek: \n"},
+  };
+  console::set_program("torvanek");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConsoleCapture console;
+    int fd = memfd_create("errors", 0);
+    console::set_error_fd(fd);
+    console::reason(c.text);
+    console::set_error_fd(2);
+    std::string got(64 + 4 * c.text.size(), '\0');
+    ssize_t n = pread(fd, got.data(), got.size(), 0);
+    close(fd);
+    got.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_EQ(got, c.line);
+    EXPECT_EQ(console.text(), "") << "nothing goes to standard output";
+  }
+  console::set_program("");
 }
 
 }  // namespace

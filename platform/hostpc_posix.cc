@@ -1,12 +1,14 @@
-// The host's machine: COMn is the tty /dev/ttyS(n-1). A port whose character
-// device exists gets its standard base address in the COM table and an 8250
-// whose line is the tty bridge; the tty itself is opened only when the program
-// first touches that UART, so booting opens nothing.
-#include <sys/stat.h>
-
+// The host's machine: COMn is where TORVANEK_COMn puts it (by default the tty
+// /dev/ttyS(n-1)). A port whose setting can be used gets its standard base
+// address in the COM table and an 8250 whose line is the tty bridge or a byte
+// line; a tty by path is opened only when the program first touches that UART,
+// so booting opens nothing.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "platform/byte_wire.h"
+#include "platform/com_setting.h"
 #include "platform/hostpc.h"
 #include "platform/pc.h"
 #include "platform/tty_bridge.h"
@@ -19,11 +21,30 @@ struct HostCom {
 };
 constexpr HostCom kHostComs[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 
-// COMn is the tty /dev/ttyS(n-1).
-std::string com_path(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+// The UARTs keep pointers to their lines for the whole run; each port uses
+// one of its two.
+TtyBridge tty_lines[4];
+ByteWire byte_lines[4];
 
-// The UARTs keep pointers to their lines for the whole run.
-TtyBridge host_lines[] = {TtyBridge(com_path(1)), TtyBridge(com_path(2)), TtyBridge(com_path(3)), TtyBridge(com_path(4))};
+Wire* line_for(int n, const com::Setting& s) {
+  TtyBridge& tty = tty_lines[n - 1];
+  ByteWire& bytes = byte_lines[n - 1];
+  switch (s.line) {
+    case com::Line::kTtyPath:
+      tty = TtyBridge(s.path);
+      return &tty;
+    case com::Line::kTtyFd:
+      tty = TtyBridge::inherited(s.fd);
+      return &tty;
+    case com::Line::kSocket:
+    case com::Line::kPipe:
+      bytes = ByteWire(s.fd, s.line == com::Line::kSocket, s.kind == com::Kind::kTelnet);
+      return &bytes;
+    case com::Line::kAbsent:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -31,10 +52,15 @@ void pc::boot_host() {
   pc::reset(nullptr);
   for (int n = 1; n <= 4; ++n) {
     const HostCom& com = kHostComs[n - 1];
-    // stat only: opening a serial device may raise its lines or wait on it.
-    struct stat st;
-    if (stat(com_path(n).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    std::string name = com::variable(n);
+    const char* value = std::getenv(name.c_str());
+    com::Setting s = com::classify(n, value);
+    // A setting of the sysop's own may be told about; the default and "none" never are.
+    if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
+      pc::set_com_setting(n, name + "=" + value, s.reason);
+    Wire* line = line_for(n, s);
+    if (line == nullptr) continue;
     pc::set_com_word(n, com.base);
-    pc::attach_uart(com.base, com.irq, &host_lines[n - 1]);
+    pc::attach_uart(com.base, com.irq, line);
   }
 }

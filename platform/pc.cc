@@ -47,6 +47,12 @@ pc::Isr vectors[256];
 uint8_t pic_mask = kMaskAtReset;
 uint8_t in_service = 0;
 
+// COM1 to COM4 as the host set them up.
+struct ComSetting {
+  std::string setting, reason;
+};
+ComSetting com_settings[4];
+
 Uart* uart_at(uint16_t port, uint8_t* reg) {
   for (int i = 0; i < slot_count; ++i) {
     uint16_t offset = static_cast<uint16_t>(port - slots[i].base);
@@ -168,6 +174,7 @@ void pc::reset(Clock* clock) {
   for (pc::Isr& isr : vectors) isr = nullptr;
   pic_mask = kMaskAtReset;
   in_service = 0;
+  for (ComSetting& c : com_settings) c = ComSetting{};
 }
 
 void pc::set_com_word(int com, uint16_t base) {
@@ -192,4 +199,24 @@ void pc::shutdown() {
   for (int i = 0; i < slot_count; ++i)
     if (slots[i].uart.present) slots[i].uart.wire->detach();
   slot_count = 0;
+}
+
+void pc::set_com_setting(int com, std::string setting, std::string reason) {
+  if (com < 1 || com > 4) return;
+  com_settings[com - 1] = {std::move(setting), std::move(reason)};
+}
+
+// A setting that looked usable can still fail at the UART's first access (a
+// tty that does not open): its line says why.
+std::string pc::com_problem(int com) {
+  if (com < 1 || com > 4 || com_settings[com - 1].setting.empty()) return "";
+  const ComSetting& c = com_settings[com - 1];
+  std::string reason = c.reason;
+  uint16_t base = pc::bios_word(static_cast<uint16_t>(2 * (com - 1)));
+  for (int i = 0; i < slot_count && reason.empty() && base != 0; ++i) {
+    const Uart& u = slots[i].uart;
+    if (slots[i].base == base && u.touched && !u.present) reason = u.wire->refusal();
+  }
+  if (reason.empty()) return "";
+  return c.setting + ": " + reason;
 }

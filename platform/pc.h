@@ -10,6 +10,7 @@
 // interrupt flag clear, and not again for that line before its end of interrupt.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct Wire;
 
@@ -48,5 +49,14 @@ void set_com_word(int com, uint16_t base);  // com 1..4
 void attach_uart(uint16_t base, int irq, Wire* line);
 // Ends every line that was used (the bridge drains and gives its tty back).
 void shutdown();
+
+// The host's own setting of COMn, for the one line that says why the port is
+// absent: the setting as written ("TORVANEK_COM2=/dev/ttyUSB0") and, when it
+// cannot be used, why. A port the host set up by default has none.
+void set_com_setting(int com, std::string setting, std::string reason);
+// "TORVANEK_COM2=/dev/ttyUSB0: No such file or directory" when COMn has a
+// setting of its own that could not be used, found at boot or when its line
+// would not attach; empty for every other port.
+std::string com_problem(int com);
 
 }  // namespace pc

@@ -1,6 +1,6 @@
 // The virtual PC: the empty bus, the BIOS data area, the 8259, delivery of UART
 // interrupts at the program's port accesses and tick reads, the tick counter,
-// and the end of the machine.
+// the end of the machine, and what it says of a COM port the host could not set up.
 #include "platform/pc.h"
 
 #include <gtest/gtest.h>
@@ -352,5 +352,41 @@ INSTANTIATE_TEST_SUITE_P(Accesses, SafePointDeathTest,
                                            AccessCase{"out", [] { pc::out(kNothing, 0); }},
                                            AccessCase{"ticks", [] { pc::ticks(); }}),
                          NameFromWhat());
+
+// A line that will not attach, with a reason of its own.
+struct RefusingLine : FakeWire {
+  RefusingLine() { opens = false; }
+  std::string_view refusal() const override { return "Device or resource busy"; }
+};
+
+// Only a port with a setting of its own can have a problem; one found at boot
+// is known at once, one of the line only after the UART's first access.
+TEST(PcComSetting, AProblemIsTheSettingAndWhyItCannotBeUsed) {
+  pc::reset(nullptr);
+  RefusingLine refusing, quiet;
+  quiet.opens = false;
+  FakeWire fine;
+  pc::set_com_setting(1, "TORVANEK_COM1=fd:x", "not a descriptor number");
+  pc::set_com_word(2, kCom2);
+  pc::attach_uart(kCom2, 3, &refusing);
+  pc::set_com_setting(2, "TORVANEK_COM2=/dev/ttyUSB0", "");
+  pc::set_com_word(3, 0x3E8);
+  pc::attach_uart(0x3E8, 4, &fine);
+  pc::set_com_setting(3, "TORVANEK_COM3=fd:5", "");
+  pc::set_com_word(4, 0x2E8);
+  pc::attach_uart(0x2E8, 3, &quiet);  // refuses, but no setting of its own: the default
+
+  EXPECT_EQ(pc::com_problem(1), "TORVANEK_COM1=fd:x: not a descriptor number");
+  EXPECT_EQ(pc::com_problem(2), "") << "not tried yet";
+  for (uint16_t base : {kCom2, uint16_t(0x3E8), uint16_t(0x2E8)}) pc::in(base + kLcr);
+  EXPECT_EQ(pc::com_problem(2), "TORVANEK_COM2=/dev/ttyUSB0: Device or resource busy");
+  EXPECT_EQ(pc::com_problem(3), "");
+  EXPECT_EQ(pc::com_problem(4), "");
+  EXPECT_EQ(pc::com_problem(0), "");
+  EXPECT_EQ(pc::com_problem(5), "");
+
+  pc::reset(nullptr);
+  EXPECT_EQ(pc::com_problem(1), "") << "a new machine starts without settings";
+}
 
 }  // namespace

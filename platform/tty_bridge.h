@@ -3,15 +3,23 @@
 // framing and modem lines as the UART's registers, maps the program's changes
 // back onto the tty, and at the end drains for a bounded time, flushes the rest
 // and puts the saved termios back exactly, except that HUPCL ends cleared.
+// An inherited tty (a descriptor the BBS handed over) is the BBS's: it is
+// neither opened nor closed here, never flushed, and its termios goes back
+// exactly, HUPCL included.
 #pragma once
 #include <string>
+#include <string_view>
 #include <termios.h>
 
 #include "platform/wire.h"
 
 struct TtyBridge : Wire {
+  TtyBridge() = default;
   explicit TtyBridge(std::string path) : path(std::move(path)) {}
+  // The tty on descriptor fd, inherited.
+  static TtyBridge inherited(int fd);
   std::string path;
+  int inherited_fd = -1;
 
   bool attach(WireSettings* shown) override;
   void set_format(uint16_t divisor, uint8_t lcr) override;
@@ -21,11 +29,13 @@ struct TtyBridge : Wire {
   void send(uint8_t byte) override;
   bool receive(uint8_t* byte) override;
   void detach() override;
+  std::string_view refusal() const override { return refused; }
 
   int fd = -1;
   termios saved{};
   bool modem_lines = true;  // false for a tty without them (a pseudo-terminal)
   bool termios_written = false;  // set_format() reprogrammed the tty since attach
+  std::string refused;  // why the last attach failed
 
   // Between termios and the UART's registers, each way through one table.
   // divisor_of: 0 for B0 and for speeds above 115200. speed_of: the speed code

@@ -2,7 +2,9 @@
 // is taken over as the BBS left it (nothing is reset, DTR never falls), its
 // termios is written only when the program reprograms the UART, and at the end
 // it is given back with its saved termios, HUPCL cleared so that our close
-// cannot hang up the caller.
+// cannot hang up the caller. An inherited tty stays the BBS's: not opened, not
+// closed, not flushed, its termios back exactly, and read only after poll says
+// a byte waits, since whether it blocks is the BBS's choice.
 #include "platform/tty_bridge.h"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -104,11 +107,22 @@ tcflag_t TtyBridge::cflag_of(uint8_t lcr) {
   return cflag;
 }
 
+TtyBridge TtyBridge::inherited(int fd) {
+  TtyBridge line;
+  line.inherited_fd = fd;
+  return line;
+}
+
 bool TtyBridge::attach(WireSettings* shown) {
-  fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  refused.clear();
+  fd = inherited_fd >= 0 ? inherited_fd : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    refused = std::strerror(errno);
+    return false;
+  }
   if (tcgetattr(fd, &saved) != 0) {
-    close(fd);
+    refused = errno == ENOTTY ? "not a tty" : std::strerror(errno);
+    if (inherited_fd < 0) close(fd);
     fd = -1;
     return false;
   }
@@ -148,7 +162,9 @@ void TtyBridge::set_format(uint16_t divisor, uint8_t lcr) {
   t.c_iflag &= ~(IXOFF | IXANY);
   t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
   t.c_cflag |= cflag_of(lcr) | CLOCAL | CREAD;
-  t.c_cflag &= ~HUPCL;  // a run that dies unexpectedly must not hang the caller up either
+  // A run that dies unexpectedly must not hang the caller up either; an
+  // inherited tty stays open in the BBS, so its HUPCL is the BBS's.
+  if (inherited_fd < 0) t.c_cflag &= ~HUPCL;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   speed_t speed = speed_of(divisor, current);
@@ -204,6 +220,10 @@ void TtyBridge::send(uint8_t byte) {
 
 bool TtyBridge::receive(uint8_t* byte) {
   if (fd < 0) return false;
+  if (inherited_fd >= 0) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+  }
   return read(fd, byte, 1) == 1;
 }
 
@@ -222,16 +242,21 @@ void TtyBridge::detach() {
     timespec pause = {0, kDrainStepNs};
     nanosleep(&pause, nullptr);
   }
-  if (queued > 0) tcflush(fd, TCOFLUSH);
+  // An inherited tty is not closed here, so nothing can wait on the closing
+  // delay, and what it still holds goes out for the BBS.
+  if (queued > 0 && inherited_fd < 0) tcflush(fd, TCOFLUSH);
 
   // HUPCL would drop DTR at the last close and hang up the caller before the
-  // game starts, so it ends cleared; a port that was only probed and had it
-  // clear already is not written at all.
-  if (termios_written || (saved.c_cflag & HUPCL)) {
+  // game starts, so it ends cleared on a tty opened here; a port that was only
+  // probed and had it clear already is not written at all. An inherited tty
+  // stays open in the BBS: it gets its termios back exactly, when it was changed.
+  if (inherited_fd >= 0) {
+    if (termios_written) tcsetattr(fd, TCSANOW, &saved);
+  } else if (termios_written || (saved.c_cflag & HUPCL)) {
     termios back = saved;
     back.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &back);
   }
-  close(fd);
+  if (inherited_fd < 0) close(fd);
   fd = -1;
 }

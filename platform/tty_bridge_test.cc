@@ -2,9 +2,12 @@
 // (cooked, 19200 bps, hardware handshake, HUPCL on): what attach shows as the
 // UART's registers, the raw framing that reprogramming writes, bytes both ways
 // unchanged, and a detach that gives the tty back as it was with HUPCL cleared.
-// Also the host machine's COM table, which booting fills from stat alone.
+// An inherited tty is given back untouched: open, flags and termios exact,
+// HUPCL included. Also the host machine's COM table, which booting fills from
+// the settings, looking at each target by stat alone.
 #include "platform/tty_bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -185,6 +188,30 @@ TEST(TtyBridge, AttachFailsWhereNoTtyOpens) {
   rmdir(dir);
 }
 
+// Why a line did not attach, in the words the sysop will read.
+TEST(TtyBridge, ARefusedAttachSaysWhy) {
+  struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"/nonexistent/ttyUSB0", "No such file or directory"}, {"/dev/null", "not a tty"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TtyBridge line(c.path);
+    WireSettings shown;
+    EXPECT_FALSE(line.attach(&shown));
+    EXPECT_EQ(line.refusal(), c.reason);
+  }
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  TtyBridge line = TtyBridge::inherited(p[1]);
+  WireSettings shown;
+  EXPECT_FALSE(line.attach(&shown));
+  EXPECT_EQ(line.refusal(), "not a tty");
+  EXPECT_EQ(write(p[1], "x", 1), 1) << "an inherited descriptor was closed";
+  close(p[0]);
+  close(p[1]);
+}
+
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
   TtyBridge line(path);
   WireSettings shown;
@@ -303,6 +330,62 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
   expect_termios(now(), without_hupcl(original));
 }
 
+// The BBS's own descriptor of its tty: the bridge shows it as it shows a tty it
+// opens, but never closes it, never flushes it, keeps its HUPCL while it runs,
+// and gives it back with every termios field exact.
+TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
+  int flags = fcntl(slave, F_GETFL);
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  EXPECT_EQ(shown.divisor, 6);
+  EXPECT_EQ(shown.lcr, 0x03);
+  EXPECT_EQ(line.fd, slave);
+  line.set_format(12, 0x03);
+  termios running = now();
+  EXPECT_EQ(cfgetospeed(&running), speed_t(B9600));
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(running.c_cflag & HUPCL, tcflag_t(HUPCL)) << "the BBS's HUPCL is not ours to clear";
+  line.set_modem_control(true, false);
+  line.set_modem_control(true, true);
+  for (char c : std::string("last words\r\n")) {
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<uint8_t>(c));
+  }
+  line.detach();
+  expect_termios(now(), original);
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags);
+  EXPECT_EQ(read_master(12), "last words\r\n");
+  EXPECT_EQ(write(slave, "x", 1), 1) << "the inherited tty was closed";
+}
+
+TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  line.detach();
+  expect_termios(now(), original);
+}
+
+// Whether an inherited tty blocks is the BBS's choice: the bridge reads only
+// what poll says is there, also while the tty is still in canonical mode.
+TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
+  ASSERT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  TtyBridge line = TtyBridge::inherited(slave);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  uint8_t byte = 0;
+  EXPECT_FALSE(line.receive(&byte));
+  ASSERT_EQ(write(master, "ab", 2), 2);  // no line end yet: nothing to read in canonical mode
+  EXPECT_FALSE(line.receive(&byte));
+  line.set_format(6, 0x03);
+  pollfd p = {slave, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_TRUE(line.receive(&byte));
+  EXPECT_EQ(byte, 'a');
+  line.detach();
+}
+
 // Booting only looks at the device nodes: whatever the host has, a COM word is
 // its standard base exactly when /dev/ttyS(n-1) is a character device. An
 // address left without a UART reads as an empty bus (no tty is opened for it).
@@ -315,11 +398,92 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     EXPECT_EQ(pc::bios_word(2 * n), device ? kBases[n] : 0);
+    EXPECT_EQ(pc::com_problem(n + 1), "") << "the default port is never told about";
     if (!device) {
       EXPECT_EQ(pc::in(kBases[n] + 3), 0xFF);  // never asked where a device is: that would open it
     }
   }
   pc::shutdown();
+}
+
+// The first COM port whose /dev/ttyS path does not exist on this host: the
+// only one a setting test may use, so that a setting judged wrongly as the
+// default could never reach a real serial device.
+int free_com_port() {
+  for (int n = 1; n <= 4; ++n) {
+    struct stat st;
+    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
+  }
+  return 0;
+}
+
+// Boots the host with COMn set to value and every other port set to none.
+class HostSettings : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    port = free_com_port();
+    if (port == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+    base = kBases[port - 1];
+  }
+  void TearDown() override {
+    pc::shutdown();
+    for (int n = 1; n <= 4; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    PtyTest::TearDown();
+  }
+  void boot(const std::string& value) {
+    for (int n = 1; n <= 4; ++n)
+      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), n == port ? value.c_str() : "none", 1);
+    pc::boot_host();
+  }
+  static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  int port = 0;
+  uint16_t base = 0;
+};
+
+struct SettingCase {
+  const char* what;
+  std::string value;
+  bool in_table;    // the COM table holds the standard base
+  bool answers;     // the UART answers at the first access
+  std::string problem;  // after the first access, less "TORVANEK_COMn=value: "
+};
+
+TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const SettingCase cases[] = {
+      {"none", "none", false, false, ""},
+      {"a pty by path", path, true, true, ""},
+      {"an inherited pty", "fd:" + std::to_string(slave), true, true, ""},
+      {"an inherited pipe", "fd:" + std::to_string(p[1]), true, true, ""},
+      {"a missing path", "/nonexistent/ttyUSB0", false, false, "No such file or directory"},
+      {"a device that is no tty", "/dev/null", true, false, "not a tty"},
+      {"telnet on a pipe", "telnet:" + std::to_string(p[1]), false, false, "not a socket"},
+      {"a standard descriptor", "fd:1", false, false, "a standard descriptor: use port 0"},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    boot(c.value);
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(pc::bios_word(2 * (n - 1)), n == port && c.in_table ? base : 0) << "COM" << n;
+    }
+    std::string setting = "TORVANEK_COM" + std::to_string(port) + "=" + c.value;
+    // Known at boot when the setting cannot be used; a path that looked like a
+    // tty tells only once it was tried.
+    EXPECT_EQ(pc::com_problem(port), c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
+    EXPECT_EQ(pc::in(base + 3) != 0xFF, c.answers);
+    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : setting + ": " + c.problem);
+    for (int n = 1; n <= 4; ++n) {
+      if (n != port) {
+        EXPECT_EQ(pc::com_problem(n), "") << "COM" << n;
+      }
+    }
+    pc::shutdown();
+  }
+  EXPECT_EQ(write(p[1], "x", 1), 1) << "the inherited pipe was closed";
+  close(p[0]);
+  close(p[1]);
 }
 
 }  // namespace

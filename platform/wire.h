@@ -2,6 +2,7 @@
 // puts a Linux tty there; tests put a fake wire there.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // MSR bits of the modem's inputs.
 enum : uint8_t { kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80 };
@@ -33,4 +34,7 @@ struct Wire {
   virtual bool receive(uint8_t* byte) = 0;
   // End of the run: give the line back.
   virtual void detach() = 0;
+  // Why attach() failed, in a few words for the sysop ("Permission denied");
+  // empty when the line has nothing to say.
+  virtual std::string_view refusal() const { return {}; }
 };

@@ -283,7 +283,7 @@ const SettingCase kSettingCases[] = {
      veskar_read_error("node/DOOR.TXT"), "veskar: TORVANEK_DOOR_FILE=node/DOOR.TXT" + kUnknownReason, 1,
      {{"DOORFILE.SR", kOldDrop}}},
     {"UnknownNameWithControlBytes", {"TORVANEK_DOOR_FILE=DOOR\x1b\r.SYS"}, {}, {}, veskar_read_error("DOOR\x1b\r.SYS"),
-     "veskar: TORVANEK_DOOR_FILE=DOOR\\x1b\\x0d.SYS" + kUnknownReason, 1, {absent("DOORFILE.SR")}},
+     "veskar: TORVANEK_DOOR_FILE=DOOR\\x1B\\x0D.SYS" + kUnknownReason, 1, {absent("DOORFILE.SR")}},
     {"NameEndingInASeparator", {"TORVANEK_DOOR_FILE=DOOR32.SYS/"}, {}, {{"DOOR32.SYS", kDoor32Lf}},
      veskar_read_error("DOOR32.SYS/"), "veskar: TORVANEK_DOOR_FILE=DOOR32.SYS/" + kUnknownReason, 1,
      {absent("DOORFILE.SR")}},

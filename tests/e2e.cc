@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,12 +53,18 @@ std::string drain(int fd) {
   return bytes;
 }
 
-Outcome run(const std::vector<std::string>& settings, const std::string& path, const std::vector<std::string>& args,
-            const std::string& cwd, bool closed_output) {
+}  // namespace
+
+Running start_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                      const Start& start) {
+  Running running;
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  if (pipe(out) != 0 || pipe(err) != 0) return running;
   pid_t child = fork();
   if (child == 0) {
+    // The descriptors to hand over first go out of the way of their numbers.
+    std::vector<std::pair<int, int>> handed;
+    for (const auto& [from, to] : start.fds) handed.emplace_back(fcntl(from, F_DUPFD_CLOEXEC, 100), to);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out[1], 1);
@@ -67,10 +74,25 @@ Outcome run(const std::vector<std::string>& settings, const std::string& path, c
     close(err[0]);
     close(out[1]);
     close(err[1]);
-    if (closed_output) close(1);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
+    // Only what a case hands over reaches the program, so that it alone holds
+    // the other end of nothing the test closes.
+    std::vector<int> targets;
+    for (const auto& [copy, to] : handed) {
+      dup2(copy, to);
+      targets.push_back(to);
+    }
+    std::sort(targets.begin(), targets.end());
+    unsigned first = 3;
+    for (int to : targets) {
+      if (static_cast<unsigned>(to) > first) close_range(first, static_cast<unsigned>(to) - 1, 0);
+      first = static_cast<unsigned>(to) + 1;
+    }
+    close_range(first, ~0U, 0);
+    if (start.closed_output) close(1);
+    for (int n = 1; n <= 4; n++) setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
     unsetenv("TORVANEK_DOOR_FILE");
-    for (const std::string& setting : settings) putenv(const_cast<char*>(setting.c_str()));
+    for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,28 +102,48 @@ Outcome run(const std::vector<std::string>& settings, const std::string& path, c
   }
   close(out[1]);
   close(err[1]);
+  running.pid = child;
+  running.out = out[0];
+  running.err = err[0];
+  return running;
+}
+
+Outcome finish_program(Running& running) {
   Outcome outcome;
+  if (running.pid < 0) return outcome;
   // Standard error stays small: read the output first, then the rest of it.
-  outcome.out = drain(out[0]);
-  outcome.err = drain(err[0]);
-  close(out[0]);
-  close(err[0]);
+  outcome.out = drain(running.out);
+  outcome.err = drain(running.err);
+  close(running.out);
+  close(running.err);
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(running.pid, &status, 0);
+  running = Running{};
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
 }
 
-}  // namespace
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    const Start& start) {
+  Running running = start_program(path, args, cwd, start);
+  return finish_program(running);
+}
 
 Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                     bool closed_output) {
-  return run({}, path, args, cwd, closed_output);
+  Start start;
+  start.closed_output = closed_output;
+  return run_program(path, args, cwd, start);
 }
 
 Outcome run_with_settings(const std::vector<std::string>& settings, const std::string& path,
                           const std::vector<std::string>& args, const std::string& cwd) {
-  return run(settings, path, args, cwd, false);
+  Start start;
+  for (const std::string& setting : settings) {
+    size_t equals = setting.find('=');
+    start.env.emplace_back(setting.substr(0, equals), equals == std::string::npos ? "" : setting.substr(equals + 1));
+  }
+  return run_program(path, args, cwd, start);
 }
 
 std::string visible(const std::string& bytes) {

@@ -1,10 +1,13 @@
 // Running the built programs as a sysop's door script does: in a directory of
 // their own, with the files given, every byte of standard output and standard
-// error and the exit status kept for comparison.
+// error and the exit status kept for comparison. Every run has TORVANEK_COM1 to
+// TORVANEK_COM4 set, to "none" unless the case sets one, so that no run can
+// reach a serial device of the host.
 #pragma once
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/tmpdir.h"
@@ -24,8 +27,23 @@ File absent(std::string name);
 
 struct Outcome {
   std::string out;  // standard output
-  std::string err;  // standard error, which must stay empty
+  std::string err;  // standard error, empty but for a host setting that cannot be used
   int status = -1;  // the exit status, or 128 + the signal that ended it
+};
+
+// How a program starts, beyond its arguments and directory.
+struct Start {
+  bool closed_output = false;  // standard output closed
+  // Variables set after the four TORVANEK_COMn=none, e.g. {"TORVANEK_COM2", "fd:7"}.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Descriptors handed over: the test's descriptor, and its number in the program.
+  std::vector<std::pair<int, int>> fds;
+};
+
+// A program running: its pid and the read ends of its output and error.
+struct Running {
+  pid_t pid = -1;
+  int out = -1, err = -1;
 };
 
 void put_files(const TempDir& dir, const std::vector<File>& files);
@@ -35,6 +53,13 @@ std::string check_files(const TempDir& dir, const std::vector<File>& files);
 // own TORVANEK_DOOR_FILE never reaches the program.
 Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                     bool closed_output = false);
+Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                    const Start& start);
+// The same in two steps, for a test that acts while the program runs.
+Running start_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                      const Start& start);
+// Reads what is left of the output and error, and waits for the end.
+Outcome finish_program(Running& running);
 // As run_program, with these settings ("NAME=value") in the environment.
 Outcome run_with_settings(const std::vector<std::string>& settings, const std::string& path,
                           const std::vector<std::string>& args, const std::string& cwd);

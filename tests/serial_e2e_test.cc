@@ -1,7 +1,8 @@
 // torvanek on a caller's serial line, end to end. In a private mount namespace
 // a pseudo-terminal stands where the limiter's COM port lives (/dev/ttyS<n>),
-// set up as a BBS would leave it: 19200 bps, cooked, HUPCL on. The test skips
-// itself where the namespace cannot be made.
+// set up as a BBS would leave it: 19200 bps, cooked, HUPCL on. The port's
+// TORVANEK_COMn is unset or empty (the default), every other port's is none.
+// The test skips itself where the namespace cannot be made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -42,6 +43,7 @@ int free_com_port() {
 struct SerialRun {
   std::string skipped;  // why the run could not be made, if it could not
   std::string console;
+  std::string err;      // standard error: nothing for the default port
   std::string line;     // what reached the caller
   int status = -1;
   std::string termios_change;  // termios fields that differ after the run, HUPCL aside
@@ -78,14 +80,18 @@ std::string get_string(int fd) {
   return s;
 }
 
+// How the port under test is left to its default.
+enum class Default { kUnset, kEmpty };
+
 // The namespace side of the run, in a child of the test: returns through the pipe.
 // bare_dev: no /dev/null beside the tty, and the limiter starts with standard
 // output closed.
-void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, bool bare_dev, int report) {
+void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Default setting, bool bare_dev, int report) {
   SerialRun run;
   auto finish = [&](const std::string& why) {
     put_string(report, why);
     put_string(report, run.console);
+    put_string(report, run.err);
     put_string(report, run.line);
     put_string(report, std::to_string(run.status));
     put_string(report, run.termios_change);
@@ -121,21 +127,33 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, boo
     tcflow(slave, TCOOFF);
   }
 
-  int out[2];
-  if (pipe(out) != 0) finish("pipe failed");
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) finish("pipe failed");
   pid_t child = fork();
   if (child == 0) {
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(out[1], 1);
+    dup2(err[1], 2);
     if (bare_dev) close(1);
     close(out[0]);
+    close(err[0]);
     close(master);
     close(slave);
+    for (int n = 1; n <= 4; n++) {
+      std::string name = "TORVANEK_COM" + std::to_string(n);
+      if (n != port)
+        setenv(name.c_str(), "none", 1);
+      else if (setting == Default::kEmpty)
+        setenv(name.c_str(), "", 1);
+      else
+        unsetenv(name.c_str());
+    }
     if (chdir(dir.c_str()) != 0) _exit(127);
     execl(TORVANEK_PATH, TORVANEK_PATH, "1", nullptr);
     _exit(127);
   }
   close(out[1]);
+  close(err[1]);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   if (stall_and_kill) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -164,6 +182,8 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, boo
     while ((m = read(master, chunk, sizeof chunk)) > 0) run.line.append(chunk, static_cast<size_t>(m));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ssize_t e;
+  while ((e = read(err[0], chunk, sizeof chunk)) > 0) run.err.append(chunk, static_cast<size_t>(e));
   termios after{};
   tcgetattr(slave, &after);
   run.termios_change = termios_differences(before, after);
@@ -171,7 +191,8 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, boo
   finish("");
 }
 
-SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true, bool bare_dev = false) {
+SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true,
+                      Default setting = Default::kUnset, bool bare_dev = false) {
   SerialRun run;
   int port = free_com_port();
   if (port == 0) {
@@ -191,11 +212,12 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    run_in_namespace(port, dir.path, stall_and_kill, bare_dev, report[1]);
+    run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report[1]);
   }
   close(report[1]);
   run.skipped = get_string(report[0]);
   run.console = get_string(report[0]);
+  run.err = get_string(report[0]);
   run.line = get_string(report[0]);
   run.status = static_cast<int>(std::strtol(get_string(report[0]).c_str(), nullptr, 10));
   run.termios_change = get_string(report[0]);
@@ -212,6 +234,20 @@ TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
   EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
   // The scan's error line stays on the console.
   EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 50);
+  EXPECT_EQ(run.termios_change, "");
+  EXPECT_FALSE(run.hupcl_after);
+}
+
+// An empty setting is no setting: the port is /dev/ttyS(n-1) as before.
+TEST(SerialLine, AnEmptySettingKeepsTheDefaultTty) {
+  TempDir dir;
+  SerialRun run = run_on_line(dir, false, true, Default::kEmpty);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 50);
   EXPECT_EQ(run.termios_change, "");
   EXPECT_FALSE(run.hupcl_after);
@@ -233,7 +269,7 @@ TEST(SerialLine, AnErrorMessageStaysOnTheConsole) {
 // first file the limiter opens.
 TEST(SerialLine, WithOutputClosedAndNoDevNullOnlyTheCallersLinesReachTheLine) {
   TempDir dir;
-  SerialRun run = run_on_line(dir, false, true, true);
+  SerialRun run = run_on_line(dir, false, true, Default::kUnset, true);
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
   EXPECT_EQ(run.console, "");

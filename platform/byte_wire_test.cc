@@ -1,0 +1,363 @@
+// Tests of the byte line on the test's own sockets and pipes: what it shows the
+// UART, the bytes as they go out (telnet escaping included), a peer that stops
+// reading or goes away, and a descriptor left exactly as it was handed over.
+// Last, the line seen through the virtual 8250's registers.
+#include "platform/byte_wire.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/pc.h"
+#include "platform/uart8250.h"
+
+namespace {
+
+constexpr uint8_t kConnected = kMsrCts | kMsrDsr | kMsrDcd;
+constexpr uint8_t kPeerGone = kMsrCts | kMsrDsr;
+
+// One end for the line (the BBS's descriptor), the other for the test (the caller).
+struct Ends {
+  int line = -1, peer = -1;
+  bool socket = false;
+};
+
+Ends socket_ends() {
+  int pair[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  return {pair[0], pair[1], true};
+}
+
+Ends pipe_ends() {
+  int p[2];
+  EXPECT_EQ(pipe(p), 0);
+  return {p[1], p[0], false};
+}
+
+void close_ends(Ends& e) {
+  if (e.line >= 0) close(e.line);
+  if (e.peer >= 0) close(e.peer);
+  e = {};
+}
+
+// What has reached the peer so far.
+std::string read_peer(int peer) {
+  std::string got;
+  pollfd p = {peer, POLLIN, 0};
+  char chunk[4096];
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    ssize_t n = read(peer, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// Sends as the UART does: each byte once the line can take it.
+void send_all(ByteWire& line, const std::string& bytes) {
+  for (char c : bytes) {
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<uint8_t>(c));
+  }
+}
+
+// Fills the line's side until it takes nothing more, as a peer that stopped
+// reading leaves it. The test's own writes may use MSG_DONTWAIT; the line's
+// O_NONBLOCK is not touched.
+size_t fill(const Ends& e) {
+  char chunk[4096] = {};
+  size_t put = 0;
+  for (;;) {
+    pollfd p = {e.line, POLLOUT, 0};
+    if (poll(&p, 1, 0) != 1) break;
+    ssize_t n = e.socket ? send(e.line, chunk, sizeof chunk, MSG_DONTWAIT) : write(e.line, chunk, 1);
+    if (n <= 0) break;
+    put += static_cast<size_t>(n);
+  }
+  return put;
+}
+
+class ByteWireTest : public ::testing::Test {
+ protected:
+  void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+};
+
+struct Kind {
+  const char* name;
+  Ends (*make)();
+};
+const Kind kKinds[] = {{"socket", socket_ends}, {"pipe", pipe_ends}};
+
+TEST_F(ByteWireTest, AttachShows115200EightNoneOneAndACarrier) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Ends e = k.make();
+    ByteWire line(e.line, e.socket, false);
+    WireSettings shown;
+    shown.divisor = 0;
+    shown.lcr = 0xFF;
+    shown.mcr = 0;
+    ASSERT_TRUE(line.attach(&shown));
+    EXPECT_EQ(shown.divisor, 1);
+    EXPECT_EQ(shown.lcr, 0x03);
+    EXPECT_EQ(shown.mcr, kMcrDtr | kMcrRts | kMcrOut2);
+    EXPECT_EQ(line.modem_inputs(), kConnected);
+    line.detach();
+    close_ends(e);
+  }
+  ByteWire nowhere;
+  WireSettings shown;
+  EXPECT_FALSE(nowhere.attach(&shown));
+}
+
+TEST_F(ByteWireTest, BytesGoOutAsTheyAre) {
+  const std::string bytes("AB\r\n\r\0\xff\x1b[0m\r", 13);
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Ends e = k.make();
+    ByteWire line(e.line, e.socket, false);
+    WireSettings shown;
+    ASSERT_TRUE(line.attach(&shown));
+    line.set_format(12, 0x1A);  // stays in the UART
+    line.set_modem_control(false, false);
+    send_all(line, bytes);
+    line.detach();
+    EXPECT_EQ(read_peer(e.peer), bytes);
+    close_ends(e);
+  }
+}
+
+struct TelnetCase {
+  const char* what;
+  std::string sent, out;
+};
+const TelnetCase kTelnet[] = {
+    {"0FFh doubled", std::string("a\xff" "b", 3), std::string("a\xff\xff" "b", 4)},
+    {"two 0FFh", "\xff\xff", "\xff\xff\xff\xff"},
+    {"CR LF kept", "line\r\n", "line\r\n"},
+    {"lone CR", "a\rb", std::string("a\r\0b", 4)},
+    {"CR CR LF", "\r\r\n", std::string("\r\0\r\n", 4)},
+    {"CR before 0FFh", "\r\xff", std::string("\r\0\xff\xff", 4)},
+    {"CR before NUL", std::string("\r\0", 2), std::string("\r\0\0", 3)},
+    {"CR last of the run", "end\r", std::string("end\r\0", 5)},
+    {"LF alone", "\n", "\n"},
+    {"NUL alone", std::string("\0", 1), std::string("\0", 1)},
+};
+
+TEST_F(ByteWireTest, TelnetDoublesIacAndFollowsALoneCrWithNul) {
+  for (const TelnetCase& c : kTelnet) {
+    SCOPED_TRACE(c.what);
+    Ends e = socket_ends();
+    ByteWire line(e.line, true, true);
+    WireSettings shown;
+    ASSERT_TRUE(line.attach(&shown));
+    send_all(line, c.sent);
+    line.detach();
+    EXPECT_EQ(read_peer(e.peer), c.out);
+    close_ends(e);
+  }
+}
+
+// A CR waits only for the byte after it; the rest is out at once.
+TEST_F(ByteWireTest, TelnetHoldsOnlyACr) {
+  Ends e = socket_ends();
+  ByteWire line(e.line, true, true);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  send_all(line, "ab\xff\r");
+  EXPECT_EQ(read_peer(e.peer), "ab\xff\xff");
+  send_all(line, "\n");
+  EXPECT_EQ(read_peer(e.peer), "\r\n");
+  line.detach();
+  close_ends(e);
+}
+
+// What the caller types stays on the line for the game.
+TEST_F(ByteWireTest, TypedBytesAreLeftUnread) {
+  Ends e = socket_ends();
+  ByteWire line(e.line, true, false);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_EQ(write(e.peer, "typed", 5), 5);
+  uint8_t byte;
+  EXPECT_FALSE(line.receive(&byte));
+  line.detach();
+  char got[8] = {};
+  EXPECT_EQ(read(e.line, got, sizeof got), 5);
+  EXPECT_STREQ(got, "typed");
+  close_ends(e);
+}
+
+// A peer that stops reading holds the line (the UART's transmitter stays
+// busy), even on a blocking descriptor, and nothing blocks.
+TEST_F(ByteWireTest, APeerThatStopsReadingHoldsTheLineWithoutBlocking) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Ends e = k.make();
+    ASSERT_EQ(fcntl(e.line, F_GETFL) & O_NONBLOCK, 0);
+    ByteWire line(e.line, e.socket, false);
+    WireSettings shown;
+    ASSERT_TRUE(line.attach(&shown));
+    size_t filled = fill(e);
+    ASSERT_GT(filled, 0u);
+    EXPECT_FALSE(line.can_send());
+    EXPECT_EQ(line.modem_inputs(), kConnected);
+    // The peer reads again: the line takes bytes.
+    size_t drained = 0;
+    char chunk[65536];
+    while (drained < filled) {
+      ssize_t n = read(e.peer, chunk, sizeof chunk);
+      if (n <= 0) break;
+      drained += static_cast<size_t>(n);
+    }
+    EXPECT_TRUE(line.can_send());
+    send_all(line, "x");
+    line.detach();
+    EXPECT_EQ(read_peer(e.peer), "x");
+    close_ends(e);
+  }
+}
+
+// A peer that goes, before or during the run: no carrier, and from then on
+// every byte is taken at once into nothing.
+TEST_F(ByteWireTest, APeerThatGoesDropsTheCarrierAndTheLineTakesEverything) {
+  for (const Kind& k : kKinds) {
+    for (bool before : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (before ? ", gone before the attach" : ", gone while stalled"));
+      Ends e = k.make();
+      ByteWire line(e.line, e.socket, e.socket);
+      if (before) {
+        close(e.peer);
+        e.peer = -1;
+      }
+      WireSettings shown;
+      ASSERT_TRUE(line.attach(&shown));
+      if (!before) {
+        fill(e);
+        EXPECT_FALSE(line.can_send());
+        close(e.peer);
+        e.peer = -1;
+      }
+      EXPECT_EQ(line.modem_inputs(), kPeerGone);
+      for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(line.can_send());
+        line.send('x');
+      }
+      EXPECT_EQ(line.modem_inputs(), kPeerGone);
+      line.detach();
+      close_ends(e);
+    }
+  }
+}
+
+// A socket that no longer takes data (the peer shut its reading side) says
+// so only when written: EPIPE, then the peer counts as gone.
+TEST_F(ByteWireTest, ASendRefusedWithEpipeMeansThePeerHasGone) {
+  Ends e = socket_ends();
+  ByteWire line(e.line, true, false);
+  WireSettings shown;
+  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_EQ(shutdown(e.peer, SHUT_RD), 0);
+  EXPECT_EQ(line.modem_inputs(), kConnected);
+  send_all(line, "ab");
+  EXPECT_TRUE(line.gone);
+  EXPECT_EQ(line.modem_inputs(), kPeerGone);
+  line.detach();
+  close_ends(e);
+}
+
+// The descriptor is the BBS's: after the run it is still open, with the same
+// status flags, and works both ways.
+TEST_F(ByteWireTest, TheDescriptorIsLeftAsItWasHandedOver) {
+  for (const Kind& k : kKinds) {
+    for (int nonblocking : {0, O_NONBLOCK}) {
+      SCOPED_TRACE(std::string(k.name) + (nonblocking ? ", non-blocking" : ", blocking"));
+      Ends e = k.make();
+      ASSERT_EQ(fcntl(e.line, F_SETFL, fcntl(e.line, F_GETFL) | nonblocking), 0);
+      int flags = fcntl(e.line, F_GETFL);
+      int fd_flags = fcntl(e.line, F_GETFD);
+      ByteWire line(e.line, e.socket, e.socket);
+      WireSettings shown;
+      ASSERT_TRUE(line.attach(&shown));
+      send_all(line, "hi\r");
+      line.detach();
+      EXPECT_EQ(fcntl(e.line, F_GETFL), flags);
+      EXPECT_EQ(fcntl(e.line, F_GETFD), fd_flags);
+      EXPECT_EQ(write(e.line, "!", 1), 1) << "the line's side was closed or shut down";
+      EXPECT_EQ(read_peer(e.peer), e.socket ? std::string("hi\r\0!", 5) : "hi\r!");
+      if (e.socket) {
+        EXPECT_EQ(write(e.peer, "?", 1), 1);
+        char c = 0;
+        EXPECT_EQ(read(e.line, &c, 1), 1) << "the line's reading side was shut down";
+      }
+      close_ends(e);
+    }
+  }
+}
+
+// The byte line through the virtual 8250, as the program sees it.
+class ByteLineUart : public ByteWireTest {
+ protected:
+  static constexpr uint16_t kBase = 0x2F8;
+  void SetUp() override {
+    ByteWireTest::SetUp();
+    e = socket_ends();
+    line = ByteWire(e.line, true, false);
+    pc::reset(nullptr);
+    pc::attach_uart(kBase, 3, &line);
+  }
+  void TearDown() override {
+    pc::shutdown();
+    close_ends(e);
+  }
+  uint16_t divisor() {
+    uint8_t lcr = pc::in(kBase + kUartLcr);
+    pc::out(kBase + kUartLcr, lcr | kLcrDlab);
+    uint16_t d = pc::in(kBase + kUartDll) | pc::in(kBase + kUartDlm) << 8;
+    pc::out(kBase + kUartLcr, lcr);
+    return d;
+  }
+  Ends e;
+  ByteWire line;
+};
+
+TEST_F(ByteLineUart, RegistersShowTheLineAndKeepWhatTheProgramWrites) {
+  EXPECT_EQ(pc::in(kBase + kUartLcr), 0x03);
+  EXPECT_EQ(divisor(), 1);
+  EXPECT_EQ(pc::in(kBase + kUartMsr), kConnected);
+  EXPECT_EQ(pc::in(kBase + kUartLsr), kLsrThre | kLsrTemt);
+
+  // A divisor and framing of the program's own stay in the model.
+  pc::out(kBase + kUartLcr, 0x83);
+  pc::out(kBase + kUartDll, 12);
+  pc::out(kBase + kUartDlm, 0);
+  pc::out(kBase + kUartLcr, 0x1A);
+  EXPECT_EQ(pc::in(kBase + kUartLcr), 0x1A);
+  EXPECT_EQ(divisor(), 12);
+
+  pc::out(kBase + kUartThr, 'A');
+  EXPECT_EQ(read_peer(e.peer), "A");
+  uint8_t typed = 'x';
+  ASSERT_EQ(write(e.peer, &typed, 1), 1);
+  pc::out(kBase + kUartIer, kIerReceived);
+  EXPECT_EQ(pc::in(kBase + kUartLsr) & kLsrDataReady, 0) << "data ready never shows";
+}
+
+TEST_F(ByteLineUart, AStalledPeerHoldsTheTransmitterAndOneThatGoesFreesIt) {
+  fill(e);
+  pc::out(kBase + kUartThr, 'A');
+  EXPECT_EQ(pc::in(kBase + kUartLsr) & (kLsrThre | kLsrTemt), 0);
+  EXPECT_EQ(pc::in(kBase + kUartMsr), kConnected);
+  close(e.peer);
+  e.peer = -1;
+  EXPECT_EQ(pc::in(kBase + kUartLsr), kLsrThre | kLsrTemt);
+  EXPECT_EQ(pc::in(kBase + kUartMsr), kPeerGone | kMsrDdcd);
+  EXPECT_EQ(pc::in(kBase + kUartMsr), kPeerGone);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Where the host puts one COM port: the setting TORVANEK_COMn read and the
+// thing it names looked at (stat, fstat and queries on a descriptor only, never
+// an open), so that every user of a setting (the machine at boot, a dry run, a
+// handle passed in a door file) judges it the same way.
+#pragma once
+#include <string>
+
+namespace com {
+
+// What the text of the setting says.
+enum class Kind {
+  kDefault,  // unset or empty: the tty /dev/ttyS(n-1)
+  kNone,     // "none": the port is absent
+  kPath,     // any other text: a tty by its path, symlinks followed
+  kFd,       // "fd:N": descriptor N, inherited
+  kTelnet,   // "telnet:N": descriptor N, a socket that speaks telnet
+};
+
+// What the port's line is, when the setting can be used.
+enum class Line {
+  kAbsent,   // no line: the port is absent
+  kTtyPath,  // a tty to open by path
+  kTtyFd,    // an inherited tty
+  kSocket,   // an inherited connected stream socket
+  kPipe,     // an inherited pipe or FIFO, open for writing
+};
+
+struct Setting {
+  Kind kind = Kind::kDefault;
+  std::string path;  // kDefault: /dev/ttyS(n-1); kPath: as written
+  int fd = -1;       // kFd, kTelnet: the descriptor, once the text names one
+  Line line = Line::kAbsent;
+  // Why the line is absent, in a few words ("No such file or directory");
+  // empty when the line can be used, and for kNone.
+  std::string reason;
+};
+
+// The variable that sets COMn (1..4): "TORVANEK_COM1" ...
+std::string variable(int com);
+// COMn as value sets it; value is null when the variable is unset. A telnet
+// handle from elsewhere is judged as the value "telnet:" followed by it.
+Setting classify(int com, const char* value);
+
+}  // namespace com

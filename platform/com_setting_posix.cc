@@ -1,0 +1,141 @@
+// The COM port settings on Linux. The text is read through one table of forms;
+// what it names is judged by stat, fstat and queries on the descriptor, and
+// nothing is opened, so that judging a setting can never raise a line or wait
+// on a device. An inherited descriptor is only looked at: its flags are the
+// BBS's.
+#include "platform/com_setting.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The forms a setting takes; any other text is a path.
+struct Form {
+  std::string_view text;
+  bool prefix;  // a descriptor number follows
+  com::Kind kind;
+};
+constexpr Form kForms[] = {
+    {"none", false, com::Kind::kNone},
+    {"fd:", true, com::Kind::kFd},
+    {"telnet:", true, com::Kind::kTelnet},
+};
+
+// What a path names when it is not a character device.
+struct FileType {
+  mode_t type;
+  const char* reason;
+};
+constexpr FileType kNotTtys[] = {
+    {S_IFREG, "a regular file, not a tty"}, {S_IFDIR, "a directory, not a tty"},
+    {S_IFIFO, "a FIFO, not a tty"},         {S_IFSOCK, "a socket, not a tty"},
+    {S_IFBLK, "a block device, not a tty"},
+};
+
+constexpr int kLastStandardDescriptor = 2;
+
+com::Setting absent(com::Setting s, const char* reason) {
+  s.line = com::Line::kAbsent;
+  s.reason = reason;
+  return s;
+}
+
+com::Setting usable(com::Setting s, com::Line line) {
+  s.line = line;
+  s.reason.clear();
+  return s;
+}
+
+const char* not_a_tty(mode_t mode) {
+  for (const FileType& t : kNotTtys)
+    if ((mode & S_IFMT) == t.type) return t.reason;
+  return "not a tty";
+}
+
+// The tty at a path. The default /dev/ttyS path counts when it is a character
+// device, as it always has; a path of the sysop's must also be one that the
+// program may read and write.
+com::Setting judge_path(com::Setting s) {
+  struct stat st;
+  if (stat(s.path.c_str(), &st) != 0) return absent(s, std::strerror(errno));
+  if (!S_ISCHR(st.st_mode)) return absent(s, not_a_tty(st.st_mode));
+  if (s.kind == com::Kind::kPath && faccessat(AT_FDCWD, s.path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    return absent(s, std::strerror(errno));
+  return usable(s, com::Line::kTtyPath);
+}
+
+// A connected stream socket that does not listen.
+com::Setting judge_socket(com::Setting s) {
+  int type = 0, listening = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(s.fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return absent(s, std::strerror(errno));
+  if (type != SOCK_STREAM) return absent(s, "not a stream socket");
+  size = sizeof listening;
+  if (getsockopt(s.fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0)
+    return absent(s, "a listening socket");
+  sockaddr_storage peer;
+  socklen_t peer_size = sizeof peer;
+  if (getpeername(s.fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) return absent(s, "not connected");
+  return usable(s, com::Line::kSocket);
+}
+
+com::Setting judge_descriptor(com::Setting s) {
+  int flags = fcntl(s.fd, F_GETFL);
+  if (flags < 0) return absent(s, std::strerror(errno));
+  if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH)) return absent(s, "not open for writing");
+  struct stat st;
+  if (fstat(s.fd, &st) != 0) return absent(s, std::strerror(errno));
+  if (S_ISSOCK(st.st_mode)) return judge_socket(s);
+  if (s.kind == com::Kind::kTelnet) return absent(s, "not a socket");
+  termios t;
+  if (tcgetattr(s.fd, &t) == 0) return usable(s, com::Line::kTtyFd);
+  if (S_ISFIFO(st.st_mode)) return usable(s, com::Line::kPipe);
+  return absent(s, "not a tty, socket, pipe or FIFO");
+}
+
+// N of fd:N and telnet:N: ASCII digits only, up to INT_MAX, not a standard
+// descriptor (those are the console's, and the port would write over it).
+com::Setting read_descriptor(com::Setting s, std::string_view digits) {
+  if (digits.empty()) return absent(s, "not a descriptor number");
+  long long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return absent(s, "not a descriptor number");
+    n = n * 10 + (c - '0');
+    if (n > INT_MAX) return absent(s, "descriptor number too large");
+  }
+  if (n <= kLastStandardDescriptor) return absent(s, "a standard descriptor: use port 0");
+  s.fd = static_cast<int>(n);
+  return judge_descriptor(s);
+}
+
+}  // namespace
+
+std::string com::variable(int com) { return "TORVANEK_COM" + std::to_string(com); }
+
+com::Setting com::classify(int com, const char* value) {
+  Setting s;
+  std::string_view text = value != nullptr ? value : "";
+  if (text.empty()) {
+    s.path = "/dev/ttyS" + std::to_string(com - 1);
+    return judge_path(s);
+  }
+  for (const Form& form : kForms) {
+    bool matches = form.prefix ? text.substr(0, form.text.size()) == form.text : text == form.text;
+    if (!matches) continue;
+    s.kind = form.kind;
+    if (!form.prefix) return s;
+    return read_descriptor(s, text.substr(form.text.size()));
+  }
+  s.kind = Kind::kPath;
+  s.path = std::string(text);
+  return judge_path(s);
+}

@@ -1,0 +1,265 @@
+// Tests of the COM port settings: every form of the text, and what each kind of
+// descriptor and path is judged to be. Descriptors and files are the test's
+// own (pipes, sockets, pseudo-terminals, files in a scratch directory); the
+// host's /dev/ttyS paths are only ever looked at by stat.
+#include "platform/com_setting.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "testing/tmpdir.h"
+
+namespace {
+
+using com::Kind;
+using com::Line;
+
+const char* kind_name(Kind k) {
+  const char* names[] = {"default", "none", "path", "fd", "telnet"};
+  return names[static_cast<int>(k)];
+}
+const char* line_name(Line l) {
+  const char* names[] = {"absent", "tty by path", "inherited tty", "socket", "pipe"};
+  return names[static_cast<int>(l)];
+}
+
+// What a setting must come out as.
+struct Want {
+  Kind kind;
+  Line line;
+  std::string reason;
+};
+
+void expect_setting(const com::Setting& got, const Want& want) {
+  EXPECT_STREQ(kind_name(got.kind), kind_name(want.kind));
+  EXPECT_STREQ(line_name(got.line), line_name(want.line));
+  EXPECT_EQ(got.reason, want.reason);
+}
+
+TEST(ComSetting, TheVariableIsNamedByThePort) {
+  EXPECT_EQ(com::variable(1), "TORVANEK_COM1");
+  EXPECT_EQ(com::variable(4), "TORVANEK_COM4");
+}
+
+// Unset and empty both mean /dev/ttyS(n-1), judged by stat alone as it always
+// was: usable exactly when it is a character device.
+TEST(ComSetting, UnsetOrEmptyIsTheHostsTtyS) {
+  for (int n = 1; n <= 4; ++n) {
+    std::string path = "/dev/ttyS" + std::to_string(n - 1);
+    struct stat st;
+    bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+      SCOPED_TRACE(path + (value == nullptr ? " unset" : " empty"));
+      com::Setting s = com::classify(n, value);
+      EXPECT_EQ(s.kind, Kind::kDefault);
+      EXPECT_EQ(s.path, path);
+      EXPECT_EQ(s.line, device ? Line::kTtyPath : Line::kAbsent);
+      EXPECT_EQ(s.reason.empty(), device);
+    }
+  }
+}
+
+struct TextCase {
+  const char* value;
+  Want want;
+};
+
+// Texts that are judged without any descriptor of the test's.
+const TextCase kTexts[] = {
+    {"none", {Kind::kNone, Line::kAbsent, ""}},
+    {"fd:", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:x", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:-1", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:+5", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd: 5", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:5 ", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:5x", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
+    {"fd:0", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"fd:1", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"fd:2", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"fd:002", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"fd:2147483648", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
+    {"fd:99999999999999999999999", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
+    {"fd:2147483647", {Kind::kFd, Line::kAbsent, "Bad file descriptor"}},
+    {"telnet:", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
+    {"telnet:x", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
+    {"telnet:1", {Kind::kTelnet, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"telnet:2147483648", {Kind::kTelnet, Line::kAbsent, "descriptor number too large"}},
+    // Other texts are paths, the forms' look-alikes too.
+    {"NONE", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+    {"none ", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+    {"FD:5", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+    {"fd", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+    {"telnetx:5", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+    {"/nonexistent/ttyUSB0", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+};
+
+TEST(ComSetting, TextsAreReadByTheirForm) {
+  TempDir dir;  // relative paths are looked for in a directory of nothing
+  for (const TextCase& c : kTexts) {
+    SCOPED_TRACE(c.value);
+    com::Setting s = com::classify(2, c.value);
+    expect_setting(s, c.want);
+    if (c.want.kind == Kind::kPath) {
+      EXPECT_EQ(s.path, c.value);
+    }
+  }
+  EXPECT_EQ(com::classify(2, "fd:2147483647").fd, INT_MAX);
+}
+
+// The descriptors a BBS could hand over, each judged as fd:N and as telnet:N.
+class Descriptors : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int fd : opened) close(fd);
+  }
+  int keep(int fd) {
+    EXPECT_GE(fd, 3);
+    opened.push_back(fd);
+    return fd;
+  }
+  void expect(const std::string& what, int fd, const Want& as_fd, const Want& as_telnet) {
+    SCOPED_TRACE(what);
+    for (const char* form : {"fd:", "telnet:"}) {
+      SCOPED_TRACE(form);
+      std::string text = form + std::to_string(fd);
+      com::Setting s = com::classify(3, text.c_str());
+      expect_setting(s, std::string(form) == "fd:" ? as_fd : as_telnet);
+      EXPECT_EQ(s.fd, fd);
+    }
+  }
+  std::vector<int> opened;
+};
+
+const Want kSocketLine = {Kind::kFd, Line::kSocket, ""};
+const Want kTelnetLine = {Kind::kTelnet, Line::kSocket, ""};
+Want as_fd(const char* reason) { return {Kind::kFd, Line::kAbsent, reason}; }
+Want as_telnet(const char* reason) { return {Kind::kTelnet, Line::kAbsent, reason}; }
+
+TEST_F(Descriptors, AConnectedStreamSocketIsALineForBoth) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  expect("socketpair", keep(pair[0]), kSocketLine, kTelnetLine);
+  // A peer that has gone already still leaves a connected socket: the port
+  // shows no carrier, which is for the program to see.
+  close(pair[1]);
+  expect("socketpair whose peer has gone", pair[0], kSocketLine, kTelnetLine);
+}
+
+TEST_F(Descriptors, OtherSocketsAreNoLine) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+  keep(pair[1]);
+  expect("seqpacket socketpair", keep(pair[0]), as_fd("not a stream socket"), as_telnet("not a stream socket"));
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, pair), 0);
+  keep(pair[1]);
+  expect("datagram socketpair", keep(pair[0]), as_fd("not a stream socket"), as_telnet("not a stream socket"));
+
+  int unconnected = keep(socket(AF_UNIX, SOCK_STREAM, 0));
+  expect("unconnected socket", unconnected, as_fd("not connected"), as_telnet("not connected"));
+
+  TempDir dir;
+  int listening = keep(socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string name = (dir.path / "listen").string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  expect("listening socket", listening, as_fd("a listening socket"), as_telnet("a listening socket"));
+}
+
+TEST_F(Descriptors, APipeOrFifoOpenForWritingIsALineButNotForTelnet) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  keep(p[0]);
+  expect("pipe, write end", keep(p[1]), {Kind::kFd, Line::kPipe, ""}, as_telnet("not a socket"));
+  expect("pipe, read end", p[0], as_fd("not open for writing"), as_telnet("not open for writing"));
+
+  TempDir dir;
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  expect("FIFO open for reading and writing", keep(open("fifo", O_RDWR)), {Kind::kFd, Line::kPipe, ""},
+         as_telnet("not a socket"));
+  expect("FIFO open for reading", keep(open("fifo", O_RDONLY | O_NONBLOCK)), as_fd("not open for writing"),
+         as_telnet("not open for writing"));
+}
+
+TEST_F(Descriptors, ATtyIsAnInheritedTtyButNotForTelnet) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  keep(master);
+  expect("pty slave", keep(slave), {Kind::kFd, Line::kTtyFd, ""}, as_telnet("not a socket"));
+  char name[128];
+  ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+  expect("pty slave open for reading", keep(open(name, O_RDONLY | O_NOCTTY)), as_fd("not open for writing"),
+         as_telnet("not open for writing"));
+}
+
+TEST_F(Descriptors, FilesAndOtherDevicesAreNoLine) {
+  TempDir dir;
+  dir.put("file", "x");
+  const char* none = "not a tty, socket, pipe or FIFO";
+  expect("regular file", keep(open("file", O_RDWR)), as_fd(none), as_telnet("not a socket"));
+  expect("/dev/null", keep(open("/dev/null", O_RDWR)), as_fd(none), as_telnet("not a socket"));
+  expect("directory", keep(open(".", O_RDONLY | O_DIRECTORY)), as_fd("not open for writing"),
+         as_telnet("not open for writing"));
+  expect("O_PATH descriptor", keep(open("file", O_PATH)), as_fd("not open for writing"),
+         as_telnet("not open for writing"));
+  int closed = keep(open("file", O_RDWR));
+  opened.pop_back();
+  close(closed);
+  expect("closed descriptor", closed, as_fd("Bad file descriptor"), as_telnet("Bad file descriptor"));
+}
+
+// A path is a tty by stat: a character device, read and write allowed. Whether
+// it really is a tty shows only when it is opened, at the port's first access.
+TEST(ComSettingPath, APathMustNameACharacterDevice) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char pts[128];
+  ASSERT_EQ(ptsname_r(master, pts, sizeof pts), 0);
+  dir.put("file", "x");
+  std::filesystem::create_directory(dir.path / "subdir");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  std::filesystem::create_symlink(pts, dir.path / "com");
+  std::filesystem::create_symlink("missing", dir.path / "dangling");
+
+  const TextCase cases[] = {
+      {pts, {Kind::kPath, Line::kTtyPath, ""}},
+      {"com", {Kind::kPath, Line::kTtyPath, ""}},  // relative, through a symlink
+      {"/dev/null", {Kind::kPath, Line::kTtyPath, ""}},
+      {"dangling", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
+      {"file", {Kind::kPath, Line::kAbsent, "a regular file, not a tty"}},
+      {"file/tty", {Kind::kPath, Line::kAbsent, "Not a directory"}},
+      {"subdir", {Kind::kPath, Line::kAbsent, "a directory, not a tty"}},
+      {"fifo", {Kind::kPath, Line::kAbsent, "a FIFO, not a tty"}},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    com::Setting s = com::classify(2, c.value);
+    expect_setting(s, c.want);
+    EXPECT_EQ(s.path, c.value);
+    EXPECT_EQ(s.fd, -1);
+  }
+
+  // Root may read and write any tty; anyone else is told when they may not.
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(pts, 0), 0);
+    expect_setting(com::classify(2, pts), {Kind::kPath, Line::kAbsent, "Permission denied"});
+  }
+  close(master);
+  close(slave);
+}
+
+}  // namespace

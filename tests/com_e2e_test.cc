@@ -1,0 +1,413 @@
+// torvanek end to end on COM ports that TORVANEK_COMn puts elsewhere: a
+// pseudo-terminal by its path, descriptors handed over (a socket, a pipe, a
+// pseudo-terminal), a telnet socket, and the values that cannot be used. No
+// root and no namespace: every port under test is one whose /dev/ttyS path
+// does not exist on this host, and every other port is set to none.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "tests/e2e.h"
+
+namespace {
+
+const std::string kGreeting =
+    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
+    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kNotice = std::string("\r\nBusy \xff!\r\n\r\n");
+const std::string kConsole = kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice;
+
+// The descriptor number a handed-over line gets in the program.
+constexpr int kHandle = 7;
+
+// COM ports whose /dev/ttyS path does not exist here, the only ones a case may
+// set to anything but none.
+std::vector<int> free_com_ports() {
+  std::vector<int> ports;
+  for (int n = 1; n <= 4; n++) {
+    struct stat st;
+    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
+  }
+  return ports;
+}
+
+std::string variable(int port) { return "TORVANEK_COM" + std::to_string(port); }
+
+// Joe, who plays in game TWO, enters game one: the notice is shown, and the
+// scan's error line stays on the console.
+std::vector<File> bbs(int port) {
+  return {
+      {"TORVANEK.CFG", std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n"},
+      {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nFALSE\r\n"},
+      {"NOTICE.BBS", "Busy \xff!\r\n"},
+      {"GAMES/ONE/USER.SR", "ANN" + std::string(509, ' ')},
+      {"GAMES/TWO/USER.SR", "JOE" + std::string(509, ' ')},
+  };
+}
+
+// Everything the caller's end got so far.
+std::string read_line(int fd) {
+  std::string got;
+  char chunk[4096];
+  pollfd p = {fd, POLLIN, 0};
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+bool same_termios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class ComSetting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<int> ports = free_com_ports();
+    if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+    port = ports[0];
+    other_port = ports.size() > 1 ? ports[1] : 0;
+    put_files(dir, bbs(port));
+    signal(SIGPIPE, SIG_IGN);
+  }
+  void TearDown() override {
+    for (int fd : opened) close(fd);
+  }
+  int keep(int fd) {
+    opened.push_back(fd);
+    return fd;
+  }
+  // A pseudo-terminal as a BBS leaves its line: 19200 bps, cooked, HUPCL on.
+  void open_pty() {
+    termios bbs_termios{};
+    cfmakeraw(&bbs_termios);
+    bbs_termios.c_iflag |= ICRNL;
+    bbs_termios.c_oflag |= OPOST | ONLCR;
+    bbs_termios.c_lflag |= ICANON | ECHO | ISIG;
+    bbs_termios.c_cflag |= HUPCL | CREAD;
+    cfsetspeed(&bbs_termios, B19200);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_termios, nullptr), 0);
+    keep(master);
+    keep(slave);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    slave_path = name;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+  }
+  Start with(const std::string& value) {
+    Start start;
+    start.env = {{variable(port), value}};
+    return start;
+  }
+  Start handing(int fd, const std::string& form = "fd:") {
+    Start start = with(form + std::to_string(kHandle));
+    start.fds = {{fd, kHandle}};
+    return start;
+  }
+  Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
+  // A run with the caller at the other end reading as it goes, as a real
+  // peer does (a socket holds only so many unread sends).
+  Outcome run_with_caller(const Start& start, int caller, std::string* line) {
+    Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, start);
+    std::string console;
+    char chunk[4096];
+    for (bool out_open = true; out_open;) {
+      pollfd fds[2] = {{running.out, POLLIN, 0}, {caller, POLLIN, 0}};
+      poll(fds, 2, 1000);
+      if (fds[0].revents) {
+        ssize_t n = read(running.out, chunk, sizeof chunk);
+        if (n > 0) console.append(chunk, static_cast<size_t>(n));
+        out_open = n > 0;
+      }
+      *line += read_line(caller);
+    }
+    Outcome o = finish_program(running);
+    *line += read_line(caller);
+    o.out = console + o.out;
+    return o;
+  }
+  // The same run with the port absent.
+  Outcome run_without_the_port() { return run(with("none")); }
+
+  TempDir dir;
+  int port = 0, other_port = 0;
+  int master = -1, slave = -1;
+  std::string slave_path;
+  termios before{};
+  std::vector<int> opened;
+};
+
+// The outcome of a run whose port is absent: the console, no line on
+// standard error, 50 for the refused caller.
+void expect_console_only(const Outcome& o) {
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+}
+
+TEST_F(ComSetting, NoneLeavesThePortAbsentSilently) { expect_console_only(run_without_the_port()); }
+
+// A USB modem, or a bridge's pseudo-terminal, named by its path: attached as
+// the /dev/ttyS ports are, given back with HUPCL cleared.
+TEST_F(ComSetting, APseudoTerminalByItsPathOrASymlinkCarriesTheCaller) {
+  open_pty();
+  std::filesystem::create_symlink(slave_path, dir.path / "com");
+  for (const std::string& value : {slave_path, std::string("com"), (dir.path / "com").string()}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    Outcome o = run(with(value));
+    EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
+    EXPECT_EQ(visible(o.out), visible(kConsole));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 50);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL ends cleared on a tty the program opened";
+    termios want = before;
+    want.c_cflag &= ~HUPCL;
+    EXPECT_TRUE(same_termios(after, want));
+  }
+}
+
+// A tty the BBS hands over is the BBS's: every termios field comes back,
+// HUPCL included, and the file status flags stay as they were.
+TEST_F(ComSetting, AnInheritedPseudoTerminalIsGivenBackExactly) {
+  open_pty();
+  int flags = fcntl(slave, F_GETFL);
+  Outcome o = run(handing(slave));
+  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags);
+}
+
+struct ByteLine {
+  const char* what;
+  bool socket;
+  int nonblocking;
+};
+const ByteLine kByteLines[] = {
+    {"socket", true, 0}, {"non-blocking socket", true, O_NONBLOCK}, {"pipe", false, 0}, {"non-blocking pipe", false, O_NONBLOCK}};
+
+// The exact bytes reach the caller's end; the descriptor's flags, which the
+// program shares with the BBS, are as before.
+TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
+  for (const ByteLine& b : kByteLines) {
+    SCOPED_TRACE(b.what);
+    int ends[2];
+    if (b.socket) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    } else {
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      std::swap(ends[0], ends[1]);  // the program writes, the caller reads
+    }
+    int line = keep(ends[0]), caller = keep(ends[1]);
+    ASSERT_EQ(fcntl(line, F_SETFL, fcntl(line, F_GETFL) | b.nonblocking), 0);
+    int flags = fcntl(line, F_GETFL);
+    std::string got;
+    Outcome o = run_with_caller(handing(line), caller, &got);
+    EXPECT_EQ(visible(got), visible(kGreeting + kNotice));
+    EXPECT_EQ(visible(o.out), visible(kConsole));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 50);
+    EXPECT_EQ(fcntl(line, F_GETFL), flags);
+  }
+}
+
+TEST_F(ComSetting, TelnetDoublesEach0FFh) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  keep(ends[0]);
+  keep(ends[1]);
+  std::string got;
+  Outcome o = run_with_caller(handing(ends[0], "telnet:"), ends[1], &got);
+  std::string doubled = kNotice;
+  doubled.replace(doubled.find('\xff'), 1, "\xff\xff");
+  EXPECT_EQ(visible(got), visible(kGreeting + doubled));
+  EXPECT_EQ(visible(o.out), visible(kConsole)) << "the console gets the notice as it is";
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+}
+
+// A caller gone before the run: the port shows no carrier and is closed at
+// once, with no line on standard error.
+TEST_F(ComSetting, APeerGoneBeforeTheRunLeavesTheConsoleOnly) {
+  for (bool socket : {true, false}) {
+    SCOPED_TRACE(socket ? "socket" : "pipe");
+    int ends[2];
+    if (socket) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    } else {
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      std::swap(ends[0], ends[1]);
+    }
+    close(ends[1]);
+    expect_console_only(run(handing(keep(ends[0]))));
+  }
+}
+
+// A caller that hangs up while the line stalls: the run ends with the outcome
+// it would have had, the rest of what was sent dropped at once.
+TEST_F(ComSetting, APeerThatHangsUpWhileTheLineStallsEndsTheRunAsUsual) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  int line = keep(ends[0]);
+  char filler[4096] = {};
+  for (;;) {
+    pollfd p = {line, POLLOUT, 0};
+    if (poll(&p, 1, 0) != 1 || send(line, filler, sizeof filler, MSG_DONTWAIT) <= 0) break;
+  }
+  Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, handing(line));
+  // The first greeting line is on the console: the line is open and stalls on it.
+  std::string console;
+  char chunk[256];
+  while (console.size() < 2) {
+    ssize_t n = read(running.out, chunk, sizeof chunk);
+    if (n <= 0) break;
+    console.append(chunk, static_cast<size_t>(n));
+  }
+  close(ends[1]);
+  Outcome o = finish_program(running);
+  o.out = console + o.out;
+  expect_console_only(o);
+}
+
+// Killed while an inherited tty stalls: the termios still comes back exactly.
+TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
+  open_pty();
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, handing(slave));
+  char chunk[256];
+  std::string console;
+  while (console.size() < 2) {
+    ssize_t n = read(running.out, chunk, sizeof chunk);
+    if (n <= 0) break;
+    console.append(chunk, static_cast<size_t>(n));
+  }
+  kill(running.pid, SIGTERM);
+  Outcome o = finish_program(running);
+  EXPECT_EQ(o.status, 128 + SIGTERM);
+  EXPECT_EQ(visible(console + o.out), visible("\r\n"));
+  tcflow(slave, TCOON);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(same_termios(after, before));
+}
+
+// Values that cannot be used: the port is absent, and standard error says why
+// in one line; the console, the exit status and the files are those of a run
+// with the port set to none.
+TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
+  dir.put("plain.txt", "not a tty");
+  int listening = keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string name = (dir.path / "listen").string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  keep(p[0]);
+  keep(p[1]);
+  ASSERT_EQ(fcntl(99, F_GETFD), -1) << "descriptor 99 must be free for the case that names it";
+
+  struct Case {
+    const char* what;
+    std::string value;
+    int handed;  // the descriptor handed over as kHandle, or -1
+    std::string reason;
+  } cases[] = {
+      {"a missing path", "/nonexistent/ttyUSB0", -1, "No such file or directory"},
+      {"a regular file", "plain.txt", -1, "a regular file, not a tty"},
+      {"a directory", "GAMES", -1, "a directory, not a tty"},
+      {"a device that is no tty", "/dev/null", -1, "not a tty"},
+      {"a listening socket", "fd:" + std::to_string(kHandle), listening, "a listening socket"},
+      {"a descriptor not open", "fd:99", -1, "Bad file descriptor"},
+      {"no number", "fd:x", -1, "not a descriptor number"},
+      {"a negative number", "fd:-1", -1, "not a descriptor number"},
+      {"standard output", "fd:1", -1, "a standard descriptor: use port 0"},
+      {"a number past INT_MAX", "fd:" + std::to_string(static_cast<long long>(INT_MAX) + 1), -1,
+       "descriptor number too large"},
+      {"telnet on a pipe", "telnet:" + std::to_string(kHandle), p[1], "not a socket"},
+  };
+  Outcome absent = run_without_the_port();
+  expect_console_only(absent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start start = with(c.value);
+    if (c.handed >= 0) start.fds = {{c.handed, kHandle}};
+    Outcome o = run(start);
+    EXPECT_EQ(o.out, absent.out);
+    EXPECT_EQ(o.status, absent.status);
+    EXPECT_EQ(o.err, "torvanek: " + variable(port) + "=" + c.value + ": " + c.reason + " (COM" +
+                         std::to_string(port) + " is absent)\n");
+    EXPECT_EQ(check_files(dir, bbs(port)), "");
+  }
+}
+
+// The value is shown as it is, but for its control bytes.
+TEST_F(ComSetting, ControlBytesInTheValueAreShownAsHex) {
+  Outcome o = run(with("/dev/tty\x1b[1mUSB0\t"));
+  EXPECT_EQ(o.err, "torvanek: " + variable(port) + "=/dev/tty\\x1B[1mUSB0\\x09: No such file or directory (COM" +
+                       std::to_string(port) + " is absent)\n");
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.status, 50);
+}
+
+// Only the port that line 1 names can have a line on standard error.
+TEST_F(ComSetting, ABadValueOnAnotherPortSaysNothing) {
+  if (other_port == 0) GTEST_SKIP() << "one COM port only has no device on this host";
+  Start start = with("none");
+  start.env.emplace_back(variable(other_port), "/nonexistent/ttyUSB0");
+  expect_console_only(run(start));
+  dir.put("TORVANEK.CFG", "0\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n");
+  expect_console_only(run(with("/nonexistent/ttyUSB0")));
+}
+
+// A tty the BBS holds in exclusive mode does not open by its path (but for
+// root), and says so; handed over as a descriptor it carries the caller.
+TEST_F(ComSetting, AnExclusiveTtyIsReachedAsADescriptorOnly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens a tty in exclusive mode";
+  open_pty();
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  Outcome by_path = run(with(slave_path));
+  EXPECT_EQ(by_path.err, "torvanek: " + variable(port) + "=" + slave_path + ": Device or resource busy (COM" +
+                             std::to_string(port) + " is absent)\n");
+  EXPECT_EQ(visible(by_path.out), visible(kConsole));
+  EXPECT_EQ(by_path.status, 50);
+  EXPECT_EQ(read_line(master), "");
+
+  Outcome handed = run(handing(slave));
+  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
+  EXPECT_EQ(handed.err, "");
+  EXPECT_EQ(handed.status, 50);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(same_termios(after, before));
+}
+
+}  // namespace
