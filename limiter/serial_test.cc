@@ -10,34 +10,35 @@
 #include <string>
 
 #include "platform/fake_wire.h"
+#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
 #include "tests/console_capture.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr int kIrqs[] = {4, 3, 4, 3};
-constexpr uint8_t kPicMask = 0x21;
+constexpr uint8_t kIrq3Vector = kFirstIrqVector + 3, kIrq4Vector = kFirstIrqVector + 4;
 
 void other_isr() {}
 
 int probe_calls = 0;
 void probe_isr() {
   probe_calls++;
-  pc::in(0x2F8);
-  pc::out(0x20, 0x20);
+  pc::in(kCom2Base + kUartRbr);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
 }
 
 // Whether the interrupt flag is on: a byte typed on a port of the test's own
 // (COM2's address, IRQ3) reaches its interrupt routine only then.
 bool interrupts_enabled(FakeWire& probe) {
-  pc::attach_uart(0x2F8, 3, &probe);
-  pc::set_vector(0x0B, probe_isr);
-  pc::out(kPicMask, pc::in(kPicMask) & ~0x08);
-  pc::out(0x2F8 + 4, 0x0B);
-  pc::out(0x2F8 + 1, 0x01);
+  pc::attach_uart(kCom2Base, kCom2Irq, &probe);
+  pc::set_vector(kFirstIrqVector + kCom2Irq, probe_isr);
+  pc::out(kPicMask, pc::in(kPicMask) & ~(1 << kCom2Irq));
+  pc::out(kCom2Base + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  pc::out(kCom2Base + kUartIer, kIerReceived);
   probe.typed.push_back('x');
   probe_calls = 0;
   for (int i = 0; i < 4; i++) pc::ticks();
@@ -61,11 +62,12 @@ std::ostream& operator<<(std::ostream& out, const Machine& m) {
 }
 
 Machine machine(uint16_t base) {
-  uint8_t lcr = pc::in(base + 3);
-  pc::out(base + 3, lcr | 0x80);
-  uint16_t divisor = pc::in(base) | pc::in(base + 1) << 8;
-  pc::out(base + 3, lcr);
-  return {pc::in(base + 1), lcr, pc::in(base + 4), divisor, pc::in(kPicMask), pc::vector(0x0B), pc::vector(0x0C)};
+  uint8_t lcr = pc::in(base + kUartLcr);
+  pc::out(base + kUartLcr, lcr | kLcrDlab);
+  uint16_t divisor = pc::in(base + kUartDll) | pc::in(base + kUartDlm) << 8;
+  pc::out(base + kUartLcr, lcr);
+  return {pc::in(base + kUartIer), lcr, pc::in(base + kUartMcr), divisor, pc::in(kPicMask),
+          pc::vector(kIrq3Vector), pc::vector(kIrq4Vector)};
 }
 
 // RTS as the UART drives it now.
@@ -113,8 +115,8 @@ class SerialLine : public ::testing::Test {
   FakeWire& com(int n, uint16_t divisor = 12) {
     FakeWire& line = lines[n - 1];
     line.start.divisor = divisor;
-    pc::set_com_word(n, kBases[n - 1]);
-    pc::attach_uart(kBases[n - 1], kIrqs[n - 1], &line);
+    pc::set_com_word(n, kComPorts[n - 1].base);
+    pc::attach_uart(kComPorts[n - 1].base, kComPorts[n - 1].irq, &line);
     return line;
   }
   // Bytes the caller typed reach the port at the program's tick reads.
@@ -139,7 +141,7 @@ TEST_P(Rate, OpensAtTheRateFoundWithItsHandshake) {
   FakeWire& line = com(2, c.divisor);
   serial_open(2);
   ASSERT_TRUE(serial_is_open());
-  Machine open = machine(0x2F8);
+  Machine open = machine(kCom2Base);
   EXPECT_EQ(open.divisor, c.divisor);
   EXPECT_EQ(open.lcr, 0x03);
   EXPECT_EQ(open.mcr & 0x0B, 0x0B);
@@ -228,9 +230,11 @@ TEST_P(Wiring, HooksThePortsInterruptAndGivesItBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, Wiring,
-                         ::testing::Values(WiringCase{1, 0x3F8, 0x3F8, 4}, WiringCase{2, 0x2F8, 0x2F8, 3},
-                                           WiringCase{3, 0, 0x3E8, 4}, WiringCase{4, 0, 0x2E8, 3},
-                                           WiringCase{3, 0x3E8, 0x3E8, 4}, WiringCase{1, 0x2F8, 0x2F8, 3}));
+                         ::testing::Values(WiringCase{1, kCom1Base, kCom1Base, 4},
+                                           WiringCase{2, kCom2Base, kCom2Base, 3},
+                                           WiringCase{3, 0, kCom3Base, 4}, WiringCase{4, 0, kCom4Base, 3},
+                                           WiringCase{3, kCom3Base, kCom3Base, 4},
+                                           WiringCase{1, kCom2Base, kCom2Base, 3}));
 
 struct BeforeCase {
   const char* what;
@@ -249,22 +253,22 @@ TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
   FakeWire& line = com(1);
   line.start = c.start;
   if (c.unmasked) {
-    pc::set_vector(0x0C, other_isr);
+    pc::set_vector(kIrq4Vector, other_isr);
     pc::out(kPicMask, 0xB8 & ~0x10);
   }
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   ASSERT_TRUE(serial_is_open()) << c.what;
-  Machine open = machine(0x3F8);
+  Machine open = machine(kCom1Base);
   EXPECT_EQ(open.mcr & 0x0B, 0x0B) << c.what;
   EXPECT_EQ(open.lcr, 0x03) << c.what;
   EXPECT_EQ(open.pic_mask & 0x10, 0) << c.what;
 
   serial_close();
-  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  EXPECT_EQ(machine(kCom1Base), before) << c.what;
   size_t moves = line.pins.size();
   serial_close();
-  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  EXPECT_EQ(machine(kCom1Base), before) << c.what;
   EXPECT_EQ(line.pins.size(), moves) << c.what;
   EXPECT_TRUE(dtr_never_fell(line)) << c.what;
   EXPECT_EQ(rts_on(line), (c.start.mcr & kMcrRts) != 0) << c.what;
@@ -279,12 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
   FakeWire& line = com(1);
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   EXPECT_EQ(frame_end(0), 0);
   EXPECT_FALSE(serial_is_open());
-  EXPECT_EQ(machine(0x3F8), before);
+  EXPECT_EQ(machine(kCom1Base), before);
   EXPECT_TRUE(dtr_never_fell(line));
 }
 
@@ -292,13 +296,13 @@ TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
   FakeWire& line = com(1);
   line.start = {12, 0x1A, 0x09};
   line.inputs = kMsrCts | kMsrDsr;
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(console.text(), "Hello\r\n");
-  EXPECT_EQ(machine(0x3F8), before);
+  EXPECT_EQ(machine(kCom1Base), before);
   bool raised_rts = false;
   for (const FakeWire::Pins& pins : line.pins) raised_rts |= pins.rts;
   EXPECT_TRUE(raised_rts) << "the port was opened before the carrier test";
@@ -318,8 +322,8 @@ class Refused : public SerialLine, public ::testing::WithParamInterface<RefusedC
 TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   const RefusedCase& c = GetParam();
   FakeWire& line = com(1);
-  c.arrange(line, 0x3F8);
-  Machine before = line.opens ? machine(0x3F8) : Machine{};
+  c.arrange(line, kCom1Base);
+  Machine before = line.opens ? machine(kCom1Base) : Machine{};
   size_t moves = line.pins.size(), formats = line.formats.size();
   serial_open(1);
   EXPECT_FALSE(serial_is_open()) << c.what;
@@ -330,28 +334,29 @@ TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   EXPECT_EQ(line.pins.size(), moves) << c.what;
   EXPECT_EQ(line.formats.size(), formats) << c.what;
   if (line.opens) {
-    EXPECT_EQ(machine(0x3F8), before) << c.what;
+    EXPECT_EQ(machine(kCom1Base), before) << c.what;
   }
   EXPECT_EQ(pc::in(kPicMask), 0xB8) << c.what;
-  EXPECT_EQ(pc::vector(0x0C), nullptr) << c.what;
+  EXPECT_EQ(pc::vector(kIrq4Vector), nullptr) << c.what;
   EXPECT_TRUE(interrupts_enabled(lines[1])) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Refused,
-    ::testing::Values(RefusedCase{"DLAB already set", [](FakeWire&, uint16_t base) { pc::out(base + 3, 0x83); }},
+    ::testing::Values(RefusedCase{"DLAB already set",
+                                  [](FakeWire&, uint16_t base) { pc::out(base + kUartLcr, 0x83); }},
                       RefusedCase{"the line cannot be had", [](FakeWire& line, uint16_t) { line.opens = false; }},
                       RefusedCase{"divisor 0", [](FakeWire& line, uint16_t) { line.start.divisor = 0; }},
                       RefusedCase{"no memory for the receive buffer", [](FakeWire&, uint16_t) { dos::memory_init(0); }}));
 
 TEST_F(SerialLine, NoUartAtTheAddress) {
-  pc::set_com_word(1, 0x3F8);
+  pc::set_com_word(1, kCom1Base);
   serial_open(1);
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
   EXPECT_EQ(console.text(), "Hello\r\n");
   EXPECT_EQ(pc::in(kPicMask), 0xB8);
-  EXPECT_EQ(pc::vector(0x0C), nullptr);
+  EXPECT_EQ(pc::vector(kIrq4Vector), nullptr);
   EXPECT_TRUE(interrupts_enabled(lines[1]));
 }
 
@@ -370,8 +375,8 @@ TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
 TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   StallingLine& line = stalling;
   line.takes = 2;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   uint32_t start = clock.now;
@@ -392,8 +397,8 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
 TEST_F(SerialLine, TheLimitIsNinetyTicks) {
   SlowLine& line = slow;
   line.clock = &clock;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   struct {
@@ -414,8 +419,8 @@ TEST_F(SerialLine, TheLimitIsNinetyTicks) {
 TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
   SlowLine& line = slow;
   line.clock = &clock;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   line.ready_at = clock.now + 80;

@@ -8,16 +8,11 @@
 #include <string>
 
 #include "platform/hostpc.h"
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/tty_bridge.h"
 
 namespace {
-
-struct HostCom {
-  uint16_t base;
-  int irq;
-};
-constexpr HostCom kHostComs[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 
 // COMn is the tty /dev/ttyS(n-1).
 std::string com_path(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
@@ -30,7 +25,7 @@ TtyBridge host_lines[] = {TtyBridge(com_path(1)), TtyBridge(com_path(2)), TtyBri
 void pc::boot_host() {
   pc::reset(nullptr);
   for (int n = 1; n <= 4; ++n) {
-    const HostCom& com = kHostComs[n - 1];
+    const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - 1];
     // stat only: opening a serial device may raise its lines or wait on it.
     struct stat st;
     if (stat(com_path(n).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;

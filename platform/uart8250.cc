@@ -4,10 +4,9 @@
 // its pins.
 #include "platform/uart8250.h"
 
-namespace {
+using namespace ibm_pc;
 
-constexpr uint8_t kMcrBits = 0x1F;
-constexpr uint8_t kMsrInputs = 0xF0, kMsrDeltas = 0x0F;
+namespace {
 
 // In loopback each modem output feeds one input inside the chip.
 struct LoopWire {
@@ -127,7 +126,7 @@ void write_thr(Uart* u, uint8_t byte) {
 
 void write_ier(Uart* u, uint8_t value) {
   bool had_thre = u->ier & kIerThre;
-  u->ier = value & 0x0F;
+  u->ier = value & kIerBits;
   // Enabling the THRE interrupt with THR already empty raises it at once.
   if (!had_thre && (u->ier & kIerThre) && (u->lsr & kLsrThre)) u->thre_interrupt = true;
 }
@@ -170,7 +169,7 @@ void uart::init(Uart* uart, Wire* wire) {
 }
 
 uint8_t uart::read(Uart* u, uint8_t reg) {
-  if (!attached(u)) return 0xFF;
+  if (!attached(u)) return kEmptyBus;
   bool dlab = u->lcr & kLcrDlab;
   uint8_t value = 0;
   switch (reg & 7) {

@@ -6,28 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ibm_pc.h"
 #include "platform/wire.h"
-
-// Register offsets from the base address.
-enum : uint8_t {
-  kUartRbr = 0, kUartThr = 0, kUartDll = 0,  // DLL with DLAB set
-  kUartIer = 1, kUartDlm = 1,                // DLM with DLAB set
-  kUartIir = 2, kUartLcr = 3, kUartMcr = 4, kUartLsr = 5, kUartMsr = 6, kUartScratch = 7,
-};
-
-enum : uint8_t { kLcrDlab = 0x80 };
-enum : uint8_t {
-  kIerReceived = 0x01, kIerThre = 0x02, kIerLineStatus = 0x04, kIerModemStatus = 0x08,
-};
-enum : uint8_t {
-  kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20, kLsrTemt = 0x40,
-};
-// MSR bits 0-3: changes of CTS, DSR, DCD since the last MSR read, and RI's
-// trailing edge.
-enum : uint8_t { kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDdcd = 0x08 };
-enum : uint8_t {
-  kIirModemStatus = 0x00, kIirNone = 0x01, kIirThre = 0x02, kIirReceived = 0x04, kIirLineStatus = 0x06,
-};
 
 struct Uart {
   Wire* wire = nullptr;
@@ -52,7 +32,7 @@ namespace uart {
 
 // A UART whose pins go to line; nothing is asked of the line yet.
 void init(Uart* uart, Wire* wire);
-// reg is the offset 0..7. Reads 0FFh and ignores writes when the line did not
+// reg is the offset 0..7 (ibm_pc::kUartRbr ...). Reads 0FFh and ignores writes when the line did not
 // attach.
 uint8_t read(Uart* uart, uint8_t reg);
 void write(Uart* uart, uint8_t reg, uint8_t value);

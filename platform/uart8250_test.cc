@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/fake_wire.h"
+#include "platform/ibm_pc.h"
+
+using namespace ibm_pc;
 
 namespace {
 
