@@ -9,6 +9,7 @@
 #include "limiter/scan.h"
 #include "limiter/serial.h"
 #include "shared/doorinfo.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 
@@ -71,7 +72,7 @@ bool refused() {
   }
   // A configuration whose lines do not fit the string space is as unreadable
   // as a missing one: loaded as "no games", it would let every caller in.
-  if (!config.create(count)) set_error_number(14);
+  if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
   if (error_number() == 0) Fill(config);
   if (error_number() != 0) {
     read_error(kConfigFile);

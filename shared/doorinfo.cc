@@ -2,6 +2,7 @@
 // the lines that the programs take from it.
 #include "shared/doorinfo.h"
 
+#include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 
@@ -9,7 +10,7 @@ bool door_read(LineArray& lines) {
   int16_t count = Load(kDoorInfoFile);
   if (error_number() != 0) return false;
   if (!lines.create(count)) {
-    set_error_number(14);
+    set_error_number(errors::kOutOfStringSpace);
     return false;
   }
   Fill(lines);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "shared/errors.h"
 #include "shared/frame.h"
 #include "shared/strrest.h"
 
@@ -39,19 +40,19 @@ int16_t Load(std::string_view name) {
   int16_t count = 0;
   int64_t size = file_length(handle);  // -1 when it cannot be taken
   if (static_cast<int64_t>(strspace_free()) - kLoadMargin < size) {
-    pending = 14;
+    pending = errors::kOutOfStringSpace;
   } else if (size < 1) {
-    pending = 62;
+    pending = errors::kPastEndOfFile;
   } else {
     uint32_t words = static_cast<uint32_t>((size + 1) / 2);
     // Measured while an old buffer is still held: it goes only once the new one is sure.
     if (static_cast<int64_t>(dos::largest_free_block()) - kLoadMargin < 2 * static_cast<int64_t>(words)) {
-      pending = 7;
+      pending = errors::kOutOfMemory;
     } else {
       release_buffer();
       buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
       if (buffer == nullptr) {
-        pending = 7;  // only when the host itself has no memory left
+        pending = errors::kOutOfMemory;  // only when the host itself has no memory left
       } else {
         buffer_words = words;
         std::memset(buffer, 0, 2 * words);
@@ -62,7 +63,7 @@ int16_t Load(std::string_view name) {
         int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size));
         // More lines than a count can hold: such a line array could never fit.
         if (lines < 0)
-          pending = 14;
+          pending = errors::kOutOfStringSpace;
         else
           count = static_cast<int16_t>(lines);
       }

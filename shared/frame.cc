@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
+#include "shared/errors.h"
 #include "shared/strspace.h"
 
 namespace {
@@ -27,21 +28,35 @@ struct ErrorRow {
   uint16_t number;
 };
 constexpr ErrorRow kErrorTable[] = {
-    {dos::kFileNotFound, 53},    {dos::kPathNotFound, 76},     {dos::kTooManyOpenFiles, 78},
-    {dos::kAccessDenied, 75},    {dos::kInvalidHandle, 52},    {dos::kInvalidDrive, 77},
-    {dos::kNotSameDevice, 74},   {dos::kWriteProtected, 70},   {dos::kUnknownUnit, 68},
-    {dos::kDriveNotReady, 71},   {dos::kUnknownCommand, 57},   {dos::kDataError, 57},
-    {dos::kBadRequest, 57},      {dos::kSeekError, 57},        {dos::kUnknownMedia, 72},
-    {dos::kSectorNotFound, 57},  {dos::kOutOfPaper, 27},       {dos::kWriteFault, 25},
-    {dos::kReadFault, 57},       {dos::kGeneralFailure, 57},   {dos::kSharingViolation, 86},
-    {dos::kLockViolation, 85},
+    {dos::kFileNotFound, errors::kFileNotFound},
+    {dos::kPathNotFound, errors::kPathNotFound},
+    {dos::kTooManyOpenFiles, errors::kTooManyOpenFiles},
+    {dos::kAccessDenied, errors::kAccessDenied},
+    {dos::kInvalidHandle, errors::kBadHandle},
+    {dos::kInvalidDrive, errors::kInvalidDrive},
+    {dos::kNotSameDevice, errors::kNotSameDevice},
+    {dos::kWriteProtected, errors::kWriteProtected},
+    {dos::kUnknownUnit, errors::kUnknownUnit},
+    {dos::kDriveNotReady, errors::kDriveNotReady},
+    {dos::kUnknownCommand, errors::kDeviceError},
+    {dos::kDataError, errors::kDeviceError},
+    {dos::kBadRequest, errors::kDeviceError},
+    {dos::kSeekError, errors::kDeviceError},
+    {dos::kUnknownMedia, errors::kUnknownMedia},
+    {dos::kSectorNotFound, errors::kDeviceError},
+    {dos::kOutOfPaper, errors::kOutOfPaper},
+    {dos::kWriteFault, errors::kWriteFault},
+    {dos::kReadFault, errors::kDeviceError},
+    {dos::kGeneralFailure, errors::kDeviceError},
+    {dos::kSharingViolation, errors::kSharingViolation},
+    {dos::kLockViolation, errors::kLockViolation},
 };
 
 // Starts a file operation: the error number speaks of this one alone.
 bool start(std::string_view name) {
   error = 0;
   if (name.empty() || name.size() > kNameLimit) {
-    error = 64;
+    error = errors::kBadFileName;
     return false;
   }
   return true;
@@ -99,7 +114,7 @@ void set_error_number(uint16_t number) { error = number; }
 uint16_t error_for(uint16_t dos_code) {
   for (const ErrorRow& row : kErrorTable)
     if (row.dos == dos_code) return row.number;
-  return 127;
+  return errors::kOtherFailure;
 }
 
 int file_open_read_write(std::string_view name) {
@@ -122,11 +137,11 @@ void file_create(std::string_view name) {
     // A refused create says why only through the file's attributes.
     uint8_t attributes = 0;
     if (!dos::attributes(name, &attributes).ok())
-      error = 67;
+      error = errors::kDirectoryFull;
     else if (attributes & dos::kReadOnly)
-      error = 87;
+      error = errors::kReadOnlyFile;
     else
-      error = 75;
+      error = errors::kAccessDenied;
     return;
   }
   if (failed(status)) return;
@@ -137,11 +152,11 @@ uint32_t file_read(int handle, void* buffer, uint32_t n) {
   error = 0;
   uint32_t got = 0;
   if (n == 0) {
-    error = 83;
+    error = errors::kNothingToMove;
     return 0;
   }
   if (failed(dos::read(handle, buffer, n, &got))) return got;
-  if (got < n) error = 62;
+  if (got < n) error = errors::kPastEndOfFile;
   return got;
 }
 
@@ -149,11 +164,11 @@ uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n) {
   error = 0;
   uint32_t got = 0;
   if (n == 0) {
-    if (!failed(dos::seek(handle, offset))) error = 83;
+    if (!failed(dos::seek(handle, offset))) error = errors::kNothingToMove;
     return 0;
   }
   if (failed(dos::read_at(handle, offset, buffer, n, &got))) return got;
-  if (got < n) error = 62;
+  if (got < n) error = errors::kPastEndOfFile;
   return got;
 }
 
@@ -161,11 +176,11 @@ void file_write(int handle, std::string_view bytes) {
   error = 0;
   uint32_t put = 0;
   if (bytes.empty()) {
-    error = 83;
+    error = errors::kNothingToMove;
     return;
   }
   if (failed(dos::write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &put))) return;
-  if (put < bytes.size()) error = 61;
+  if (put < bytes.size()) error = errors::kDiskFull;
 }
 
 void file_close(int handle) {
