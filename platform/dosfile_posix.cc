@@ -38,15 +38,19 @@ constexpr HostError kHostErrors[] = {
     {EXDEV, kNotSameDevice, false, false},
     {EBUSY, kSharingViolation, false, false},
     {ETXTBSY, kSharingViolation, false, false},
-    // A lease held by another program makes a non-blocking open say EAGAIN.
+    // A lease held by another program makes a non-blocking open say EAGAIN,
+    // which DOS calls a sharing violation. At a read or a write it is a device
+    // (opened non-blocking) with nothing to give or take just now: the transfer
+    // ends short.
     {EAGAIN, kSharingViolation, false, true},
     {EROFS, kWriteProtected, true, false},
     {EIO, kGeneralFailure, true, false},
     {ENXIO, kDriveNotReady, true, false},
     {ENODEV, kDriveNotReady, true, false},
     {ENOMEDIUM, kDriveNotReady, true, false},
-    // A create that finds no room is what DOS calls a full directory: access
-    // denied, with no attributes to read behind it.
+    // A write that finds no room takes fewer bytes, which the frame reports as
+    // a full disk. A create that finds no room is what DOS calls a full
+    // directory: access denied, with no attributes to read behind it.
     {ENOSPC, kAccessDenied, false, true},
     {EDQUOT, kAccessDenied, false, true},
 };
@@ -57,16 +61,20 @@ const HostError* host_error(int err) {
   return nullptr;
 }
 
-Status failure(int err) {
+}  // namespace
+
+Status status_for_errno(int err) {
   const HostError* row = host_error(err);
   if (row == nullptr) return Status{kOther, false};
   return Status{row->code, row->device};
 }
 
-bool short_transfer(int err) {
+bool is_short_transfer(int err) {
   const HostError* row = host_error(err);
   return row != nullptr && row->short_transfer;
 }
+
+namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -88,7 +96,7 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
   struct stat st;
   if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return std::string(part);
   if (errno != ENOENT) {
-    *failed = failure(errno);
+    *failed = status_for_errno(errno);
     return std::string();
   }
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
@@ -118,7 +126,8 @@ Status no_file(const std::string& dir) {
 Status search_parts(std::string_view name, bool creating, std::string* path) {
   if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
     return Status{kInvalidDrive, false};
-  *path = !name.empty() && is_separator(name[0]) ? "/" : "";
+  path->clear();
+  if (!name.empty() && is_separator(name[0])) *path += '/';
   size_t at = 0;
   while (true) {
     while (at < name.size() && is_separator(name[at])) at++;
@@ -189,7 +198,7 @@ Status open_path(const std::string& path, int flags, int* handle) {
   int fd;
   while ((fd = ::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR)
     process::safe_point();
-  if (fd < 0) return failure(errno);
+  if (fd < 0) return status_for_errno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !openable(st)) {
     ::close(fd);
@@ -204,7 +213,7 @@ Status find_file(std::string_view name, struct stat* st) {
   std::string path;
   Status status = resolve(name, false, &path);
   if (!status.ok()) return status;
-  if (stat(path.c_str(), st) != 0) return failure(errno);
+  if (stat(path.c_str(), st) != 0) return status_for_errno(errno);
   if (!S_ISREG(st->st_mode)) return Status{kFileNotFound, false};
   return Status{};
 }
@@ -224,10 +233,10 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
       break;
     } else if (errno == EINTR) {
       process::safe_point();
-    } else if (short_transfer(errno)) {
+    } else if (is_short_transfer(errno)) {
       break;
     } else {
-      return failure(errno);
+      return status_for_errno(errno);
     }
   }
   return Status{};
@@ -238,7 +247,7 @@ Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint3
   *got = 0;
   ssize_t r;
   while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
-  if (r < 0 && !short_transfer(errno)) return failure(errno);
+  if (r < 0 && !is_short_transfer(errno)) return status_for_errno(errno);
   if (r > 0) *got = static_cast<uint32_t>(r);
   return Status{};
 }
@@ -262,7 +271,7 @@ Status open(std::string_view name, Access access, int* handle) {
   // Looked at before the open, so that a FIFO is never opened and a read-only
   // file refuses writing even to root.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return failure(errno);
+  if (stat(path.c_str(), &st) != 0) return status_for_errno(errno);
   if (!openable(st)) return Status{kAccessDenied, false};
   if (access != kReadAccess && S_ISREG(st.st_mode) && read_only(st)) return Status{kAccessDenied, false};
   constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -278,7 +287,7 @@ Status create(std::string_view name, int* handle) {
   if (stat(path.c_str(), &st) == 0) {
     if (!openable(st) || (S_ISREG(st.st_mode) && read_only(st))) return Status{kAccessDenied, false};
   } else if (errno != ENOENT) {
-    return failure(errno);
+    return status_for_errno(errno);
   }
   return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
@@ -293,21 +302,21 @@ Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
 
 Status seek(int handle, uint64_t offset) {
   process::safe_point();
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return failure(errno);
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return status_for_errno(errno);
   return Status{};
 }
 
 Status close(int handle) {
   process::safe_point();
   // After EINTR the descriptor is gone all the same on Linux: never close twice.
-  if (::close(handle) != 0 && errno != EINTR) return failure(errno);
+  if (::close(handle) != 0 && errno != EINTR) return status_for_errno(errno);
   return Status{};
 }
 
 Status length(int handle, uint64_t* size) {
   process::safe_point();
   struct stat st;
-  if (fstat(handle, &st) != 0) return failure(errno);
+  if (fstat(handle, &st) != 0) return status_for_errno(errno);
   *size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }
