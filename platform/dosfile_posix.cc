@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/process.h"
 
 namespace dos {
@@ -78,15 +79,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool equal_upper_cased(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 // The entry of directory dir (a host path, "" for the current one) that part
 // names: itself when it is there, else the first in byte order that equals it
 // upper-cased. Empty when there is none; *failed is set when the host could
@@ -108,7 +100,7 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
   std::string best;
   while (dirent* entry = readdir(listing)) {
     std::string_view entry_name(entry->d_name);
-    if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+    if (ascii::equal_ignoring_case(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
   }
   closedir(listing);
   return best;
@@ -124,7 +116,7 @@ Status no_file(const std::string& dir) {
 
 // Looks a name up part by part.
 Status search_parts(std::string_view name, bool creating, std::string* path) {
-  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
+  if (name.size() >= 2 && name[1] == ':' && ascii::upper(name[0]) >= 'A' && ascii::upper(name[0]) <= 'Z')
     return Status{kInvalidDrive, false};
   path->clear();
   if (!name.empty() && is_separator(name[0])) *path += '/';

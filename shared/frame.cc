@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
@@ -207,23 +208,10 @@ bool file_exists(std::string_view name) {
   return dos::size_by_name(name, &size).ok();
 }
 
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
-
 Text upper_case(std::string_view text) {
   Text result(text);
-  for (char& c : result) c = upper(c);
+  for (char& c : result) c = ascii::upper(c);
   return result;
-}
-
-bool equals_upper_cased(std::string_view text, std::string_view upper_text) {
-  if (text.size() != upper_text.size()) return false;
-  for (size_t i = 0; i < text.size(); i++)
-    if (upper(text[i]) != upper_text[i]) return false;
-  return true;
 }
 
 int search(std::string_view text, std::string_view wanted) {

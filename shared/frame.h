@@ -54,9 +54,6 @@ uint16_t error_for(uint16_t dos_code);
 // Text rules: equality is ==; upper-casing changes a to z only; search counts
 // from 1 and gives 0 when not found.
 Text upper_case(std::string_view text);
-// Whether text upper-cased equals upper, which is upper-cased already; stops
-// at the first byte that differs.
-bool equals_upper_cased(std::string_view text, std::string_view upper);
 int search(std::string_view text, std::string_view wanted);
 
 // Clean-up handlers, run latest first when the run ends, by whatever path.

@@ -136,9 +136,6 @@ TEST(Frame, DriveNotReadyIs71AtOnce) {
 TEST(Frame, TextRules) {
   EXPECT_EQ(upper_case("abc xyz{`\xe4"), "ABC XYZ{`\xe4");
   EXPECT_NE(std::string("name"), upper_case("name"));
-  EXPECT_TRUE(equals_upper_cased("jOe\xe4", "JOE\xe4"));
-  EXPECT_FALSE(equals_upper_cased("joe\xe4", "JOE\xc4"));
-  EXPECT_FALSE(equals_upper_cased("joe", "JOE "));
   EXPECT_EQ(search("/i/B/t", "/B"), 3);
   EXPECT_EQ(search("/i", "/I"), 0);
 }
