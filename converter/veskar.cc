@@ -46,8 +46,7 @@ int veskar_run(int argc, const char* const* argv) {
   LineArray door;
   int handle = -1;
   if (!door_read(door)) {
-    print_text("Error reading ");
-    print_line(kDoorInfoFile);
+    print_read_error(kDoorInfoFile);
   } else {
     file_create(kDropFile);  // empties an old drop file; a failure here meets the open
     handle = file_open_read_write(kDropFile);

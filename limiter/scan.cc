@@ -44,8 +44,7 @@ bool scan_for_player(const LineArray& config, int current, std::string_view name
     int64_t size = file_size_by_name(path);  // taken just before the open
     int handle = file_open_read(path);
     if (error_number() != 0) {
-      print_text("Error reading ");
-      print_line(path);
+      print_read_error(path);
       continue;
     }
     bool found = holds_player(handle, size, wanted);

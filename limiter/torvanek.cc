@@ -33,11 +33,6 @@ LineArray config;
 KeptText caller_name;  // kept after the door information lines are freed
 bool graphics = false;
 
-void read_error(const char* name) {
-  print_text("Error reading ");
-  print_line(name);
-}
-
 void failure(const char* message) {
   print_line("");
   print_line(message);
@@ -63,7 +58,7 @@ bool refused() {
 
   int16_t count = Load(kConfigFile);
   if (error_number() != 0) {
-    read_error(kConfigFile);
+    print_read_error(kConfigFile);
     return true;
   }
   if (count < kLinesBeforeGames + 2) {
@@ -75,7 +70,7 @@ bool refused() {
   if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
   if (error_number() == 0) Fill(config);
   if (error_number() != 0) {
-    read_error(kConfigFile);
+    print_read_error(kConfigFile);
     return true;
   }
 
@@ -91,7 +86,7 @@ bool refused() {
   for (const char* line : kGreeting) caller_output(line);
 
   if (!read_door_information()) {
-    read_error(kDoorInfoFile);
+    print_read_error(kDoorInfoFile);
     return true;
   }
 

@@ -109,6 +109,12 @@ void print_line(std::string_view text) {
   console::write(line.data(), line.size());
 }
 
+void print_read_error(std::string_view name) {
+  std::string line = "Error reading ";
+  line += name;
+  print_line(line);
+}
+
 uint16_t error_number() { return error; }
 void set_error_number(uint16_t number) { error = number; }
 

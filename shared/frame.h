@@ -23,6 +23,8 @@ std::string_view command_line();
 // Console output: never fails, never touches the error number.
 void print_line(std::string_view text);  // text, then CR LF
 void print_text(std::string_view text);  // text alone; the line goes on
+// The one message that names a file: "Error reading ", the name, CR LF.
+void print_read_error(std::string_view name);
 
 // The error number: 0 when the last file operation succeeded.
 uint16_t error_number();

@@ -58,6 +58,15 @@ TEST(Frame, ConsoleLinesEndWithCrLf) {
   EXPECT_EQ(error_number(), 53);  // printing leaves the error number alone
 }
 
+TEST(Frame, AReadErrorIsOneLineNamingTheFile) {
+  ConsoleCapture console;
+  set_error_number(53);
+  print_read_error("GAMES/ONE\\USER.SR");
+  print_read_error(std::string("A\0b\xe4", 4));
+  EXPECT_EQ(console.text(), "Error reading GAMES/ONE\\USER.SR\r\nError reading " + std::string("A\0b\xe4", 4) + "\r\n");
+  EXPECT_EQ(error_number(), 53);
+}
+
 std::vector<int> order;
 void first() { order.push_back(1); }
 void second() { order.push_back(2); }
