@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
   process::init();
   pc::boot_host();
-  process::set_host_end(pc::shutdown);  // the ttys go back also when a signal ends the run
+  process::set_host_release(pc::shutdown);  // the ttys go back also when a signal ends the run
   process::exit(torvanek_run(argc, argv));
 }

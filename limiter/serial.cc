@@ -32,7 +32,7 @@ struct ComDefault {
 };
 constexpr ComDefault kComDefaults[] = {{0, kCom1Irq}, {0, kCom2Irq}, {kCom3Base, kCom3Irq}, {kCom4Base, kCom4Irq}};
 
-bool line_open = false;  // the port is taken: the close gives it back
+bool port_taken = false;  // the close has registers to give back
 bool handshake = false;
 uint16_t base = 0;
 uint8_t vector_number = 0;
@@ -103,7 +103,7 @@ bool open_port(int irq, int32_t rate) {
   saved_ier = pc::in(base + kUartIer);
   saved_lcr = pc::in(base + kUartLcr);
   saved_mcr = pc::in(base + kUartMcr);
-  line_open = true;
+  port_taken = true;
 
   uint16_t divisor = static_cast<uint16_t>(kRateBase / static_cast<uint32_t>(rate));
   pc::out(base + kUartLcr, kEightNoneOne | kLcrDlab);
@@ -138,7 +138,7 @@ bool ready_to_send() {
 }  // namespace
 
 void serial_open(int16_t port) {
-  if (line_open || port < 1 || port > 4) return;
+  if (port_taken || port < 1 || port > 4) return;
   const ComDefault& com = kComDefaults[port - 1];
   base = pc::bios_word(static_cast<uint16_t>(kBiosComTable + 2 * (port - 1)));
   if (base == 0) base = com.base;
@@ -148,15 +148,15 @@ void serial_open(int16_t port) {
 
   saved_divisor = read_divisor();
   if (saved_divisor == 0) return;
-  at_end(serial_close);
+  add_clean_up_handler(serial_close);
   if (!open_port(irq, static_cast<int32_t>(kRateBase / saved_divisor))) return;
   if (!(pc::in(base + kUartMsr) & kMsrDcd)) serial_close();
 }
 
-bool serial_is_open() { return line_open; }
+bool serial_is_open() { return port_taken; }
 
 void serial_send(std::string_view bytes) {
-  if (!line_open) return;
+  if (!port_taken) return;
   for (char byte : bytes) {
     uint32_t start = pc::ticks();
     while (!ready_to_send())
@@ -166,7 +166,7 @@ void serial_send(std::string_view bytes) {
 }
 
 void serial_close() {
-  if (!line_open) return;
+  if (!port_taken) return;
   pc::disable_interrupts();
   pc::out(base + kUartIer, saved_ier);
   if (vector_hooked) {
@@ -178,12 +178,12 @@ void serial_close() {
   pc::enable_interrupts();
   dos::release(receive_buffer);
   receive_buffer = nullptr;
-  line_open = false;
+  port_taken = false;
 }
 
 void caller_output(std::string_view text) {
   print_line(text);
-  if (!line_open) return;
+  if (!port_taken) return;
   std::string bytes(text);
   bytes += "\r\n";
   serial_send(bytes);

@@ -17,8 +17,10 @@ namespace {
 
 constexpr uint32_t kStringSpace = 49152;
 constexpr const char* kConfigFile = "TORVANEK.CFG";
-constexpr int kPortLine = 1;
-constexpr int kNoticeLine = 2;
+// Lines of TORVANEK.CFG, numbered from 1 as in its line array: the number of
+// the caller's COM port, the notice files' name, then one game a line.
+constexpr int kPortNumberLine = 1;
+constexpr int kNoticeNameLine = 2;
 constexpr int kLinesBeforeGames = 2;
 
 constexpr const char* kGreeting[] = {
@@ -48,9 +50,10 @@ bool read_door_information() {
   return caller_name.assign(name);
 }
 
-// Everything up to the end; true when the caller must not enter the game,
-// because the caller plays elsewhere or the limiter failed.
-bool refused() {
+// The whole run up to the close of the serial line and the end; true when
+// the caller is kept out of the game, because the caller plays elsewhere or the
+// limiter failed.
+bool run_limiter() {
   if (command_line().empty()) {
     failure("Usage: TORVANEK gamenumber");
     return true;
@@ -80,7 +83,7 @@ bool refused() {
     return true;
   }
 
-  int16_t port = number_from_text(config[kPortLine]);
+  int16_t port = number_from_text(config[kPortNumberLine]);
   if (port != 0) serial_open(port);
 
   for (const char* line : kGreeting) caller_output(line);
@@ -91,7 +94,7 @@ bool refused() {
   }
 
   if (!scan_for_player(config, game + kLinesBeforeGames, caller_name.str())) return false;
-  show_refusal_notice(config[kNoticeLine], graphics);
+  show_refusal_notice(config[kNoticeNameLine], graphics);
   return true;
 }
 
@@ -103,7 +106,7 @@ int torvanek_run(int argc, const char* const* argv) {
   config.release();
   caller_name.assign("");
   frame_start(argc, argv, kStringSpace);
-  bool refuse = refused();
+  bool kept_out = run_limiter();
   serial_close();
-  return frame_end(refuse ? 50 : 0);
+  return frame_end(kept_out ? 50 : 0);
 }

@@ -106,9 +106,10 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
   return best;
 }
 
-// A name that ends with a separator names no file: the file is not found in
-// the directory it names, or the path is not found when that is no directory.
-Status no_file(const std::string& dir) {
+// A name whose last part is empty (it ends with a separator) names no file:
+// the file is not found in the directory it names, or the path is not found
+// when that is no directory.
+Status status_of_empty_part(const std::string& dir) {
   struct stat st;
   if (dir.empty() || stat(dir.c_str(), &st) == 0) return Status{kFileNotFound, false};
   return Status{kPathNotFound, false};
@@ -125,7 +126,7 @@ Status search_parts(std::string_view name, bool creating, std::string* path) {
     while (at < name.size() && is_separator(name[at])) at++;
     size_t end = at;
     while (end < name.size() && !is_separator(name[end])) end++;
-    if (at == end) return no_file(*path);
+    if (at == end) return status_of_empty_part(*path);
     std::string_view part = name.substr(at, end - at);
     bool last = end == name.size();
     Status failed;

@@ -1,6 +1,6 @@
 // The host's machine: COMn is the tty /dev/ttyS(n-1). A port whose character
 // device exists gets its standard base address in the COM table and an 8250
-// whose line is the tty bridge; the tty itself is opened only when the program
+// whose wire is the tty bridge; the tty itself is opened only when the program
 // first touches that UART, so booting opens nothing.
 #include <sys/stat.h>
 
@@ -17,8 +17,8 @@ namespace {
 // COMn is the tty /dev/ttyS(n-1).
 std::string com_path(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
 
-// The UARTs keep pointers to their lines for the whole run.
-TtyBridge host_lines[] = {TtyBridge(com_path(1)), TtyBridge(com_path(2)), TtyBridge(com_path(3)), TtyBridge(com_path(4))};
+// The UARTs keep pointers to their wires for the whole run.
+TtyBridge host_wires[] = {TtyBridge(com_path(1)), TtyBridge(com_path(2)), TtyBridge(com_path(3)), TtyBridge(com_path(4))};
 
 }  // namespace
 
@@ -30,6 +30,6 @@ void pc::boot_host() {
     struct stat st;
     if (stat(com_path(n).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
     pc::set_com_word(n, com.base);
-    pc::attach_uart(com.base, com.irq, &host_lines[n - 1]);
+    pc::attach_uart(com.base, com.irq, &host_wires[n - 1]);
   }
 }

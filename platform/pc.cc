@@ -77,7 +77,7 @@ void deliver() {
   }
 }
 
-// After every access: the UARTs see their lines again and may interrupt.
+// After every access: the UARTs see their wires again and may interrupt.
 void after_access() {
   poll_uarts();
   deliver();
@@ -148,8 +148,8 @@ void set_vector(uint8_t number, Isr isr) { vectors[number] = isr; }
 
 }  // namespace pc
 
-// Forgets any UARTs without detaching their lines: those may be gone (a test's
-// fake). pc::shutdown() is what gives lines back.
+// Forgets any UARTs without detaching their wires: those may be gone (a test's
+// fake). pc::shutdown() is what gives wires back.
 void pc::reset(Clock* clock) {
   slot_count = 0;
   std::memset(bios_area, 0, sizeof bios_area);
@@ -169,14 +169,14 @@ void pc::set_com_word(int com, uint16_t base) {
 }
 
 // A second UART at the same base takes the place of the first.
-void pc::attach_uart(uint16_t base, int irq, Wire* line) {
+void pc::attach_uart(uint16_t base, int irq, Wire* wire) {
   int i = 0;
   while (i < slot_count && slots[i].base != base) ++i;
   if (i == kMaxUarts) return;
   if (i == slot_count) ++slot_count;
   slots[i].base = base;
   slots[i].irq = irq;
-  uart::init(&slots[i].uart, line);
+  uart::init(&slots[i].uart, wire);
 }
 
 void pc::shutdown() {

@@ -336,7 +336,7 @@ TEST_P(SafePointDeathTest, ARecordedSignalEndsTheRunAtTheAccess) {
       {
         pc::reset(nullptr);
         process::init();
-        process::set_signal_cleanup(ending_action);
+        process::set_clean_up_on_signal(ending_action);
         raise(SIGTERM);
         GetParam().access();
         _exit(0);

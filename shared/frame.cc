@@ -86,7 +86,7 @@ void frame_start(int argc, const char* const* argv, uint32_t string_space) {
   strspace_init(string_space);
   error = 0;
   handlers.clear();
-  process::set_signal_cleanup(run_handlers);
+  process::set_clean_up_on_signal(run_handlers);
 
   std::string tail;
   for (int i = 1; i < argc; i++) {
@@ -225,7 +225,7 @@ int search(std::string_view text, std::string_view wanted) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 
-void at_end(void (*handler)()) { handlers.push_back(handler); }
+void add_clean_up_handler(void (*handler)()) { handlers.push_back(handler); }
 
 int frame_end(int status) {
   // A signal that arrives now waits until every handler has run whole; then

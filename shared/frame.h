@@ -4,7 +4,8 @@
 //
 // A run starts with frame_start() and ends with frame_end(), which runs the
 // clean-up handlers (latest first) and returns the exit status for main() to
-// end the process with.
+// end the process with; a signal runs the same handlers at a safe point
+// instead. platform/process.h says what runs when, in which order.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -58,7 +59,10 @@ uint16_t error_for(uint16_t dos_code);
 Text upper_case(std::string_view text);
 int search(std::string_view text, std::string_view wanted);
 
-// Clean-up handlers, run latest first when the run ends, by whatever path.
-void at_end(void (*handler)());
-// Runs the clean-up handlers and returns status.
+// Registers a clean-up handler: the handlers run latest first, each once, when
+// the run ends by frame_end() or by a signal.
+void add_clean_up_handler(void (*handler)());
+// The run's own end: runs the clean-up handlers and returns status for main()
+// to hand to process::exit(). A signal that arrives meanwhile waits until the
+// last handler has run, and then ends the run itself.
 int frame_end(int status);

@@ -74,8 +74,8 @@ void second() { order.push_back(2); }
 TEST(Frame, CleanUpHandlersRunLatestFirstAndOnce) {
   command_line_of({});
   order.clear();
-  at_end(first);
-  at_end(second);
+  add_clean_up_handler(first);
+  add_clean_up_handler(second);
   EXPECT_EQ(frame_end(50), 50);
   EXPECT_EQ(frame_end(0), 0);
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
@@ -89,7 +89,7 @@ TEST(Frame, CleanUpHandlersRunWhenKilled) {
   if (child == 0) {
     process::init();
     command_line_of({});
-    at_end(mark);
+    add_clean_up_handler(mark);
     kill(getpid(), SIGTERM);
     print_line("safe point");  // the console write is where the signal is acted on
     _exit(0);
@@ -115,8 +115,8 @@ TEST(Frame, ASignalDuringTheCleanUpWaitsForItsEnd) {
   if (child == 0) {
     process::init();
     command_line_of({});
-    at_end(print_a);
-    at_end(signalled_b);
+    add_clean_up_handler(print_a);
+    add_clean_up_handler(signalled_b);
     frame_end(0);
     print_line("after the end");
     _exit(0);
