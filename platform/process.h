@@ -5,10 +5,11 @@
 //
 //   by its own end   The program calls frame_end(status) (shared/frame.h): the
 //                    clean-up handlers registered with add_clean_up_handler()
-//                    run, latest first, while signals are held; then main()
-//                    calls process::exit(status): the host release runs, and
-//                    the process ends with the status (or, when a signal came
-//                    meanwhile, by that signal).
+//                    run, latest first, while signals are held (one that came
+//                    meanwhile ends the run by itself once they are done);
+//                    then main() calls process::exit(status): the host release
+//                    runs, and the process ends with the status, or by a
+//                    signal that came during the release.
 //   by a signal      The signal handler only records it. At the next safe point
 //                    (a port access, tick read, console write or file
 //                    operation) the clean-up set by set_clean_up_on_signal()
@@ -20,7 +21,6 @@
 // puts the port's registers back); the host release, set by main() with
 // set_host_release(), is what the host itself gives back after them (the
 // virtual PC's wires: the ttys drained and their termios restored).
-#pragma once
 #pragma once
 
 namespace process {
