@@ -115,32 +115,38 @@ Status status_of_empty_part(const std::string& dir) {
   return Status{kPathNotFound, false};
 }
 
+// A drive prefix such as C: names a drive the host does not have.
+bool has_drive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && ascii::upper(name[0]) >= 'A' && ascii::upper(name[0]) <= 'Z';
+}
+
+// The next part of a name from *at on, *at moved past it: a run of separators
+// before it counts as one. Empty when the name ends first.
+std::string_view next_part(std::string_view name, size_t* at) {
+  while (*at < name.size() && is_separator(name[*at])) ++*at;
+  size_t start = *at;
+  while (*at < name.size() && !is_separator(name[*at])) ++*at;
+  return name.substr(start, *at - start);
+}
+
 // Looks a name up part by part.
 Status search_parts(std::string_view name, bool creating, std::string* path) {
-  if (name.size() >= 2 && name[1] == ':' && ascii::upper(name[0]) >= 'A' && ascii::upper(name[0]) <= 'Z')
-    return Status{kInvalidDrive, false};
+  if (has_drive(name)) return Status{kInvalidDrive, false};
   path->clear();
   if (!name.empty() && is_separator(name[0])) *path += '/';
   size_t at = 0;
   while (true) {
-    while (at < name.size() && is_separator(name[at])) at++;
-    size_t end = at;
-    while (end < name.size() && !is_separator(name[end])) end++;
-    if (at == end) return status_of_empty_part(*path);
-    std::string_view part = name.substr(at, end - at);
-    bool last = end == name.size();
+    std::string_view part = next_part(name, &at);
+    if (part.empty()) return status_of_empty_part(*path);
+    bool last = at == name.size();
     Status failed;
     std::string found = find_part(*path, part, &failed);
     if (!failed.ok()) return failed;
-    if (found.empty()) {
-      if (!last) return Status{kPathNotFound, false};
-      if (!creating) return Status{kFileNotFound, false};
-      found = part;
-    }
-    *path += found;
+    if (found.empty() && !last) return Status{kPathNotFound, false};
+    if (found.empty() && !creating) return Status{kFileNotFound, false};
+    *path += found.empty() ? std::string(part) : found;  // a file to create keeps the name as written
     if (last) return Status{};
     *path += '/';
-    at = end;
   }
 }
 
