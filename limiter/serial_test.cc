@@ -4,15 +4,20 @@
 #include "limiter/serial.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/fake_wire.h"
 #include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "platform/process.h"
 #include "shared/frame.h"
 #include "tests/console_capture.h"
 
@@ -312,6 +317,7 @@ TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
 struct RefusedCase {
   const char* what;
   void (*arrange)(FakeWire& line, uint16_t base);
+  bool uart = true;  // false: the BIOS table names an address where no UART is
 };
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
@@ -321,7 +327,11 @@ class Refused : public SerialLine, public ::testing::WithParamInterface<RefusedC
 // output goes to the console only.
 TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   const RefusedCase& c = GetParam();
-  FakeWire& line = com(1);
+  FakeWire& line = lines[0];
+  if (c.uart)
+    com(1);
+  else
+    pc::set_com_word(1, kCom1Base);
   c.arrange(line, kCom1Base);
   Machine before = line.opens ? machine(kCom1Base) : Machine{};
   size_t moves = line.pins.size(), formats = line.formats.size();
@@ -347,18 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](FakeWire&, uint16_t base) { pc::out(base + kUartLcr, 0x83); }},
                       RefusedCase{"the line cannot be had", [](FakeWire& line, uint16_t) { line.opens = false; }},
                       RefusedCase{"divisor 0", [](FakeWire& line, uint16_t) { line.start.divisor = 0; }},
-                      RefusedCase{"no memory for the receive buffer", [](FakeWire&, uint16_t) { dos::memory_init(0); }}));
-
-TEST_F(SerialLine, NoUartAtTheAddress) {
-  pc::set_com_word(1, kCom1Base);
-  serial_open(1);
-  EXPECT_FALSE(serial_is_open());
-  caller_output("Hello");
-  EXPECT_EQ(console.text(), "Hello\r\n");
-  EXPECT_EQ(pc::in(kPicMask), 0xB8);
-  EXPECT_EQ(pc::vector(kIrq4Vector), nullptr);
-  EXPECT_TRUE(interrupts_enabled(lines[1]));
-}
+                      RefusedCase{"no memory for the receive buffer",
+                                  [](FakeWire&, uint16_t) { dos::memory_init(0); }},
+                      RefusedCase{"no UART at the address", [](FakeWire&, uint16_t) {}, false}));
 
 TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
   com(1);
@@ -393,7 +394,8 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
 }
 
 // The limit is 90 ticks to the tick: a line free again by the 90th tick of the
-// wait takes the byte, one that stays busy longer loses the rest of the text.
+// wait takes the byte and the rest of the text after it, one that stays busy
+// longer loses the whole rest of the text.
 TEST_F(SerialLine, TheLimitIsNinetyTicks) {
   SlowLine& line = slow;
   line.clock = &clock;
@@ -403,29 +405,145 @@ TEST_F(SerialLine, TheLimitIsNinetyTicks) {
   ASSERT_TRUE(serial_is_open());
   struct {
     uint32_t busy_for;
-    bool sent;
-  } cases[] = {{89, true}, {90, true}, {91, false}, {120, false}};
+    const char* text;
+    const char* sent;
+  } cases[] = {{80, "Slow\r\n", "Slow\r\n"}, {89, "A", "A"}, {90, "AB", "AB"}, {91, "AB", ""}, {120, "A", ""}};
   for (const auto& c : cases) {
     line.sent.clear();
     clock.step = 0;
-    uint32_t start = clock.now;  // the tick of the byte's first wait
+    uint32_t start = clock.now;  // the tick of the first byte's first wait
     line.ready_at = start + c.busy_for;
     clock.step = 1;
-    serial_send("A");
-    EXPECT_EQ(line.sent == "A", c.sent) << c.busy_for;
+    serial_send(c.text);
+    EXPECT_EQ(line.sent, c.sent) << c.busy_for;
   }
 }
 
-TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
-  SlowLine& line = slow;
-  line.clock = &clock;
+// A wire that raises SIGHUP, the BBS hanging up, at its n-th look at the
+// modem's inputs. The UART looks at them at every port access, so the signal
+// arrives in the middle of whatever the serial code is doing there.
+struct HangingUpWire : FakeWire {
+  int looks = 0;
+  int hang_up_at = 0;  // 0: never
+  uint8_t modem_inputs() override {
+    if (++looks == hang_up_at) kill(getpid(), SIGHUP);
+    return FakeWire::modem_inputs();
+  }
+};
+
+HangingUpWire hanging_up;
+FakeClock open_clock;
+int report_fd = -1;
+
+// What the end of a run must give back: the port's registers, the 8259 mask,
+// the vectors, and DTR and RTS on the wire.
+std::string port_state() {
+  std::ostringstream out;
+  out << machine(kCom1Base) << ", RTS " << (rts_on(hanging_up) ? "on" : "off")
+      << (dtr_never_fell(hanging_up) ? "" : ", DTR fell");
+  return out.str();
+}
+
+// COM1 as a BBS may leave it: 7E1 at a divisor that 115200 / rate does not
+// give back, RTS off, IRQ4 masked with no vector. Returns its state; the
+// looks start counting after it.
+std::string set_up_com1(int hang_up_at) {
+  frame_start(0, nullptr, 49152);
+  dos::memory_init();
+  pc::reset(&open_clock);
+  hanging_up = HangingUpWire{};
+  hanging_up.start = {1000, 0x1A, 0x09};
   pc::set_com_word(1, kCom1Base);
-  pc::attach_uart(kCom1Base, kCom1Irq, &line);
+  pc::attach_uart(kCom1Base, kCom1Irq, &hanging_up);
+  std::string before = port_state();
+  hanging_up.looks = 0;
+  hanging_up.hang_up_at = hang_up_at;
+  return before;
+}
+
+// What the wire itself was told: a speed or framing, DTR or RTS.
+std::string wire_heard() {
+  return std::to_string(hanging_up.formats.size()) + " formats, " + std::to_string(hanging_up.pins.size()) + " pins";
+}
+
+// The host's end in the child, after the clean-up handlers: what they left.
+void report_after_clean_up() {
+  std::string after = port_state() + "\n" + wire_heard();
+  write(report_fd, after.data(), after.size());
+}
+
+struct SignalledRun {
+  int status = 0;
+  std::string before, after, heard;
+};
+
+// serial_open(1) in a child that the signal strikes at look n of the open.
+SignalledRun open_hung_up_at(int n) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    report_fd = fds[1];
+    signal(SIGHUP, SIG_DFL);
+    process::init();
+    std::string before = set_up_com1(n) + "\n";
+    write(report_fd, before.data(), before.size());
+    process::set_host_release(report_after_clean_up);
+    serial_open(1);
+    process::safe_point();  // a signal at the open's last look is acted on here
+    _exit(3);
+  }
+  close(fds[1]);
+  std::string report;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(got));
+  close(fds[0]);
+  SignalledRun run;
+  waitpid(pid, &run.status, 0);
+  std::istringstream lines(report);
+  std::getline(lines, run.before);
+  std::getline(lines, run.after);
+  std::getline(lines, run.heard);
+  return run;
+}
+
+// The BBS hangs up while the port is being opened: the run ends by the signal
+// wherever it strikes. From the first access after the rate was read to the
+// carrier test, the clean-up gives the port back as it was and DTR never
+// falls. While the rate is read the port is only probed, not yet taken: a
+// signal there may leave DLAB set in the UART, which the wire never hears of,
+// so the line keeps its speed, framing, DTR and RTS.
+TEST_F(SerialLine, ASignalDuringTheOpenStillGivesThePortBack) {
+  // The looks of reading the rate alone (no receive buffer: the open stops
+  // there), and of the whole open.
+  set_up_com1(0);
+  dos::memory_init(0);
+  serial_open(1);
+  ASSERT_FALSE(serial_is_open());
+  const int rate_read = hanging_up.looks;
+  std::string before = set_up_com1(0);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
-  line.ready_at = clock.now + 80;
-  caller_output("Slow");
-  EXPECT_EQ(line.sent, "Slow\r\n");
+  const int opened = hanging_up.looks;
+  ASSERT_NE(port_state(), before) << "the open changes what the close must give back";
+  serial_close();
+  ASSERT_LT(rate_read, opened);
+
+  for (int n = 1; n <= opened; n++) {
+    SCOPED_TRACE("SIGHUP at look " + std::to_string(n) + " of " + std::to_string(opened) + ", the rate read by " +
+                 std::to_string(rate_read));
+    SignalledRun run = open_hung_up_at(n);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "exit status " << WEXITSTATUS(run.status);
+    EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+    EXPECT_EQ(run.before, before);
+    if (n <= rate_read) {
+      EXPECT_EQ(run.heard, "0 formats, 0 pins");
+    } else {
+      EXPECT_EQ(run.after, before);
+    }
+  }
 }
 
 struct TypedCase {
