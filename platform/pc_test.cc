@@ -44,7 +44,8 @@ void leave_pending_4() { calls.push_back(4); }
 void drain_4() {
   calls.push_back(4);
   pc::in(isr_base + kUartIir);
-  while (pc::in(isr_base + kUartLsr) & kLsrDataReady) received.push_back(static_cast<char>(pc::in(isr_base + kUartRbr)));
+  while (pc::in(isr_base + kUartLsr) & kLsrDataReady)
+    received.push_back(static_cast<char>(pc::in(isr_base + kUartRbr)));
   pc::out(kPicCommand, kPicEndOfInterrupt);
 }
 // Makes IRQ3 pending from inside IRQ4's routine and touches a port.

@@ -316,7 +316,8 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     EXPECT_EQ(pc::bios_word(2 * n), device ? ibm_pc::kComPorts[n].base : 0);
     if (!device) {
-      EXPECT_EQ(pc::in(ibm_pc::kComPorts[n].base + ibm_pc::kUartLcr), 0xFF);  // never asked where a device is: that would open it
+      // Never asked where a device is: that would open it.
+      EXPECT_EQ(pc::in(ibm_pc::kComPorts[n].base + ibm_pc::kUartLcr), 0xFF);
     }
   }
   pc::shutdown();
