@@ -18,7 +18,9 @@ namespace {
 constexpr uint16_t kBase = kCom1Base;
 constexpr int kIrq = kCom1Irq;
 constexpr uint8_t kVector = kFirstIrqVector + kIrq;
-constexpr uint16_t kEmptyPorts[] = {0x2F8, 0x2FD, 0x2FE, 0x3E8, 0x3EB, 0x2E8, 0x2EC, 0x378};
+// Where no UART is: the other COM ports' registers, and LPT1.
+constexpr uint16_t kEmptyPorts[] = {kCom2Base, kCom2Base + kUartLsr, kCom2Base + kUartMsr, kCom3Base,
+                                    kCom3Base + kUartLcr, kCom4Base, kCom4Base + kUartMcr, 0x378};
 
 FakeWire the_line;
 FakeClock the_clock;
