@@ -33,6 +33,37 @@ constexpr const char* kHelp[] = {
     "   /T   Ignore time limit",
 };
 
+// What the switches ask for; each is on when it occurs anywhere in the
+// upper-cased command-line string.
+struct Switches {
+  bool keep_character_set;  // /I
+  bool dte_rate;            // /B
+  bool no_time_limit;       // /T
+};
+
+// Creates DOORFILE.SR empty and writes its seven lines, stopping at the first
+// write that fails; the error number tells how it went. The file is left
+// open: its handle, or -1 when it did not open.
+int write_drop_file(const LineArray& door, const Switches& switches) {
+  file_create(kDropFile);  // empties an old drop file; a failure here meets the open
+  int handle = file_open_read_write(kDropFile);
+  if (error_number() != 0) return handle;
+  const std::string drop_lines[] = {
+      door_caller_name(door),
+      door_graphics(door) ? "1" : "0",
+      switches.keep_character_set ? "-1" : "1",
+      "-1",
+      switches.dte_rate ? door_dte_rate(door) : door_dce_rate(door),
+      door_line6(door),
+      switches.no_time_limit ? "-1" : door_time_limit(door),
+  };
+  for (const std::string& line : drop_lines) {
+    file_write(handle, line + "\r\n");
+    if (error_number() != 0) break;
+  }
+  return handle;
+}
+
 }  // namespace
 
 int veskar_run(int argc, const char* const* argv) {
@@ -50,35 +81,15 @@ int veskar_run(int argc, const char* const* argv) {
     return frame_end(0);
   }
 
-  Text switches = upper_case(command_line());
-  bool keep_character_set = search(switches, "/I") > 0;
-  bool dte_rate = search(switches, "/B") > 0;
-  bool no_time_limit = search(switches, "/T") > 0;
+  Text upper = upper_case(command_line());
+  const Switches switches = {search(upper, "/I") > 0, search(upper, "/B") > 0, search(upper, "/T") > 0};
 
   LineArray door;
   int handle = -1;
-  if (!door_read(door)) {
-    print_text("Error reading ");
-    print_line(door_file_name());
-  } else {
-    file_create(kDropFile);  // empties an old drop file; a failure here meets the open
-    handle = file_open_read_write(kDropFile);
-    if (error_number() == 0) {
-      const std::string drop_lines[] = {
-          door_caller_name(door),
-          door_graphics(door) ? "1" : "0",
-          keep_character_set ? "-1" : "1",
-          "-1",
-          dte_rate ? door_dte_rate(door) : door_dce_rate(door),
-          door_line6(door),
-          no_time_limit ? "-1" : door_time_limit(door),
-      };
-      for (const std::string& line : drop_lines) {
-        file_write(handle, line + "\r\n");
-        if (error_number() != 0) break;
-      }
-    }
-  }
+  if (door_read(door))
+    handle = write_drop_file(door, switches);
+  else
+    print_read_error(door_file_name());
 
   bool failed = error_number() != 0;
   print_line("");

@@ -7,16 +7,20 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "testing/fake_wire.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-constexpr uint16_t kBase = 0x3F8;
-constexpr int kIrq = 4;
-constexpr uint8_t kVector = 0x08 + kIrq;
-constexpr uint16_t kEmptyPorts[] = {0x2F8, 0x2FD, 0x2FE, 0x3E8, 0x3EB, 0x2E8, 0x2EC, 0x378};
-enum { kDll = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScratch = 7 };
+constexpr uint16_t kBase = kCom1Base;
+constexpr int kIrq = kCom1Irq;
+constexpr uint8_t kVector = kFirstIrqVector + kIrq;
+// Where no UART is: the other COM ports' registers, and LPT1.
+constexpr uint16_t kEmptyPorts[] = {kCom2Base, kCom2Base + kUartLsr, kCom2Base + kUartMsr, kCom3Base,
+                                    kCom3Base + kUartLcr, kCom4Base, kCom4Base + kUartMcr, 0x378};
 
 FakeWire the_line;
 FakeClock the_clock;
@@ -35,8 +39,8 @@ struct Shadow {
   bool routine_sends_eoi = true;
 } shadow;
 
-bool dlab() { return shadow.lcr & 0x80; }
-bool loopback() { return shadow.mcr & 0x10; }
+bool dlab() { return shadow.lcr & kLcrDlab; }
+bool loopback() { return shadow.mcr & kMcrLoop; }
 
 void check_read(int reg, uint8_t v) {
   if (!shadow.answers) {
@@ -44,27 +48,27 @@ void check_read(int reg, uint8_t v) {
     return;
   }
   switch (reg) {
-    case kDll:
+    case kUartDll:
       if (dlab()) FUZZ_CHECK(v == (shadow.divisor & 0xFF));
       break;
-    case kIer:
+    case kUartIer:
       FUZZ_CHECK(v == (dlab() ? shadow.divisor >> 8 : shadow.ier));
       FUZZ_CHECK(dlab() || (v & 0xF0) == 0);
       break;
-    case kIir:
+    case kUartIir:
       FUZZ_CHECK(v == 0x01 || v == 0x00 || v == 0x02 || v == 0x04 || v == 0x06);
       break;
-    case kLcr:
+    case kUartLcr:
       FUZZ_CHECK(v == shadow.lcr);
       break;
-    case kMcr:
+    case kUartMcr:
       FUZZ_CHECK((v & 0xE0) == 0);
       FUZZ_CHECK(v == shadow.mcr);
       break;
-    case kLsr:
+    case kUartLsr:
       FUZZ_CHECK((v & 0x80) == 0);
       break;
-    case kMsr: {
+    case kUartMsr: {
       uint8_t m = shadow.mcr;
       uint8_t high = loopback() ? static_cast<uint8_t>((m & 0x02) << 3 | (m & 0x01) << 5 | (m & 0x04) << 4 | (m & 0x08) << 4)
                                 : static_cast<uint8_t>(line->inputs & 0xF0);
@@ -91,14 +95,14 @@ void routine() {
   FUZZ_CHECK((shadow.mcr & 0x08) != 0 && !loopback());  // OUT2 gates the line, and has no pin in loopback
   shadow.depth++;
   for (int served = 0; served < 8; served++) {
-    uint8_t iir = read_reg(kIir);
+    uint8_t iir = read_reg(kUartIir);
     if (iir & 1) break;
-    int reg = iir == 0x06 ? kLsr : iir == 0x04 ? (dlab() ? -1 : kDll) : iir == 0x00 ? kMsr : -1;
+    int reg = iir == 0x06 ? kUartLsr : iir == 0x04 ? (dlab() ? -1 : kUartDll) : iir == 0x00 ? kUartMsr : -1;
     if (reg >= 0) read_reg(reg);
   }
   shadow.depth--;
   if (shadow.routine_sends_eoi) {
-    pc::out(0x20, 0x20);
+    pc::out(kPicCommand, kPicEndOfInterrupt);
   } else {
     shadow.in_service = true;
   }
@@ -136,11 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
         // The shadow first: the write may interrupt before out() returns.
         if (shadow.answers) {
-          if (reg == kDll && dlab()) shadow.divisor = static_cast<uint16_t>((shadow.divisor & 0xFF00) | v);
-          if (reg == kIer && dlab()) shadow.divisor = static_cast<uint16_t>((shadow.divisor & 0x00FF) | v << 8);
-          if (reg == kIer && !dlab()) shadow.ier = v & 0x0F;
-          if (reg == kLcr) shadow.lcr = v;
-          if (reg == kMcr) {
+          if (reg == kUartDll && dlab()) shadow.divisor = static_cast<uint16_t>((shadow.divisor & 0xFF00) | v);
+          if (reg == kUartIer && dlab()) shadow.divisor = static_cast<uint16_t>((shadow.divisor & 0x00FF) | v << 8);
+          if (reg == kUartIer && !dlab()) shadow.ier = v & 0x0F;
+          if (reg == kUartLcr) shadow.lcr = v;
+          if (reg == kUartMcr) {
             shadow.mcr = v & 0x1F;
             may_drive_pins = !(v & 0x10);
           }
@@ -148,15 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pc::out(static_cast<uint16_t>(kBase + reg), v);
         break;
       case 2:
-        FUZZ_CHECK(pc::in(0x21) == shadow.mask);
+        FUZZ_CHECK(pc::in(kPicMask) == shadow.mask);
         break;
       case 3:
         shadow.mask = v;
-        pc::out(0x21, v);
+        pc::out(kPicMask, v);
         break;
       case 4:
         shadow.in_service = false;
-        pc::out(0x20, 0x20);
+        pc::out(kPicCommand, kPicEndOfInterrupt);
         break;
       case 5:
         line->inputs = v & 0xF0;

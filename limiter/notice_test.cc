@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "limiter/serial.h"
+#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
@@ -65,8 +66,8 @@ class Notice : public ::testing::TestWithParam<Case> {
     dos::memory_init();
     clock.step = 1;
     pc::reset(&clock);
-    pc::set_com_word(1, 0x3F8);
-    pc::attach_uart(0x3F8, 4, &line);
+    pc::set_com_word(1, ibm_pc::kCom1Base);
+    pc::attach_uart(ibm_pc::kCom1Base, ibm_pc::kCom1Irq, &line);
     serial_open(1);
   }
   void TearDown() override { serial_close(); }

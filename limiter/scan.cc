@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "shared/frame.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool holds_player(int handle, int64_t size, const Text& wanted) {
     uint32_t got =
         file_read_at(handle, static_cast<uint64_t>(record), bytes.data(), static_cast<uint32_t>(bytes.size()));
     std::fill(bytes.begin() + got, bytes.end(), ' ');  // what a short read does not reach is blank
-    if (equals_upper_cased(bytes, wanted)) return true;
+    if (ascii::equal_ignoring_case(bytes, wanted)) return true;
   }
   return false;
 }
@@ -43,8 +44,7 @@ bool scan_for_player(const LineArray& config, int current, std::string_view name
     int64_t size = file_size_by_name(path);  // taken just before the open
     int handle = file_open_read(path);
     if (error_number() != 0) {
-      print_text("Error reading ");
-      print_line(path);
+      print_read_error(path);
       continue;
     }
     bool found = holds_player(handle, size, wanted);

@@ -7,6 +7,6 @@
 #include "shared/strspace.h"
 
 // config: the lines of TORVANEK.CFG (games on lines 3 to last); current: the
-// current game's line, never scanned. Prints "Error reading " and the path for
-// each player file that does not open, and stops at the first find.
+// current game's line, never scanned. Prints the read-error line with the path
+// for each player file that does not open, and stops at the first find.
 bool scan_for_player(const LineArray& config, int current, std::string_view name);

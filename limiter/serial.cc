@@ -8,29 +8,16 @@
 
 #include <string>
 
+#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-// 8250 registers, offsets from the base address.
-constexpr uint16_t kRbr = 0, kThr = 0, kDll = 0;  // DLL with DLAB set
-constexpr uint16_t kIer = 1, kDlm = 1;            // DLM with DLAB set
-constexpr uint16_t kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
-
-constexpr uint8_t kDlab = 0x80;
-constexpr uint8_t kEightNoneOne = 0x03;
-constexpr uint8_t kLsrDataReady = 0x01, kLsrThre = 0x20;
-constexpr uint8_t kMsrCts = 0x10, kMsrDcd = 0x80;
-constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
-constexpr uint8_t kIerReceived = 0x01;
-
-// The 8259.
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kFirstIrqVector = 0x08;
-
+constexpr uint8_t kEightNoneOne = kLcrEightBits;  // parity and stop bits clear: none, and one
 constexpr uint32_t kRateBase = 115200;
 constexpr int32_t kHandshakeAbove = 2400;
 constexpr uint32_t kSendLimit = 90;  // clock ticks per byte, about 4.9 seconds
@@ -39,16 +26,13 @@ constexpr int kRtsOffAbove = 64;
 
 // COM1 to COM4: the base when the BIOS table holds 0 (none for COM1 and COM2),
 // and the interrupt line the port raises.
-struct ComPort {
-  uint16_t default_base;
+struct ComDefault {
+  uint16_t base;
   int irq;
 };
-constexpr ComPort kComPorts[] = {{0, 4}, {0, 3}, {0x3E8, 4}, {0x2E8, 3}};
-// A COM1 that the BIOS found at COM2's usual address raises COM2's line.
-constexpr uint16_t kSecondaryBase = 0x2F8;
-constexpr int kSecondaryIrq = 3;
+constexpr ComDefault kComDefaults[] = {{0, kCom1Irq}, {0, kCom2Irq}, {kCom3Base, kCom3Irq}, {kCom4Base, kCom4Irq}};
 
-bool line_open = false;  // the port is taken: the close gives it back
+bool port_taken = false;  // the close has registers to give back
 bool handshake = false;
 uint16_t base = 0;
 uint8_t vector_number = 0;
@@ -65,37 +49,37 @@ int received = 0;
 bool rts_dropped = false;
 
 void write_divisor(uint16_t divisor, uint8_t lcr) {
-  pc::out(base + kLcr, lcr | kDlab);
-  pc::out(base + kDll, divisor & 0xFF);
-  pc::out(base + kDlm, divisor >> 8);
-  pc::out(base + kLcr, lcr);
+  pc::out(base + kUartLcr, lcr | kLcrDlab);
+  pc::out(base + kUartDll, divisor & 0xFF);
+  pc::out(base + kUartDlm, divisor >> 8);
+  pc::out(base + kUartLcr, lcr);
 }
 
 // Bytes the caller types: kept until the buffer is full, then dropped. With the
 // handshake the modem is asked to stop once more than half the buffer is held.
 void receive_interrupt() {
-  pc::in(base + kIir);
-  while (pc::in(base + kLsr) & kLsrDataReady) {
-    uint8_t byte = pc::in(base + kRbr);
+  pc::in(base + kUartIir);
+  while (pc::in(base + kUartLsr) & kLsrDataReady) {
+    uint8_t byte = pc::in(base + kUartRbr);
     if (received < kReceiveSize) receive_buffer[received++] = byte;
     if (handshake && received > kRtsOffAbove && !rts_dropped) {
       rts_dropped = true;
-      pc::out(base + kMcr, kMcrDtr | kMcrOut2);
+      pc::out(base + kUartMcr, kMcrDtr | kMcrOut2);
     }
   }
-  pc::out(kPicCommand, kEndOfInterrupt);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
 }
 
 // The divisor the port runs with, leaving the UART as it was found; 0 when no
 // UART answers there (an empty bus reads 0FFh, DLAB set) or DLAB was already set.
 uint16_t read_divisor() {
   pc::disable_interrupts();
-  uint8_t lcr = pc::in(base + kLcr);
+  uint8_t lcr = pc::in(base + kUartLcr);
   uint16_t divisor = 0;
-  if (!(lcr & kDlab)) {
-    pc::out(base + kLcr, lcr | kDlab);
-    if (pc::in(base + kLcr) & kDlab) divisor = pc::in(base + kDll) | pc::in(base + kDlm) << 8;
-    pc::out(base + kLcr, lcr);
+  if (!(lcr & kLcrDlab)) {
+    pc::out(base + kUartLcr, lcr | kLcrDlab);
+    if (pc::in(base + kUartLcr) & kLcrDlab) divisor = pc::in(base + kUartDll) | pc::in(base + kUartDlm) << 8;
+    pc::out(base + kUartLcr, lcr);
   }
   pc::enable_interrupts();
   return divisor;
@@ -116,17 +100,17 @@ bool open_port(int irq, int32_t rate) {
   irq_bit = static_cast<uint8_t>(1 << irq);
 
   pc::disable_interrupts();
-  saved_ier = pc::in(base + kIer);
-  saved_lcr = pc::in(base + kLcr);
-  saved_mcr = pc::in(base + kMcr);
-  line_open = true;
+  saved_ier = pc::in(base + kUartIer);
+  saved_lcr = pc::in(base + kUartLcr);
+  saved_mcr = pc::in(base + kUartMcr);
+  port_taken = true;
 
   uint16_t divisor = static_cast<uint16_t>(kRateBase / static_cast<uint32_t>(rate));
-  pc::out(base + kLcr, kEightNoneOne | kDlab);
-  pc::out(base + kDll, divisor & 0xFF);
-  pc::out(base + kDlm, divisor >> 8);
-  bool answered = pc::in(base + kDll) == (divisor & 0xFF);
-  pc::out(base + kLcr, kEightNoneOne);
+  pc::out(base + kUartLcr, kEightNoneOne | kLcrDlab);
+  pc::out(base + kUartDll, divisor & 0xFF);
+  pc::out(base + kUartDlm, divisor >> 8);
+  bool answered = pc::in(base + kUartDll) == (divisor & 0xFF);
+  pc::out(base + kUartLcr, kEightNoneOne);
   pc::enable_interrupts();
   if (!answered) {
     serial_close();
@@ -140,65 +124,66 @@ bool open_port(int irq, int32_t rate) {
   vector_hooked = true;
   pc::set_vector(vector_number, receive_interrupt);
   pc::out(kPicMask, mask & ~irq_bit);
-  pc::out(base + kMcr, kMcrDtr | kMcrRts | kMcrOut2);
-  pc::out(base + kIer, kIerReceived);
+  pc::out(base + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  pc::out(base + kUartIer, kIerReceived);
   pc::enable_interrupts();
   return true;
 }
 
 bool ready_to_send() {
-  if (!(pc::in(base + kLsr) & kLsrThre)) return false;
-  return !handshake || (pc::in(base + kMsr) & kMsrCts);
+  if (!(pc::in(base + kUartLsr) & kLsrThre)) return false;
+  return !handshake || (pc::in(base + kUartMsr) & kMsrCts);
 }
 
 }  // namespace
 
 void serial_open(int16_t port) {
-  if (line_open || port < 1 || port > 4) return;
-  const ComPort& com = kComPorts[port - 1];
-  base = pc::bios_word(static_cast<uint16_t>(2 * (port - 1)));
-  if (base == 0) base = com.default_base;
+  if (port_taken || port < 1 || port > 4) return;
+  const ComDefault& com = kComDefaults[port - 1];
+  base = pc::bios_word(static_cast<uint16_t>(kBiosComTable + 2 * (port - 1)));
+  if (base == 0) base = com.base;
   if (base == 0) return;
-  int irq = port == 1 && base == kSecondaryBase ? kSecondaryIrq : com.irq;
+  // A COM1 that the BIOS found at COM2's usual address raises COM2's line.
+  int irq = port == 1 && base == kCom2Base ? kCom2Irq : com.irq;
 
   saved_divisor = read_divisor();
   if (saved_divisor == 0) return;
-  at_end(serial_close);
+  add_clean_up_handler(serial_close);
   if (!open_port(irq, static_cast<int32_t>(kRateBase / saved_divisor))) return;
-  if (!(pc::in(base + kMsr) & kMsrDcd)) serial_close();
+  if (!(pc::in(base + kUartMsr) & kMsrDcd)) serial_close();
 }
 
-bool serial_is_open() { return line_open; }
+bool serial_is_open() { return port_taken; }
 
 void serial_send(std::string_view bytes) {
-  if (!line_open) return;
+  if (!port_taken) return;
   for (char byte : bytes) {
     uint32_t start = pc::ticks();
     while (!ready_to_send())
       if (pc::ticks() - start >= kSendLimit) return;
-    pc::out(base + kThr, static_cast<uint8_t>(byte));
+    pc::out(base + kUartThr, static_cast<uint8_t>(byte));
   }
 }
 
 void serial_close() {
-  if (!line_open) return;
+  if (!port_taken) return;
   pc::disable_interrupts();
-  pc::out(base + kIer, saved_ier);
+  pc::out(base + kUartIer, saved_ier);
   if (vector_hooked) {
     if (irq_was_masked) pc::out(kPicMask, pc::in(kPicMask) | irq_bit);
     pc::set_vector(vector_number, saved_vector);
   }
   write_divisor(saved_divisor, saved_lcr);
-  pc::out(base + kMcr, saved_mcr);
+  pc::out(base + kUartMcr, saved_mcr);
   pc::enable_interrupts();
   dos::release(receive_buffer);
   receive_buffer = nullptr;
-  line_open = false;
+  port_taken = false;
 }
 
 void caller_output(std::string_view text) {
   print_line(text);
-  if (!line_open) return;
+  if (!port_taken) return;
   std::string bytes(text);
   bytes += "\r\n";
   serial_send(bytes);

@@ -8,43 +8,47 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/byte_wire.h"
+#include "platform/ibm_pc.h"
 #include "testing/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "platform/process.h"
 #include "shared/frame.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr int kIrqs[] = {4, 3, 4, 3};
-constexpr uint8_t kPicMask = 0x21;
+constexpr uint8_t kIrq3Vector = kFirstIrqVector + 3, kIrq4Vector = kFirstIrqVector + 4;
 
 void other_isr() {}
 
 int probe_calls = 0;
 void probe_isr() {
   probe_calls++;
-  pc::in(0x2F8);
-  pc::out(0x20, 0x20);
+  pc::in(kCom2Base + kUartRbr);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
 }
 
 // Whether the interrupt flag is on: a byte typed on a port of the test's own
 // (COM2's address, IRQ3) reaches its interrupt routine only then.
 bool interrupts_enabled(FakeWire& probe) {
-  pc::attach_uart(0x2F8, 3, &probe);
-  pc::set_vector(0x0B, probe_isr);
-  pc::out(kPicMask, pc::in(kPicMask) & ~0x08);
-  pc::out(0x2F8 + 4, 0x0B);
-  pc::out(0x2F8 + 1, 0x01);
+  pc::attach_uart(kCom2Base, kCom2Irq, &probe);
+  pc::set_vector(kFirstIrqVector + kCom2Irq, probe_isr);
+  pc::out(kPicMask, pc::in(kPicMask) & ~(1 << kCom2Irq));
+  pc::out(kCom2Base + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+  pc::out(kCom2Base + kUartIer, kIerReceived);
   probe.typed.push_back('x');
   probe_calls = 0;
   for (int i = 0; i < 4; i++) pc::ticks();
@@ -68,11 +72,12 @@ std::ostream& operator<<(std::ostream& out, const Machine& m) {
 }
 
 Machine machine(uint16_t base) {
-  uint8_t lcr = pc::in(base + 3);
-  pc::out(base + 3, lcr | 0x80);
-  uint16_t divisor = pc::in(base) | pc::in(base + 1) << 8;
-  pc::out(base + 3, lcr);
-  return {pc::in(base + 1), lcr, pc::in(base + 4), divisor, pc::in(kPicMask), pc::vector(0x0B), pc::vector(0x0C)};
+  uint8_t lcr = pc::in(base + kUartLcr);
+  pc::out(base + kUartLcr, lcr | kLcrDlab);
+  uint16_t divisor = pc::in(base + kUartDll) | pc::in(base + kUartDlm) << 8;
+  pc::out(base + kUartLcr, lcr);
+  return {pc::in(base + kUartIer), lcr, pc::in(base + kUartMcr), divisor, pc::in(kPicMask),
+          pc::vector(kIrq3Vector), pc::vector(kIrq4Vector)};
 }
 
 // RTS as the UART drives it now.
@@ -120,8 +125,8 @@ class SerialLine : public ::testing::Test {
   FakeWire& com(int n, uint16_t divisor = 12) {
     FakeWire& line = lines[n - 1];
     line.start.divisor = divisor;
-    pc::set_com_word(n, kBases[n - 1]);
-    pc::attach_uart(kBases[n - 1], kIrqs[n - 1], &line);
+    pc::set_com_word(n, kComPorts[n - 1].base);
+    pc::attach_uart(kComPorts[n - 1].base, kComPorts[n - 1].irq, &line);
     return line;
   }
   // Bytes the caller typed reach the port at the program's tick reads.
@@ -146,7 +151,7 @@ TEST_P(Rate, OpensAtTheRateFoundWithItsHandshake) {
   FakeWire& line = com(2, c.divisor);
   serial_open(2);
   ASSERT_TRUE(serial_is_open());
-  Machine open = machine(0x2F8);
+  Machine open = machine(kCom2Base);
   EXPECT_EQ(open.divisor, c.divisor);
   EXPECT_EQ(open.lcr, 0x03);
   EXPECT_EQ(open.mcr & 0x0B, 0x0B);
@@ -235,9 +240,11 @@ TEST_P(Wiring, HooksThePortsInterruptAndGivesItBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, Wiring,
-                         ::testing::Values(WiringCase{1, 0x3F8, 0x3F8, 4}, WiringCase{2, 0x2F8, 0x2F8, 3},
-                                           WiringCase{3, 0, 0x3E8, 4}, WiringCase{4, 0, 0x2E8, 3},
-                                           WiringCase{3, 0x3E8, 0x3E8, 4}, WiringCase{1, 0x2F8, 0x2F8, 3}));
+                         ::testing::Values(WiringCase{1, kCom1Base, kCom1Base, 4},
+                                           WiringCase{2, kCom2Base, kCom2Base, 3},
+                                           WiringCase{3, 0, kCom3Base, 4}, WiringCase{4, 0, kCom4Base, 3},
+                                           WiringCase{3, kCom3Base, kCom3Base, 4},
+                                           WiringCase{1, kCom2Base, kCom2Base, 3}));
 
 struct BeforeCase {
   const char* what;
@@ -256,22 +263,22 @@ TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
   FakeWire& line = com(1);
   line.start = c.start;
   if (c.unmasked) {
-    pc::set_vector(0x0C, other_isr);
+    pc::set_vector(kIrq4Vector, other_isr);
     pc::out(kPicMask, 0xB8 & ~0x10);
   }
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   ASSERT_TRUE(serial_is_open()) << c.what;
-  Machine open = machine(0x3F8);
+  Machine open = machine(kCom1Base);
   EXPECT_EQ(open.mcr & 0x0B, 0x0B) << c.what;
   EXPECT_EQ(open.lcr, 0x03) << c.what;
   EXPECT_EQ(open.pic_mask & 0x10, 0) << c.what;
 
   serial_close();
-  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  EXPECT_EQ(machine(kCom1Base), before) << c.what;
   size_t moves = line.pins.size();
   serial_close();
-  EXPECT_EQ(machine(0x3F8), before) << c.what;
+  EXPECT_EQ(machine(kCom1Base), before) << c.what;
   EXPECT_EQ(line.pins.size(), moves) << c.what;
   EXPECT_TRUE(dtr_never_fell(line)) << c.what;
   EXPECT_EQ(rts_on(line), (c.start.mcr & kMcrRts) != 0) << c.what;
@@ -286,12 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
   FakeWire& line = com(1);
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   EXPECT_EQ(frame_end(0), 0);
   EXPECT_FALSE(serial_is_open());
-  EXPECT_EQ(machine(0x3F8), before);
+  EXPECT_EQ(machine(kCom1Base), before);
   EXPECT_TRUE(dtr_never_fell(line));
 }
 
@@ -299,13 +306,13 @@ TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
   FakeWire& line = com(1);
   line.start = {12, 0x1A, 0x09};
   line.inputs = kMsrCts | kMsrDsr;
-  Machine before = machine(0x3F8);
+  Machine before = machine(kCom1Base);
   serial_open(1);
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(console.text(), "Hello\r\n");
-  EXPECT_EQ(machine(0x3F8), before);
+  EXPECT_EQ(machine(kCom1Base), before);
   bool raised_rts = false;
   for (const FakeWire::Pins& pins : line.pins) raised_rts |= pins.rts;
   EXPECT_TRUE(raised_rts) << "the port was opened before the carrier test";
@@ -315,6 +322,7 @@ TEST_F(SerialLine, CarrierOffClosesAtOnceAndSendsNothing) {
 struct RefusedCase {
   const char* what;
   void (*arrange)(FakeWire& line, uint16_t base);
+  bool uart = true;  // false: the BIOS table names an address where no UART is
 };
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
@@ -324,9 +332,13 @@ class Refused : public SerialLine, public ::testing::WithParamInterface<RefusedC
 // output goes to the console only.
 TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   const RefusedCase& c = GetParam();
-  FakeWire& line = com(1);
-  c.arrange(line, 0x3F8);
-  Machine before = line.opens ? machine(0x3F8) : Machine{};
+  FakeWire& line = lines[0];
+  if (c.uart)
+    com(1);
+  else
+    pc::set_com_word(1, kCom1Base);
+  c.arrange(line, kCom1Base);
+  Machine before = line.opens ? machine(kCom1Base) : Machine{};
   size_t moves = line.pins.size(), formats = line.formats.size();
   serial_open(1);
   EXPECT_FALSE(serial_is_open()) << c.what;
@@ -337,30 +349,22 @@ TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
   EXPECT_EQ(line.pins.size(), moves) << c.what;
   EXPECT_EQ(line.formats.size(), formats) << c.what;
   if (line.opens) {
-    EXPECT_EQ(machine(0x3F8), before) << c.what;
+    EXPECT_EQ(machine(kCom1Base), before) << c.what;
   }
   EXPECT_EQ(pc::in(kPicMask), 0xB8) << c.what;
-  EXPECT_EQ(pc::vector(0x0C), nullptr) << c.what;
+  EXPECT_EQ(pc::vector(kIrq4Vector), nullptr) << c.what;
   EXPECT_TRUE(interrupts_enabled(lines[1])) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Refused,
-    ::testing::Values(RefusedCase{"DLAB already set", [](FakeWire&, uint16_t base) { pc::out(base + 3, 0x83); }},
+    ::testing::Values(RefusedCase{"DLAB already set",
+                                  [](FakeWire&, uint16_t base) { pc::out(base + kUartLcr, 0x83); }},
                       RefusedCase{"the line cannot be had", [](FakeWire& line, uint16_t) { line.opens = false; }},
                       RefusedCase{"divisor 0", [](FakeWire& line, uint16_t) { line.start.divisor = 0; }},
-                      RefusedCase{"no memory for the receive buffer", [](FakeWire&, uint16_t) { dos::memory_init(0); }}));
-
-TEST_F(SerialLine, NoUartAtTheAddress) {
-  pc::set_com_word(1, 0x3F8);
-  serial_open(1);
-  EXPECT_FALSE(serial_is_open());
-  caller_output("Hello");
-  EXPECT_EQ(console.text(), "Hello\r\n");
-  EXPECT_EQ(pc::in(kPicMask), 0xB8);
-  EXPECT_EQ(pc::vector(0x0C), nullptr);
-  EXPECT_TRUE(interrupts_enabled(lines[1]));
-}
+                      RefusedCase{"no memory for the receive buffer",
+                                  [](FakeWire&, uint16_t) { dos::memory_init(0); }},
+                      RefusedCase{"no UART at the address", [](FakeWire&, uint16_t) {}, false}));
 
 TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
   com(1);
@@ -377,8 +381,8 @@ TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
 TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   StallingLine& line = stalling;
   line.takes = 2;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   uint32_t start = clock.now;
@@ -395,39 +399,156 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
 }
 
 // The limit is 90 ticks to the tick: a line free again by the 90th tick of the
-// wait takes the byte, one that stays busy longer loses the rest of the text.
+// wait takes the byte and the rest of the text after it, one that stays busy
+// longer loses the whole rest of the text.
 TEST_F(SerialLine, TheLimitIsNinetyTicks) {
   SlowLine& line = slow;
   line.clock = &clock;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
   struct {
     uint32_t busy_for;
-    bool sent;
-  } cases[] = {{89, true}, {90, true}, {91, false}, {120, false}};
+    const char* text;
+    const char* sent;
+  } cases[] = {{80, "Slow\r\n", "Slow\r\n"}, {89, "A", "A"}, {90, "AB", "AB"}, {91, "AB", ""}, {120, "A", ""}};
   for (const auto& c : cases) {
     line.sent.clear();
     clock.step = 0;
-    uint32_t start = clock.now;  // the tick of the byte's first wait
+    uint32_t start = clock.now;  // the tick of the first byte's first wait
     line.ready_at = start + c.busy_for;
     clock.step = 1;
-    serial_send("A");
-    EXPECT_EQ(line.sent == "A", c.sent) << c.busy_for;
+    serial_send(c.text);
+    EXPECT_EQ(line.sent, c.sent) << c.busy_for;
   }
 }
 
-TEST_F(SerialLine, AWaitUnderTheLimitStillSends) {
-  SlowLine& line = slow;
-  line.clock = &clock;
-  pc::set_com_word(1, 0x3F8);
-  pc::attach_uart(0x3F8, 4, &line);
+// A wire that raises SIGHUP, the BBS hanging up, at its n-th look at the
+// modem's inputs. The UART looks at them at every port access, so the signal
+// arrives in the middle of whatever the serial code is doing there.
+struct HangingUpWire : FakeWire {
+  int looks = 0;
+  int hang_up_at = 0;  // 0: never
+  uint8_t modem_inputs() override {
+    if (++looks == hang_up_at) kill(getpid(), SIGHUP);
+    return FakeWire::modem_inputs();
+  }
+};
+
+HangingUpWire hanging_up;
+FakeClock open_clock;
+int report_fd = -1;
+
+// What the end of a run must give back: the port's registers, the 8259 mask,
+// the vectors, and DTR and RTS on the wire.
+std::string port_state() {
+  std::ostringstream out;
+  out << machine(kCom1Base) << ", RTS " << (rts_on(hanging_up) ? "on" : "off")
+      << (dtr_never_fell(hanging_up) ? "" : ", DTR fell");
+  return out.str();
+}
+
+// COM1 as a BBS may leave it: 7E1 at a divisor that 115200 / rate does not
+// give back, RTS off, IRQ4 masked with no vector. Returns its state; the
+// looks start counting after it.
+std::string set_up_com1(int hang_up_at) {
+  frame_start(0, nullptr, 49152);
+  dos::memory_init();
+  pc::reset(&open_clock);
+  hanging_up = HangingUpWire{};
+  hanging_up.start = {1000, 0x1A, 0x09};
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &hanging_up);
+  std::string before = port_state();
+  hanging_up.looks = 0;
+  hanging_up.hang_up_at = hang_up_at;
+  return before;
+}
+
+// What the wire itself was told: a speed or framing, DTR or RTS.
+std::string wire_heard() {
+  return std::to_string(hanging_up.formats.size()) + " formats, " + std::to_string(hanging_up.pins.size()) + " pins";
+}
+
+// The host's end in the child, after the clean-up handlers: what they left.
+void report_after_clean_up() {
+  std::string after = port_state() + "\n" + wire_heard();
+  write(report_fd, after.data(), after.size());
+}
+
+struct SignalledRun {
+  int status = 0;
+  std::string before, after, heard;
+};
+
+// serial_open(1) in a child that the signal strikes at look n of the open.
+SignalledRun open_hung_up_at(int n) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    report_fd = fds[1];
+    signal(SIGHUP, SIG_DFL);
+    process::init();
+    std::string before = set_up_com1(n) + "\n";
+    write(report_fd, before.data(), before.size());
+    process::set_host_release(report_after_clean_up);
+    serial_open(1);
+    process::safe_point();  // a signal at the open's last look is acted on here
+    _exit(3);
+  }
+  close(fds[1]);
+  std::string report;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(got));
+  close(fds[0]);
+  SignalledRun run;
+  waitpid(pid, &run.status, 0);
+  std::istringstream lines(report);
+  std::getline(lines, run.before);
+  std::getline(lines, run.after);
+  std::getline(lines, run.heard);
+  return run;
+}
+
+// The BBS hangs up while the port is being opened: the run ends by the signal
+// wherever it strikes. From the first access after the rate was read to the
+// carrier test, the clean-up gives the port back as it was and DTR never
+// falls. While the rate is read the port is only probed, not yet taken: a
+// signal there may leave DLAB set in the UART, which the wire never hears of,
+// so the line keeps its speed, framing, DTR and RTS.
+TEST_F(SerialLine, ASignalDuringTheOpenStillGivesThePortBack) {
+  // The looks of reading the rate alone (no receive buffer: the open stops
+  // there), and of the whole open.
+  set_up_com1(0);
+  dos::memory_init(0);
+  serial_open(1);
+  ASSERT_FALSE(serial_is_open());
+  const int rate_read = hanging_up.looks;
+  std::string before = set_up_com1(0);
   serial_open(1);
   ASSERT_TRUE(serial_is_open());
-  line.ready_at = clock.now + 80;
-  caller_output("Slow");
-  EXPECT_EQ(line.sent, "Slow\r\n");
+  const int opened = hanging_up.looks;
+  ASSERT_NE(port_state(), before) << "the open changes what the close must give back";
+  serial_close();
+  ASSERT_LT(rate_read, opened);
+
+  for (int n = 1; n <= opened; n++) {
+    SCOPED_TRACE("SIGHUP at look " + std::to_string(n) + " of " + std::to_string(opened) + ", the rate read by " +
+                 std::to_string(rate_read));
+    SignalledRun run = open_hung_up_at(n);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "exit status " << WEXITSTATUS(run.status);
+    EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
+    EXPECT_EQ(run.before, before);
+    if (n <= rate_read) {
+      EXPECT_EQ(run.heard, "0 formats, 0 pins");
+    } else {
+      EXPECT_EQ(run.after, before);
+    }
+  }
 }
 
 struct TypedCase {

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "shared/doorinfo.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
@@ -23,8 +24,10 @@ namespace {
 
 constexpr uint32_t kStringSpace = 49152;
 constexpr const char* kConfigFile = "TORVANEK.CFG";
-constexpr int kPortLine = 1;
-constexpr int kNoticeLine = 2;
+// Lines of TORVANEK.CFG, numbered from 1 as in its line array: the number of
+// the caller's COM port, the notice files' name, then one game a line.
+constexpr int kPortNumberLine = 1;
+constexpr int kNoticeNameLine = 2;
 constexpr int kLinesBeforeGames = 2;
 constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
@@ -40,11 +43,6 @@ constexpr const char* kGreeting[] = {
 LineArray config;
 KeptText caller_name;  // kept after the door information lines are freed
 bool graphics = false;
-
-void read_error(const char* name) {
-  print_text("Error reading ");
-  print_line(name);
-}
 
 void failure(const char* message) {
   print_line("");
@@ -70,9 +68,10 @@ bool read_door_information() {
   return caller_name.assign(name);
 }
 
-// Everything up to the end; true when the caller must not enter the game,
-// because the caller plays elsewhere or the limiter failed.
-bool refused() {
+// The whole run up to the close of the serial line and the end; true when
+// the caller is kept out of the game, because the caller plays elsewhere or the
+// limiter failed.
+bool run_limiter() {
   if (command_line().empty()) {
     failure(kUsage);
     return true;
@@ -80,7 +79,7 @@ bool refused() {
 
   int16_t count = Load(kConfigFile);
   if (error_number() != 0) {
-    read_error(kConfigFile);
+    print_read_error(kConfigFile);
     return true;
   }
   if (count < kLinesBeforeGames + 2) {
@@ -89,10 +88,10 @@ bool refused() {
   }
   // A configuration whose lines do not fit the string space is as unreadable
   // as a missing one: loaded as "no games", it would let every caller in.
-  if (!config.create(count)) set_error_number(14);
+  if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
   if (error_number() == 0) Fill(config);
   if (error_number() != 0) {
-    read_error(kConfigFile);
+    print_read_error(kConfigFile);
     return true;
   }
 
@@ -102,19 +101,19 @@ bool refused() {
     return true;
   }
 
-  int16_t port = number_from_text(config[kPortLine]);
+  int16_t port = number_from_text(config[kPortNumberLine]);
   if (port != 0) serial_open(port);
   tell_why_absent(port);
 
   for (const char* line : kGreeting) caller_output(line);
 
   if (!read_door_information()) {
-    read_error(door_file_name());
+    print_read_error(door_file_name());
     return true;
   }
 
   if (!scan_for_player(config, game + kLinesBeforeGames, caller_name.str())) return false;
-  show_refusal_notice(config[kNoticeLine], graphics);
+  show_refusal_notice(config[kNoticeNameLine], graphics);
   return true;
 }
 
@@ -143,7 +142,7 @@ int torvanek_run(int argc, const char* const* argv) {
   caller_name.assign("");
   frame_start(argc, argv, kStringSpace);
   if (long_option_answered()) return frame_end(0);
-  bool refuse = refused();
+  bool kept_out = run_limiter();
   serial_close();
-  return frame_end(refuse ? 50 : 0);
+  return frame_end(kept_out ? 50 : 0);
 }

@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ibm_pc.h"
+
+using namespace ibm_pc;
+
 namespace {
 
 // Shown at attach: divisor 1 (115200 bit/s), 8N1, DTR, RTS and OUT2 on.

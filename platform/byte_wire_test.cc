@@ -3,6 +3,7 @@
 // reading or goes away, and a descriptor left exactly as it was handed over.
 // Last, the line seen through the virtual 8250's registers.
 #include "platform/byte_wire.h"
+#include "platform/ibm_pc.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include "platform/pc.h"
 #include "platform/uart8250.h"
+
+using namespace ibm_pc;
 
 namespace {
 

@@ -65,7 +65,7 @@ TEST(Console, ASignalEndsAWriteStalledOnAFullPipe) {
     close(ready[0]);
     marker_fd = marks[1];
     process::init();
-    process::set_signal_cleanup(mark);
+    process::set_clean_up_on_signal(mark);
     int stalled[2];
     if (pipe(stalled) != 0) _exit(5);
     fcntl(stalled[1], F_SETFL, O_NONBLOCK);

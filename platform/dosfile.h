@@ -43,6 +43,13 @@ struct Status {
   bool ok() const { return code == kOk; }
 };
 
+// The answer DOS would give where the host failed with err: its code, and
+// whether it is a device failure; kOther for an errno DOS has no word for.
+Status status_for_errno(int err);
+// Whether err ends a read or a write early without an error (a full disk, a
+// device with nothing to give just now): the transfer reports what it moved.
+bool is_short_transfer(int err);
+
 // DOS file attributes that the host can show.
 enum Attribute : uint8_t { kReadOnly = 0x01, kDirectory = 0x10, kArchive = 0x20 };
 

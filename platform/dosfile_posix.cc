@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/process.h"
 
 namespace dos {
@@ -39,15 +40,19 @@ constexpr HostError kHostErrors[] = {
     {EXDEV, kNotSameDevice, false, false},
     {EBUSY, kSharingViolation, false, false},
     {ETXTBSY, kSharingViolation, false, false},
-    // A lease held by another program makes a non-blocking open say EAGAIN.
+    // A lease held by another program makes a non-blocking open say EAGAIN,
+    // which DOS calls a sharing violation. At a read or a write it is a device
+    // (opened non-blocking) with nothing to give or take just now: the transfer
+    // ends short.
     {EAGAIN, kSharingViolation, false, true},
     {EROFS, kWriteProtected, true, false},
     {EIO, kGeneralFailure, true, false},
     {ENXIO, kDriveNotReady, true, false},
     {ENODEV, kDriveNotReady, true, false},
     {ENOMEDIUM, kDriveNotReady, true, false},
-    // A create that finds no room is what DOS calls a full directory: access
-    // denied, with no attributes to read behind it.
+    // A write that finds no room takes fewer bytes, which the frame reports as
+    // a full disk. A create that finds no room is what DOS calls a full
+    // directory: access denied, with no attributes to read behind it.
     {ENOSPC, kAccessDenied, false, true},
     {EDQUOT, kAccessDenied, false, true},
 };
@@ -58,27 +63,22 @@ const HostError* host_error(int err) {
   return nullptr;
 }
 
-Status failure(int err) {
+}  // namespace
+
+Status status_for_errno(int err) {
   const HostError* row = host_error(err);
   if (row == nullptr) return Status{kOther, false};
   return Status{row->code, row->device};
 }
 
-bool short_transfer(int err) {
+bool is_short_transfer(int err) {
   const HostError* row = host_error(err);
   return row != nullptr && row->short_transfer;
 }
 
+namespace {
+
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool equal_upper_cased(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 // A directory's entries are read into this buffer of the module's own, so that
 // a lookup asks the host for no memory: opendir would take 32 KiB from the heap
@@ -94,7 +94,7 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
   struct stat st;
   if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return std::string(part);
   if (errno != ENOENT) {
-    *failed = failure(errno);
+    *failed = status_for_errno(errno);
     return std::string();
   }
   int listing_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -109,7 +109,7 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
     for (ssize_t at = 0; at < got;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(listing + at);
       std::string_view entry_name(entry->d_name);
-      if (equal_upper_cased(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
+      if (ascii::equal_ignoring_case(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
       at += entry->d_reclen;
     }
   }
@@ -117,40 +117,47 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
   return best;
 }
 
-// A name that ends with a separator names no file: the file is not found in
-// the directory it names, or the path is not found when that is no directory.
-Status no_file(const std::string& dir) {
+// A name whose last part is empty (it ends with a separator) names no file:
+// the file is not found in the directory it names, or the path is not found
+// when that is no directory.
+Status status_of_empty_part(const std::string& dir) {
   struct stat st;
   if (dir.empty() || stat(dir.c_str(), &st) == 0) return Status{kFileNotFound, false};
   return Status{kPathNotFound, false};
 }
 
+// A drive prefix such as C: names a drive the host does not have.
+bool has_drive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && ascii::upper(name[0]) >= 'A' && ascii::upper(name[0]) <= 'Z';
+}
+
+// The next part of a name from *at on, *at moved past it: a run of separators
+// before it counts as one. Empty when the name ends first.
+std::string_view next_part(std::string_view name, size_t* at) {
+  while (*at < name.size() && is_separator(name[*at])) ++*at;
+  size_t start = *at;
+  while (*at < name.size() && !is_separator(name[*at])) ++*at;
+  return name.substr(start, *at - start);
+}
+
 // Looks a name up part by part.
 Status search_parts(std::string_view name, bool creating, std::string* path) {
-  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z')
-    return Status{kInvalidDrive, false};
+  if (has_drive(name)) return Status{kInvalidDrive, false};
   path->clear();
-  if (!name.empty() && is_separator(name[0])) path->push_back('/');
+  if (!name.empty() && is_separator(name[0])) *path += '/';
   size_t at = 0;
   while (true) {
-    while (at < name.size() && is_separator(name[at])) at++;
-    size_t end = at;
-    while (end < name.size() && !is_separator(name[end])) end++;
-    if (at == end) return no_file(*path);
-    std::string_view part = name.substr(at, end - at);
-    bool last = end == name.size();
+    std::string_view part = next_part(name, &at);
+    if (part.empty()) return status_of_empty_part(*path);
+    bool last = at == name.size();
     Status failed;
     std::string found = find_part(*path, part, &failed);
     if (!failed.ok()) return failed;
-    if (found.empty()) {
-      if (!last) return Status{kPathNotFound, false};
-      if (!creating) return Status{kFileNotFound, false};
-      found = part;
-    }
-    *path += found;
+    if (found.empty() && !last) return Status{kPathNotFound, false};
+    if (found.empty() && !creating) return Status{kFileNotFound, false};
+    *path += found.empty() ? std::string(part) : found;  // a file to create keeps the name as written
     if (last) return Status{};
     *path += '/';
-    at = end;
   }
 }
 
@@ -224,7 +231,7 @@ Status open_path(const std::string& path, int flags, int* handle) {
   int fd;
   while ((fd = ::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR)
     process::safe_point();
-  if (fd < 0) return failure(errno);
+  if (fd < 0) return status_for_errno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !openable(st)) {
     ::close(fd);
@@ -239,7 +246,7 @@ Status find_file(std::string_view name, struct stat* st) {
   std::string path;
   Status status = resolve(name, false, &path);
   if (!status.ok()) return status;
-  if (stat(path.c_str(), st) != 0) return failure(errno);
+  if (stat(path.c_str(), st) != 0) return status_for_errno(errno);
   if (!S_ISREG(st->st_mode)) return Status{kFileNotFound, false};
   return Status{};
 }
@@ -259,10 +266,10 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
       break;
     } else if (errno == EINTR) {
       process::safe_point();
-    } else if (short_transfer(errno)) {
+    } else if (is_short_transfer(errno)) {
       break;
     } else {
-      return failure(errno);
+      return status_for_errno(errno);
     }
   }
   return Status{};
@@ -273,7 +280,7 @@ Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint3
   *got = 0;
   ssize_t r;
   while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
-  if (r < 0 && !short_transfer(errno)) return failure(errno);
+  if (r < 0 && !is_short_transfer(errno)) return status_for_errno(errno);
   if (r > 0) *got = static_cast<uint32_t>(r);
   return Status{};
 }
@@ -297,7 +304,7 @@ Status open(std::string_view name, Access access, int* handle) {
   // Looked at before the open, so that a FIFO is never opened and a read-only
   // file refuses writing even to root.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return failure(errno);
+  if (stat(path.c_str(), &st) != 0) return status_for_errno(errno);
   if (!openable(st)) return Status{kAccessDenied, false};
   if (access != kReadAccess && S_ISREG(st.st_mode) && read_only(st)) return Status{kAccessDenied, false};
   constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -313,7 +320,7 @@ Status create(std::string_view name, int* handle) {
   if (stat(path.c_str(), &st) == 0) {
     if (!openable(st) || (S_ISREG(st.st_mode) && read_only(st))) return Status{kAccessDenied, false};
   } else if (errno != ENOENT) {
-    return failure(errno);
+    return status_for_errno(errno);
   }
   return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
@@ -328,21 +335,21 @@ Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
 
 Status seek(int handle, uint64_t offset) {
   process::safe_point();
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return failure(errno);
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return status_for_errno(errno);
   return Status{};
 }
 
 Status close(int handle) {
   process::safe_point();
   // After EINTR the descriptor is gone all the same on Linux: never close twice.
-  if (::close(handle) != 0 && errno != EINTR) return failure(errno);
+  if (::close(handle) != 0 && errno != EINTR) return status_for_errno(errno);
   return Status{};
 }
 
 Status length(int handle, uint64_t* size) {
   process::safe_point();
   struct stat st;
-  if (fstat(handle, &st) != 0) return failure(errno);
+  if (fstat(handle, &st) != 0) return status_for_errno(errno);
   *size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }

@@ -3,6 +3,7 @@
 // failures come back.
 #include "platform/dosfile.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -345,5 +346,61 @@ TEST_F(DosFileTest, NoFreeDescriptorIsTooManyOpenFiles) {
   EXPECT_EQ(created.code, dos::kTooManyOpenFiles);
   EXPECT_FALSE(opened.device);
 }
+
+// The one table from the host's errno to DOS's answer, every row of it.
+struct ErrnoCase {
+  const char* name;  // the errno's own name, also the case's
+  int err;
+  uint16_t code;
+  bool device;
+  bool short_transfer;
+};
+
+const ErrnoCase kErrnoCases[] = {
+    {"ENOENT", ENOENT, dos::kFileNotFound, false, false},
+    {"ENOTDIR", ENOTDIR, dos::kPathNotFound, false, false},
+    {"ELOOP", ELOOP, dos::kPathNotFound, false, false},
+    {"EACCES", EACCES, dos::kAccessDenied, false, false},
+    {"EPERM", EPERM, dos::kAccessDenied, false, false},
+    {"EISDIR", EISDIR, dos::kAccessDenied, false, false},
+    {"EMFILE", EMFILE, dos::kTooManyOpenFiles, false, false},
+    {"ENFILE", ENFILE, dos::kTooManyOpenFiles, false, false},
+    {"EBADF", EBADF, dos::kInvalidHandle, false, false},
+    {"EXDEV", EXDEV, dos::kNotSameDevice, false, false},
+    {"EBUSY", EBUSY, dos::kSharingViolation, false, false},
+    {"ETXTBSY", ETXTBSY, dos::kSharingViolation, false, false},
+    // An open that meets another program's lease says EAGAIN: the file is in
+    // use elsewhere, as a sharing violation says. A read or a write on a device
+    // opened non-blocking says it when nothing can move just now: the transfer
+    // ends short and reports what it moved.
+    {"EAGAIN", EAGAIN, dos::kSharingViolation, false, true},
+    {"EROFS", EROFS, dos::kWriteProtected, true, false},
+    {"EIO", EIO, dos::kGeneralFailure, true, false},
+    {"ENXIO", ENXIO, dos::kDriveNotReady, true, false},
+    {"ENODEV", ENODEV, dos::kDriveNotReady, true, false},
+    {"ENOMEDIUM", ENOMEDIUM, dos::kDriveNotReady, true, false},
+    // A write to a full disk is a short write (the frame's disk full); a create
+    // that finds no room for a new entry is DOS's full directory, which DOS
+    // answers with access denied, and the frame tells apart from a read-only
+    // file by the attributes it then cannot read.
+    {"ENOSPC", ENOSPC, dos::kAccessDenied, false, true},
+    {"EDQUOT", EDQUOT, dos::kAccessDenied, false, true},
+    // Anything else is the other failure, never a short transfer.
+    {"EINVAL", EINVAL, dos::kOther, false, false},
+    {"EFBIG", EFBIG, dos::kOther, false, false},
+};
+
+class ErrnoMapping : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrnoMapping, GivesDosAnswer) {
+  const ErrnoCase& c = GetParam();
+  dos::Status status = dos::status_for_errno(c.err);
+  EXPECT_EQ(status.code, c.code);
+  EXPECT_EQ(status.device, c.device);
+  EXPECT_EQ(dos::is_short_transfer(c.err), c.short_transfer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errnos, ErrnoMapping, ::testing::ValuesIn(kErrnoCases),
+                         [](const ::testing::TestParamInfo<ErrnoCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,7 +5,7 @@ namespace pc {
 
 // The host's machine: COMn is where TORVANEK_COMn puts it, by default the tty
 // /dev/ttyS(n-1). A port whose setting can be used gets its standard base
-// address in the COM table, with a UART there whose line is the tty bridge
+// address in the COM table, with a UART there whose wire is the tty bridge
 // (opened only on the first access) or a byte line; any other port is absent.
 // Looks at inherited descriptors, so it runs before anything fills a closed
 // standard descriptor.

@@ -1,6 +1,6 @@
 // The host's machine: COMn is where TORVANEK_COMn puts it (by default the tty
 // /dev/ttyS(n-1)). A port whose setting can be used gets its standard base
-// address in the COM table and an 8250 whose line is the tty bridge or a byte
+// address in the COM table and an 8250 whose wire is the tty bridge or a byte
 // line; a tty by path is opened only when the program first touches that UART,
 // so booting opens nothing.
 #include <cstdint>
@@ -10,25 +10,20 @@
 #include "platform/byte_wire.h"
 #include "platform/com_setting.h"
 #include "platform/hostpc.h"
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/tty_bridge.h"
 
 namespace {
 
-struct HostCom {
-  uint16_t base;
-  int irq;
-};
-constexpr HostCom kHostComs[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
-
-// The UARTs keep pointers to their lines for the whole run; each port uses
+// The UARTs keep pointers to their wires for the whole run; each port uses
 // one of its two.
-TtyBridge tty_lines[4];
-ByteWire byte_lines[4];
+TtyBridge tty_wires[4];
+ByteWire byte_wires[4];
 
-Wire* line_for(int n, const com::Setting& s) {
-  TtyBridge& tty = tty_lines[n - 1];
-  ByteWire& bytes = byte_lines[n - 1];
+Wire* wire_for(int n, const com::Setting& s) {
+  TtyBridge& tty = tty_wires[n - 1];
+  ByteWire& bytes = byte_wires[n - 1];
   switch (s.line) {
     case com::Line::kTtyPath:
       tty = TtyBridge(s.path);
@@ -51,16 +46,16 @@ Wire* line_for(int n, const com::Setting& s) {
 void pc::boot_host() {
   pc::reset(nullptr);
   for (int n = 1; n <= 4; ++n) {
-    const HostCom& com = kHostComs[n - 1];
+    const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - 1];
     std::string name = com::variable(n);
     const char* value = std::getenv(name.c_str());
     com::Setting s = com::classify(n, value);
     // A setting of the sysop's own may be told about; the default and "none" never are.
     if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
       pc::set_com_setting(n, name + "=" + value, s.reason);
-    Wire* line = line_for(n, s);
-    if (line == nullptr) continue;
+    Wire* wire = wire_for(n, s);
+    if (wire == nullptr) continue;
     pc::set_com_word(n, com.base);
-    pc::attach_uart(com.base, com.irq, line);
+    pc::attach_uart(com.base, com.irq, wire);
   }
 }

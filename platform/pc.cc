@@ -8,23 +8,14 @@
 
 #include <cstring>
 
+#include "platform/ibm_pc.h"
 #include "platform/process.h"
 #include "platform/uart8250.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint8_t kNonSpecificEoi = 0x20;
-constexpr uint8_t kMaskAtReset = 0xB8;  // IRQ3, IRQ4, IRQ5 and IRQ7 masked
-constexpr int kIrqLines = 8;
-constexpr uint8_t kFirstIrqVector = 0x08;
-constexpr uint8_t kEmptyBus = 0xFF;
-constexpr int kUartRegisters = 8;
-
-// The 8253 runs at 1193182 Hz and the BIOS counts one tick per 65536 of its
-// cycles.
-constexpr uint64_t kTimerHz = 1193182;
-constexpr uint64_t kCyclesPerTick = 65536;
 constexpr uint64_t kNsPerSecond = 1000000000;
 
 // Room for COM1 to COM4 and a few more.
@@ -44,7 +35,7 @@ pc::Clock* tick_clock = nullptr;
 timespec started = {};
 bool interrupt_flag = true;
 pc::Isr vectors[256];
-uint8_t pic_mask = kMaskAtReset;
+uint8_t pic_mask = kPicMaskAtReset;
 uint8_t in_service = 0;
 
 // COM1 to COM4 as the host set them up.
@@ -92,7 +83,7 @@ void deliver() {
   }
 }
 
-// After every access: the UARTs see their lines again and may interrupt.
+// After every access: the UARTs see their wires again and may interrupt.
 void after_access() {
   poll_uarts();
   deliver();
@@ -134,7 +125,7 @@ void out(uint16_t port, uint8_t value) {
   uint8_t reg = 0;
   if (port == kPicCommand) {
     // The lowest set bit is the line of highest priority in service.
-    if (value == kNonSpecificEoi) in_service &= static_cast<uint8_t>(in_service - 1);
+    if (value == kPicEndOfInterrupt) in_service &= static_cast<uint8_t>(in_service - 1);
   } else if (port == kPicMask) {
     pic_mask = value;
   } else if (Uart* uart = uart_at(port, &reg)) {
@@ -163,8 +154,8 @@ void set_vector(uint8_t number, Isr isr) { vectors[number] = isr; }
 
 }  // namespace pc
 
-// Forgets any UARTs without detaching their lines: those may be gone (a test's
-// fake). pc::shutdown() is what gives lines back.
+// Forgets any UARTs without detaching their wires: those may be gone (a test's
+// fake). pc::shutdown() is what gives wires back.
 void pc::reset(Clock* clock) {
   slot_count = 0;
   std::memset(bios_area, 0, sizeof bios_area);
@@ -172,27 +163,27 @@ void pc::reset(Clock* clock) {
   clock_gettime(CLOCK_MONOTONIC, &started);
   interrupt_flag = true;
   for (pc::Isr& isr : vectors) isr = nullptr;
-  pic_mask = kMaskAtReset;
+  pic_mask = kPicMaskAtReset;
   in_service = 0;
   for (ComSetting& c : com_settings) c = ComSetting{};
 }
 
 void pc::set_com_word(int com, uint16_t base) {
   if (com < 1 || com > 4) return;
-  int offset = 2 * (com - 1);
+  int offset = kBiosComTable + 2 * (com - 1);
   bios_area[offset] = base & 0xFF;
   bios_area[offset + 1] = base >> 8;
 }
 
 // A second UART at the same base takes the place of the first.
-void pc::attach_uart(uint16_t base, int irq, Wire* line) {
+void pc::attach_uart(uint16_t base, int irq, Wire* wire) {
   int i = 0;
   while (i < slot_count && slots[i].base != base) ++i;
   if (i == kMaxUarts) return;
   if (i == slot_count) ++slot_count;
   slots[i].base = base;
   slots[i].irq = irq;
-  uart::init(&slots[i].uart, line);
+  uart::init(&slots[i].uart, wire);
 }
 
 void pc::shutdown() {

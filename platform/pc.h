@@ -45,9 +45,9 @@ struct Clock {
 // the clock given (or the host's monotonic clock when null).
 void reset(Clock* clock = nullptr);
 void set_com_word(int com, uint16_t base);  // com 1..4
-// An 8250 at base..base+7 whose pins go to line; irq is the 8259 input it drives.
-void attach_uart(uint16_t base, int irq, Wire* line);
-// Ends every line that was used (the bridge drains and gives its tty back).
+// An 8250 at base..base+7 whose pins go to wire; irq is the 8259 input it drives.
+void attach_uart(uint16_t base, int irq, Wire* wire);
+// Gives back every wire that attached (the bridge drains and gives its tty back).
 void shutdown();
 
 // The host's own setting of COMn, for the one line that says why the port is

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/ibm_pc.h"
 #include "platform/process.h"
 #include "testing/case_name.h"
 #include "testing/fake_wire.h"
 
+using namespace ibm_pc;
+
 namespace {
 
-constexpr uint16_t kCom1 = 0x3F8, kCom2 = 0x2F8;
+constexpr uint16_t kCom1 = kCom1Base, kCom2 = kCom2Base;
 constexpr uint16_t kNothing = 0x80;  // an address with no device behind it
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint8_t kEoi = 0x20;
-constexpr uint16_t kRbr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5;
-constexpr uint8_t kVectorIrq3 = 0x0B, kVectorIrq4 = 0x0C;
+constexpr uint8_t kVectorIrq3 = kFirstIrqVector + 3, kVectorIrq4 = kFirstIrqVector + 4;
 
 // What the interrupt routines saw; routines are plain functions, as on DOS.
 std::vector<int> calls;
@@ -33,25 +33,26 @@ bool sti_inside = false;
 // Takes one byte and leaves the interrupt in service.
 void take_one_3() {
   calls.push_back(3);
-  pc::in(kCom2 + kRbr);
+  pc::in(kCom2 + kUartRbr);
 }
 void take_one_4() {
   calls.push_back(4);
-  pc::in(kCom1 + kRbr);
+  pc::in(kCom1 + kUartRbr);
 }
 // Leaves its cause pending and its interrupt in service.
 void leave_pending_4() { calls.push_back(4); }
 // The serial code's receive routine: all waiting bytes, then the end of interrupt.
 void drain_4() {
   calls.push_back(4);
-  pc::in(isr_base + kIir);
-  while (pc::in(isr_base + kLsr) & 0x01) received.push_back(static_cast<char>(pc::in(isr_base + kRbr)));
-  pc::out(kPicCommand, kEoi);
+  pc::in(isr_base + kUartIir);
+  while (pc::in(isr_base + kUartLsr) & kLsrDataReady)
+    received.push_back(static_cast<char>(pc::in(isr_base + kUartRbr)));
+  pc::out(kPicCommand, kPicEndOfInterrupt);
 }
 // Makes IRQ3 pending from inside IRQ4's routine and touches a port.
 void raise_3_inside_4() {
   calls.push_back(4);
-  pc::in(kCom1 + kRbr);
+  pc::in(kCom1 + kUartRbr);
   other_line->typed.push_back('z');
   if (sti_inside) pc::enable_interrupts();
   pc::in(kNothing);
@@ -75,8 +76,8 @@ class Pc : public ::testing::Test {
   // A UART programmed for the received-data interrupt, with OUT2 on.
   void receive_interrupt(uint16_t base, int irq, FakeWire& line) {
     pc::attach_uart(base, irq, &line);
-    pc::out(base + kMcr, kMcrDtr | kMcrRts | kMcrOut2);
-    pc::out(base + kIer, 0x01);
+    pc::out(base + kUartMcr, kMcrDtr | kMcrRts | kMcrOut2);
+    pc::out(base + kUartIer, kIerReceived);
   }
   void unmask(int irq) { pc::out(kPicMask, pc::in(kPicMask) & ~(1 << irq)); }
 };
@@ -90,7 +91,7 @@ TEST_F(Pc, AnEmptyBusReadsFFAndIgnoresWrites) {
   EXPECT_EQ(pc::in(kCom1 + 8), 0xFF) << "the UART has eight registers";
   EXPECT_EQ(pc::in(kCom1 - 1), 0xFF);
   EXPECT_EQ(line1.attaches, 0);
-  EXPECT_NE(pc::in(kCom1 + kLcr), 0xFF);
+  EXPECT_NE(pc::in(kCom1 + kUartLcr), 0xFF);
   EXPECT_EQ(line1.attaches, 1);
 }
 
@@ -108,11 +109,11 @@ TEST_F(Pc, AUartWhoseLineDoesNotAttachReadsAsAnEmptyBus) {
 }
 
 TEST_F(Pc, TheComTableHoldsTheWordsSet) {
-  const uint16_t bases[] = {0x3F8, 0x2F8, 0, 0x2E8};
+  const uint16_t bases[] = {kCom1Base, kCom2Base, 0, kCom4Base};
   for (int com = 1; com <= 4; ++com) pc::set_com_word(com, bases[com - 1]);
   for (int com = 1; com <= 4; ++com) EXPECT_EQ(pc::bios_word(2 * (com - 1)), bases[com - 1]) << com;
   EXPECT_EQ(pc::bios_word(8), 0);
-  EXPECT_EQ(pc::bios_word(0x6C), 0);
+  EXPECT_EQ(pc::bios_word(kBiosTicks), 0);
   pc::reset(&clock);
   EXPECT_EQ(pc::bios_word(0), 0);
 }
@@ -151,8 +152,8 @@ TEST_P(Gate, AnInterruptNeedsEveryGateOpen) {
   const GateCase& c = GetParam();
   pc::attach_uart(kCom1, 4, &line1);
   pc::set_vector(kVectorIrq4, leave_pending_4);
-  pc::out(kCom1 + kMcr, c.mcr);
-  pc::out(kCom1 + kIer, c.ier);
+  pc::out(kCom1 + kUartMcr, c.mcr);
+  pc::out(kCom1 + kUartIer, c.ier);
   if (c.unmasked) unmask(4);
   if (!c.interrupts_on) pc::disable_interrupts();
   line1.typed.push_back('a');
@@ -195,7 +196,7 @@ TEST_F(Pc, OnceUntilTheEndOfInterrupt) {
   EXPECT_EQ(calls.size(), 1u);
   pc::out(kPicCommand, 0x0B);  // not an end of interrupt
   EXPECT_EQ(calls.size(), 1u);
-  pc::out(kPicCommand, kEoi);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
   EXPECT_EQ(calls.size(), 2u) << "delivered at the access that ended the interrupt";
 }
 
@@ -236,7 +237,7 @@ TEST_F(Pc, TheEndOfInterruptEndsTheHighestPriorityInService) {
   line1.typed.push_back('b');
   pc::in(kNothing);
   EXPECT_EQ(calls, std::vector<int>({3})) << "IRQ4 waits behind IRQ3";
-  pc::out(kPicCommand, kEoi);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
   EXPECT_EQ(calls, std::vector<int>({3, 4}));
   line2.typed.push_back('c');
   pc::in(kNothing);
@@ -246,24 +247,24 @@ TEST_F(Pc, TheEndOfInterruptEndsTheHighestPriorityInService) {
   line2.typed.push_back('e');
   pc::in(kNothing);
   EXPECT_EQ(calls, std::vector<int>({3, 4, 3})) << "both in service";
-  pc::out(kPicCommand, kEoi);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
   EXPECT_EQ(calls, std::vector<int>({3, 4, 3, 3})) << "IRQ3 ended; IRQ4 still in service";
-  pc::out(kPicCommand, kEoi);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
   EXPECT_EQ(calls, std::vector<int>({3, 4, 3, 3})) << "IRQ3 ended again, nothing pending there";
-  pc::out(kPicCommand, kEoi);
+  pc::out(kPicCommand, kPicEndOfInterrupt);
   EXPECT_EQ(calls, std::vector<int>({3, 4, 3, 3, 4}));
 }
 
 TEST_F(Pc, TypedBytesArriveOneAtATime) {
   pc::attach_uart(kCom1, 4, &line1);
-  EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0);
+  EXPECT_EQ(pc::in(kCom1 + kUartLsr) & kLsrDataReady, 0);
   line1.typed = {'a', 'b'};
-  EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0x01);
+  EXPECT_EQ(pc::in(kCom1 + kUartLsr) & kLsrDataReady, 0x01);
   EXPECT_EQ(line1.typed.size(), 1u);
-  EXPECT_EQ(pc::in(kCom1 + kRbr), 'a');
-  EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0x01);
-  EXPECT_EQ(pc::in(kCom1 + kRbr), 'b');
-  EXPECT_EQ(pc::in(kCom1 + kLsr) & 0x01, 0);
+  EXPECT_EQ(pc::in(kCom1 + kUartRbr), 'a');
+  EXPECT_EQ(pc::in(kCom1 + kUartLsr) & kLsrDataReady, 0x01);
+  EXPECT_EQ(pc::in(kCom1 + kUartRbr), 'b');
+  EXPECT_EQ(pc::in(kCom1 + kUartLsr) & kLsrDataReady, 0);
 }
 
 // The receive routine gets every byte typed, at tick reads alone.
@@ -308,14 +309,14 @@ TEST_F(Pc, ShutdownGivesBackTheLinesThatAttachedAndForgetsTheUarts) {
   refused.opens = false;
   pc::attach_uart(kCom1, 4, &line1);
   pc::attach_uart(kCom2, 3, &untouched);
-  pc::attach_uart(0x3E8, 4, &refused);
-  pc::in(kCom1 + kLcr);
-  pc::in(0x3E8 + kLcr);
+  pc::attach_uart(kCom3Base, 4, &refused);
+  pc::in(kCom1 + kUartLcr);
+  pc::in(kCom3Base + kUartLcr);
   pc::shutdown();
   EXPECT_EQ(line1.detaches, 1);
   EXPECT_EQ(untouched.detaches, 0);
   EXPECT_EQ(refused.detaches, 0);
-  EXPECT_EQ(pc::in(kCom1 + kLcr), 0xFF);
+  EXPECT_EQ(pc::in(kCom1 + kUartLcr), 0xFF);
   EXPECT_EQ(line1.attaches, 1);
   pc::shutdown();
   EXPECT_EQ(line1.detaches, 1);
@@ -338,7 +339,7 @@ TEST_P(SafePointDeathTest, ARecordedSignalEndsTheRunAtTheAccess) {
       {
         pc::reset(nullptr);
         process::init();
-        process::set_signal_cleanup(ending_action);
+        process::set_clean_up_on_signal(ending_action);
         raise(SIGTERM);
         GetParam().access();
         _exit(0);
@@ -378,7 +379,7 @@ TEST(PcComSetting, AProblemIsTheSettingAndWhyItCannotBeUsed) {
 
   EXPECT_EQ(pc::com_problem(1), "TORVANEK_COM1=fd:x: not a descriptor number");
   EXPECT_EQ(pc::com_problem(2), "") << "not tried yet";
-  for (uint16_t base : {kCom2, uint16_t(0x3E8), uint16_t(0x2E8)}) pc::in(base + kLcr);
+  for (uint16_t base : {kCom2, uint16_t(0x3E8), uint16_t(0x2E8)}) pc::in(base + ibm_pc::kUartLcr);
   EXPECT_EQ(pc::com_problem(2), "TORVANEK_COM2=/dev/ttyUSB0: Device or resource busy");
   EXPECT_EQ(pc::com_problem(3), "");
   EXPECT_EQ(pc::com_problem(4), "");

@@ -1,10 +1,26 @@
 // The process around a run: the signals that end it, the safe points where a
 // recorded signal is acted on, and the end itself.
 //
-// A signal handler only records the signal. The platform calls safe_point() at
-// every port access, tick read, console write and file operation; there, a
-// recorded signal runs the action set by set_signal_cleanup() once (the frame's
-// clean-up handlers), and the process then ends as that signal would.
+// How a run ends, and what runs then, in order:
+//
+//   by its own end   The program calls frame_end(status) (shared/frame.h): the
+//                    clean-up handlers registered with add_clean_up_handler()
+//                    run, latest first, while signals are held (one that came
+//                    meanwhile ends the run by itself once they are done);
+//                    then main() calls process::exit(status): the host release
+//                    runs, and the process ends with the status, or by a
+//                    signal that came during the release.
+//   by a signal      The signal handler only records it. At the next safe point
+//                    (a port access, tick read, console write or file
+//                    operation) the clean-up set by set_clean_up_on_signal()
+//                    runs once (the frame's: the same clean-up handlers), then
+//                    die_by_signal() runs the host release and the process ends
+//                    by the signal, without a core file.
+//
+// The clean-up handlers are the program's own (the limiter's serial close
+// puts the port's registers back); the host release, set by main() with
+// set_host_release(), is what the host itself gives back after them (the
+// virtual PC's wires: the ttys drained and their termios restored).
 #pragma once
 
 namespace process {
@@ -14,18 +30,20 @@ namespace process {
 // SIGXFSZ and SIGTTOU, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void init();
-void set_signal_cleanup(void (*action)());
+// What a safe point runs, once, before a recorded signal ends the process.
+void set_clean_up_on_signal(void (*clean_up)());
 // What the host itself gives back when the process ends, by exit or by signal,
-// after the program's own clean-up: the lines of the virtual PC.
-void set_host_end(void (*host_end)());
+// after the program's own clean-up.
+void set_host_release(void (*release)());
 void safe_point();
 // While held, safe points let a recorded signal wait: the clean-up that is
 // running already finishes whole, and the next safe point acts on it.
 void hold_signals(bool hold);
 // The signal recorded so far, 0 when none.
 int pending_signal();
+// Ends the process with status, after the host release.
 [[noreturn]] void exit(int status);
-// Ends the process by sig, with no core file.
+// Ends the process by sig, after the host release, with no core file.
 [[noreturn]] void die_by_signal(int sig);
 
 }  // namespace process

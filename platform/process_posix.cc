@@ -15,13 +15,14 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t recorded = 0;
 bool acting = false;  // the clean-up is running: its own safe points pass
 bool held = false;    // the run's own end is under way: a signal waits for it
-void (*action)() = nullptr;
-void (*host_end)() = nullptr;
+void (*signal_clean_up)() = nullptr;
+void (*host_release)() = nullptr;
 
-void end_host() {
-  void (*end)() = host_end;
-  host_end = nullptr;
-  if (end != nullptr) end();
+// Once only: an exit that a late signal turns into an end by it comes here twice.
+void release_host() {
+  void (*release)() = host_release;
+  host_release = nullptr;
+  if (release != nullptr) release();
 }
 
 // The first signal wins; a later one would end the run the same way.
@@ -84,9 +85,9 @@ void process::init() {
   }
 }
 
-void process::set_signal_cleanup(void (*on_signal)()) { action = on_signal; }
+void process::set_clean_up_on_signal(void (*clean_up)()) { signal_clean_up = clean_up; }
 
-void process::set_host_end(void (*end)()) { host_end = end; }
+void process::set_host_release(void (*release)()) { host_release = release; }
 
 void process::hold_signals(bool hold) { held = hold; }
 
@@ -94,7 +95,7 @@ void process::safe_point() {
   int sig = recorded;
   if (sig == 0 || acting || held) return;
   acting = true;
-  if (action != nullptr) action();
+  if (signal_clean_up != nullptr) signal_clean_up();
   process::die_by_signal(sig);
 }
 
@@ -104,14 +105,14 @@ int process::pending_signal() { return recorded; }
 // there is nothing to flush: _exit, without running static destructors that
 // could touch state the clean-up handlers already ended.
 void process::exit(int status) {
-  end_host();
-  // A signal that came while the host gave its lines back still ends the run.
+  release_host();
+  // A signal that came during the host release still ends the run.
   if (recorded != 0) process::die_by_signal(recorded);
   _exit(status);
 }
 
 void process::die_by_signal(int sig) {
-  end_host();
+  release_host();
   struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   struct sigaction by_default = {};

@@ -73,7 +73,7 @@ void killed_at_safe_point() {
   core.rlim_cur = core.rlim_max;
   setrlimit(RLIMIT_CORE, &core);
   process::init();
-  process::set_signal_cleanup(mark);
+  process::set_clean_up_on_signal(mark);
   kill(getpid(), signal_to_send);
   if (process::pending_signal() != signal_to_send) _exit(2);
   process::safe_point();
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTER
 void ignored_before_start() {
   signal(SIGHUP, SIG_IGN);
   process::init();
-  process::set_signal_cleanup(mark);
+  process::set_clean_up_on_signal(mark);
   raise(SIGHUP);
   process::safe_point();
   _exit(process::pending_signal() == 0 ? 0 : 4);
@@ -119,7 +119,7 @@ TEST(Process, ASignalIgnoredAtStartStaysIgnored) {
 
 void nothing_recorded() {
   process::init();
-  process::set_signal_cleanup(mark);
+  process::set_clean_up_on_signal(mark);
   process::safe_point();
   process::exit(process::pending_signal());
 }
@@ -145,8 +145,8 @@ void signal_while_the_host_ends() {
 TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
   Child child = run_child([] {
     process::init();
-    process::set_signal_cleanup(mark);
-    process::set_host_end(signal_while_the_host_ends);
+    process::set_clean_up_on_signal(mark);
+    process::set_host_release(signal_while_the_host_ends);
     process::exit(0);
   });
   ASSERT_TRUE(WIFSIGNALED(child.status));

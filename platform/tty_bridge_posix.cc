@@ -16,6 +16,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ibm_pc.h"
+
+using namespace ibm_pc;
+
 namespace {
 
 // The one table between the kernel's speed codes and bits per second. The
@@ -36,14 +40,8 @@ constexpr Speed kSpeeds[] = {
     {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
 };
 
-constexpr unsigned kUartClock = 115200;
-
 // LCR bits 0-1 are the word length less 5.
 constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
-
-// LCR bits that are one termios flag each; even and stick parity count only
-// with parity on, so they are handled beside this.
-enum : uint8_t { kLcrStop2 = 0x04, kLcrParity = 0x08, kLcrEven = 0x10, kLcrStick = 0x20 };
 
 // Modem-line bits of TIOCMGET and the MSR bits they show as.
 struct ModemInput {
@@ -97,7 +95,7 @@ uint8_t TtyBridge::lcr_of(tcflag_t cflag) {
 }
 
 tcflag_t TtyBridge::cflag_of(uint8_t lcr) {
-  tcflag_t cflag = kDataBits[lcr & 0x03];
+  tcflag_t cflag = kDataBits[lcr & kLcrWordLength];
   if (lcr & kLcrStop2) cflag |= CSTOPB;
   if (lcr & kLcrParity) {
     cflag |= PARENB;

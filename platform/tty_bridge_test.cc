@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/hostpc.h"
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 
 namespace {
@@ -170,7 +171,7 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
     EXPECT_EQ(shown.divisor, c.divisor);
     EXPECT_EQ(shown.lcr, c.lcr);
     // A pseudo-terminal has no modem lines: DTR and RTS show on.
-    EXPECT_EQ(shown.mcr, kMcrDtr | kMcrRts | kMcrOut2);
+    EXPECT_EQ(shown.mcr, ibm_pc::kMcrDtr | ibm_pc::kMcrRts | ibm_pc::kMcrOut2);
     line.detach();
   }
 }
@@ -216,7 +217,7 @@ TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
   TtyBridge line(path);
   WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
-  EXPECT_EQ(line.modem_inputs(), kMsrCts | kMsrDsr | kMsrDcd);
+  EXPECT_EQ(line.modem_inputs(), ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd);
   expect_termios(now(), original);
   line.detach();
   expect_termios(now(), without_hupcl(original));
@@ -390,17 +391,17 @@ TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
 // its standard base exactly when /dev/ttyS(n-1) is a character device. An
 // address left without a UART reads as an empty bus (no tty is opened for it).
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
-  const uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   pc::boot_host();
   for (int n = 0; n < 4; ++n) {
     std::string path = "/dev/ttyS" + std::to_string(n);
     SCOPED_TRACE(path);
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    EXPECT_EQ(pc::bios_word(2 * n), device ? kBases[n] : 0);
+    EXPECT_EQ(pc::bios_word(2 * n), device ? ibm_pc::kComPorts[n].base : 0);
     EXPECT_EQ(pc::com_problem(n + 1), "") << "the default port is never told about";
     if (!device) {
-      EXPECT_EQ(pc::in(kBases[n] + 3), 0xFF);  // never asked where a device is: that would open it
+      // Never asked where a device is: that would open it.
+      EXPECT_EQ(pc::in(ibm_pc::kComPorts[n].base + ibm_pc::kUartLcr), 0xFF);
     }
   }
   pc::shutdown();

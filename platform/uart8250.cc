@@ -1,13 +1,12 @@
-// The 8250 UART of the virtual PC. Register state is sampled from the line at
+// The 8250 UART of the virtual PC. Register state is sampled from the wire at
 // each poll (the bus polls at every port access and tick read), so a read
-// shows the line as it was at the program's last step, as the real chip shows
+// shows the wire as it was at the program's last step, as the real chip shows
 // its pins.
 #include "platform/uart8250.h"
 
-namespace {
+using namespace ibm_pc;
 
-constexpr uint8_t kMcrBits = 0x1F;
-constexpr uint8_t kMsrInputs = 0xF0, kMsrDeltas = 0x0F;
+namespace {
 
 // In loopback each modem output feeds one input inside the chip.
 struct LoopWire {
@@ -48,7 +47,7 @@ void receive(Uart* u, uint8_t byte) {
   u->lsr |= kLsrDataReady;
 }
 
-// The byte in THR goes out once the line takes it (in loopback, to the
+// The byte in THR goes out once the wire takes it (in loopback, to the
 // receiver at once).
 void shift_out(Uart* u) {
   if (!u->thr_held) return;
@@ -61,7 +60,7 @@ void shift_out(Uart* u) {
   u->thr_held = false;
 }
 
-// THRE and TEMT: nothing waits in THR and the line can take a byte. THR
+// THRE and TEMT: nothing waits in THR and the wire can take a byte. THR
 // becoming empty is what raises the THRE interrupt.
 void show_transmitter(Uart* u) {
   bool empty = !u->thr_held && (loopback(u) || u->wire->can_send());
@@ -90,7 +89,7 @@ uint8_t interrupt_id(const Uart* u) {
   return kIirNone;
 }
 
-// The UART shows the settings the line already runs with: attach, never reset.
+// The UART shows the settings the wire already runs with: attach, never reset.
 bool attached(Uart* u) {
   if (u->touched) return u->present;
   u->touched = true;
@@ -110,7 +109,7 @@ bool attached(Uart* u) {
   u->thr_held = false;
   u->thre_interrupt = false;
   u->divisor_written = false;
-  u->line_lcr = shown.lcr & ~kLcrDlab;
+  u->wire_lcr = shown.lcr & ~kLcrDlab;
   u->pin_dtr = u->mcr & kMcrDtr;
   u->pin_rts = u->mcr & kMcrRts;
   return true;
@@ -127,12 +126,12 @@ void write_thr(Uart* u, uint8_t byte) {
 
 void write_ier(Uart* u, uint8_t value) {
   bool had_thre = u->ier & kIerThre;
-  u->ier = value & 0x0F;
+  u->ier = value & kIerBits;
   // Enabling the THRE interrupt with THR already empty raises it at once.
   if (!had_thre && (u->ier & kIerThre) && (u->lsr & kLsrThre)) u->thre_interrupt = true;
 }
 
-// A new divisor takes effect when DLAB is cleared again. The line hears of it
+// A new divisor takes effect when DLAB is cleared again. The wire hears of it
 // then, or of a framing that differs from what it runs with; a written divisor
 // counts even if it equals the old one, since the program has now programmed
 // the port. Probing (DLAB set, divisor read, LCR written back) tells it nothing.
@@ -140,14 +139,14 @@ void write_lcr(Uart* u, uint8_t value) {
   u->lcr = value;
   if (value & kLcrDlab) return;
   uint8_t format = value & ~kLcrDlab;
-  if (u->divisor_written || format != u->line_lcr) {
+  if (u->divisor_written || format != u->wire_lcr) {
     u->wire->set_format(u->divisor, format);
-    u->line_lcr = format;
+    u->wire_lcr = format;
   }
   u->divisor_written = false;
 }
 
-// The line hears of DTR and RTS when one of them changes on its pins. In
+// The wire hears of DTR and RTS when one of them changes on its pins. In
 // loopback the outputs stay inside the chip and the pins keep what they had;
 // the write that leaves loopback brings them to MCR.
 void write_mcr(Uart* u, uint8_t value) {
@@ -170,14 +169,14 @@ void uart::init(Uart* uart, Wire* wire) {
 }
 
 uint8_t uart::read(Uart* u, uint8_t reg) {
-  if (!attached(u)) return 0xFF;
+  if (!attached(u)) return kEmptyBus;
   bool dlab = u->lcr & kLcrDlab;
   uint8_t value = 0;
   switch (reg & 7) {
     case kUartRbr:
       if (dlab) return u->divisor & 0xFF;
       u->lsr &= ~kLsrDataReady;
-      u->reader = true;
+      u->program_polls = true;
       return u->rbr;
     case kUartIer:
       return dlab ? u->divisor >> 8 : u->ier;
@@ -192,7 +191,7 @@ uint8_t uart::read(Uart* u, uint8_t reg) {
     case kUartLsr:
       value = u->lsr;
       u->lsr &= ~kLsrErrors;
-      u->reader = true;
+      u->program_polls = true;
       return value;
     case kUartMsr:
       value = u->msr;
@@ -221,7 +220,7 @@ void uart::write(Uart* u, uint8_t reg, uint8_t value) {
         u->divisor_written = true;
       } else {
         write_ier(u, value);
-        u->reader = false;  // from now on the interrupt enable says who takes the bytes
+        u->program_polls = false;  // from now on the interrupt enable says who takes the bytes
       }
       return;
     case kUartLcr:
@@ -244,11 +243,11 @@ void uart::poll(Uart* u) {
   sample_inputs(u);
   shift_out(u);
   show_transmitter(u);
-  // Bytes come off the line only for a program that takes them (its receive
+  // Bytes come off the wire only for a program that takes them (its receive
   // interrupt on, or LSR or RBR read since IER was written): a port that was
   // only probed, or is being given back, leaves what the caller types on the
   // line for the next program.
-  bool taking = (u->ier & kIerReceived) || u->reader;
+  bool taking = (u->ier & kIerReceived) || u->program_polls;
   uint8_t byte;
   if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->wire->receive(&byte)) receive(u, byte);
 }

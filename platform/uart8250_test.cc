@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ibm_pc.h"
 #include "testing/case_name.h"
 #include "testing/fake_wire.h"
+
+using namespace ibm_pc;
 
 namespace {
 

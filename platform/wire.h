@@ -4,16 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-// MSR bits of the modem's inputs.
-enum : uint8_t { kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80 };
-// MCR bits that reach the line.
-enum : uint8_t { kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10 };
+#include "platform/ibm_pc.h"
 
 // What the UART shows at attach: the settings the line already runs with.
 struct WireSettings {
   uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 when no divisor gives the rate
-  uint8_t lcr = 0x03;     // data bits, parity and stop bits, DLAB clear
-  uint8_t mcr = 0x0B;     // DTR, RTS and OUT2 (OUT2 is always shown set)
+  uint8_t lcr = ibm_pc::kLcrEightBits;  // data bits, parity and stop bits, DLAB clear
+  // DTR and RTS as the line has them; OUT2 is always shown set.
+  uint8_t mcr = ibm_pc::kMcrDtr | ibm_pc::kMcrRts | ibm_pc::kMcrOut2;
 };
 
 struct Wire {
@@ -26,7 +24,7 @@ struct Wire {
   virtual void set_format(uint16_t divisor, uint8_t lcr) = 0;
   // DTR and RTS as the MCR now drives them (never called in loopback).
   virtual void set_modem_control(bool dtr, bool rts) = 0;
-  // The modem's inputs as MSR bits (kMsrCts | kMsrDsr | kMsrRi | kMsrDcd).
+  // The modem's inputs as MSR bits (ibm_pc::kMsrCts, kMsrDsr, kMsrRi, kMsrDcd).
   virtual uint8_t modem_inputs() = 0;
   virtual bool can_send() = 0;
   virtual void send(uint8_t byte) = 0;

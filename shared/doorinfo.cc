@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
 
 namespace {
@@ -195,7 +196,7 @@ bool door_read(LineArray& lines) {
   int16_t count = Load(name, format->ends);
   if (error_number() != 0) return false;
   if (!lines.create(count)) {
-    set_error_number(14);
+    set_error_number(errors::kOutOfStringSpace);
     return false;
   }
   Fill(lines);

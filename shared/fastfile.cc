@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "shared/errors.h"
 #include "shared/frame.h"
 #include "shared/strrest.h"
 
@@ -33,45 +34,46 @@ int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends) {
   return count > INT16_MAX ? -1 : static_cast<int32_t>(count);
 }
 
+namespace {
+
+// Reads the open file, size bytes long, into a new file buffer and counts its
+// lines into *count. The tests come in their fixed order, all before any
+// memory is asked for; what comes back is the error number that the load is to
+// leave, 0 when it went well.
+uint16_t read_whole(int handle, int64_t size, LineEnds ends, int16_t* count) {
+  if (static_cast<int64_t>(strspace_free()) - kLoadMargin < size) return errors::kOutOfStringSpace;
+  if (size < 1) return errors::kPastEndOfFile;
+  uint32_t words = static_cast<uint32_t>((size + 1) / 2);
+  // Measured while an old buffer is still held: it goes only once the new one is sure.
+  if (static_cast<int64_t>(dos::largest_free_block()) - kLoadMargin < 2 * static_cast<int64_t>(words))
+    return errors::kOutOfMemory;
+
+  release_buffer();
+  buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
+  if (buffer == nullptr) return errors::kOutOfMemory;  // only when the host itself has no memory left
+  buffer_words = words;
+  buffer_ends = ends;
+  std::memset(buffer, 0, 2 * words);
+  file_read(handle, buffer, static_cast<uint32_t>(size));
+  if (error_number() != 0) return error_number();
+
+  int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size), ends);
+  // More lines than a count can hold: such a line array could never fit.
+  if (lines < 0) return errors::kOutOfStringSpace;
+  *count = static_cast<int16_t>(lines);
+  return 0;
+}
+
+}  // namespace
+
 int16_t Load(std::string_view name, LineEnds ends) {
   int handle = file_open_read_write(name);
   if (error_number() != 0) return 0;
 
-  uint16_t pending = 0;
   int16_t count = 0;
   int64_t size = file_length(handle);  // -1 when it cannot be taken
-  if (static_cast<int64_t>(strspace_free()) - kLoadMargin < size) {
-    pending = 14;
-  } else if (size < 1) {
-    pending = 62;
-  } else {
-    uint32_t words = static_cast<uint32_t>((size + 1) / 2);
-    // Measured while an old buffer is still held: it goes only once the new one is sure.
-    if (static_cast<int64_t>(dos::largest_free_block()) - kLoadMargin < 2 * static_cast<int64_t>(words)) {
-      pending = 7;
-    } else {
-      release_buffer();
-      buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
-      if (buffer == nullptr) {
-        pending = 7;  // only when the host itself has no memory left
-      } else {
-        buffer_words = words;
-        buffer_ends = ends;
-        std::memset(buffer, 0, 2 * words);
-        file_read(handle, buffer, static_cast<uint32_t>(size));
-        pending = error_number();
-      }
-      if (pending == 0) {
-        int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size), ends);
-        // More lines than a count can hold: such a line array could never fit.
-        if (lines < 0)
-          pending = 14;
-        else
-          count = static_cast<int16_t>(lines);
-      }
-    }
-  }
-
+  uint16_t pending = read_whole(handle, size, ends, &count);
+  // A close that fails leaves its own error number; the pending one follows a clean close.
   file_close(handle);
   if (error_number() == 0) set_error_number(pending);
   return count;

@@ -7,9 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/process.h"
+#include "shared/errors.h"
 #include "shared/strspace.h"
 
 namespace {
@@ -31,21 +33,35 @@ struct ErrorRow {
   uint16_t number;
 };
 constexpr ErrorRow kErrorTable[] = {
-    {dos::kFileNotFound, 53},    {dos::kPathNotFound, 76},     {dos::kTooManyOpenFiles, 78},
-    {dos::kAccessDenied, 75},    {dos::kInvalidHandle, 52},    {dos::kInvalidDrive, 77},
-    {dos::kNotSameDevice, 74},   {dos::kWriteProtected, 70},   {dos::kUnknownUnit, 68},
-    {dos::kDriveNotReady, 71},   {dos::kUnknownCommand, 57},   {dos::kDataError, 57},
-    {dos::kBadRequest, 57},      {dos::kSeekError, 57},        {dos::kUnknownMedia, 72},
-    {dos::kSectorNotFound, 57},  {dos::kOutOfPaper, 27},       {dos::kWriteFault, 25},
-    {dos::kReadFault, 57},       {dos::kGeneralFailure, 57},   {dos::kSharingViolation, 86},
-    {dos::kLockViolation, 85},
+    {dos::kFileNotFound, errors::kFileNotFound},
+    {dos::kPathNotFound, errors::kPathNotFound},
+    {dos::kTooManyOpenFiles, errors::kTooManyOpenFiles},
+    {dos::kAccessDenied, errors::kAccessDenied},
+    {dos::kInvalidHandle, errors::kBadHandle},
+    {dos::kInvalidDrive, errors::kInvalidDrive},
+    {dos::kNotSameDevice, errors::kNotSameDevice},
+    {dos::kWriteProtected, errors::kWriteProtected},
+    {dos::kUnknownUnit, errors::kUnknownUnit},
+    {dos::kDriveNotReady, errors::kDriveNotReady},
+    {dos::kUnknownCommand, errors::kDeviceError},
+    {dos::kDataError, errors::kDeviceError},
+    {dos::kBadRequest, errors::kDeviceError},
+    {dos::kSeekError, errors::kDeviceError},
+    {dos::kUnknownMedia, errors::kUnknownMedia},
+    {dos::kSectorNotFound, errors::kDeviceError},
+    {dos::kOutOfPaper, errors::kOutOfPaper},
+    {dos::kWriteFault, errors::kWriteFault},
+    {dos::kReadFault, errors::kDeviceError},
+    {dos::kGeneralFailure, errors::kDeviceError},
+    {dos::kSharingViolation, errors::kSharingViolation},
+    {dos::kLockViolation, errors::kLockViolation},
 };
 
 // Starts a file operation: the error number speaks of this one alone.
 bool start(std::string_view name) {
   error = 0;
   if (name.empty() || name.size() > kNameLimit) {
-    error = 64;
+    error = errors::kBadFileName;
     return false;
   }
   return true;
@@ -87,7 +103,7 @@ void frame_start(int argc, const char* const* argv, uint32_t string_space) {
   strspace_init(string_space);
   error = 0;
   handlers.clear();
-  process::set_signal_cleanup(run_handlers);
+  process::set_clean_up_on_signal(run_handlers);
 
   std::string tail;
   for (int i = 1; i < argc; i++) {
@@ -120,13 +136,19 @@ void print_line(std::string_view text) {
   console::write(line, text.size() + 2);
 }
 
+void print_read_error(std::string_view name) {
+  std::string line = "Error reading ";
+  line += name;
+  print_line(line);
+}
+
 uint16_t error_number() { return error; }
 void set_error_number(uint16_t number) { error = number; }
 
 uint16_t error_for(uint16_t dos_code) {
   for (const ErrorRow& row : kErrorTable)
     if (row.dos == dos_code) return row.number;
-  return 127;
+  return errors::kOtherFailure;
 }
 
 int file_open_read_write(std::string_view name) {
@@ -149,11 +171,11 @@ void file_create(std::string_view name) {
     // A refused create says why only through the file's attributes.
     uint8_t attributes = 0;
     if (!dos::attributes(name, &attributes).ok())
-      error = 67;
+      error = errors::kDirectoryFull;
     else if (attributes & dos::kReadOnly)
-      error = 87;
+      error = errors::kReadOnlyFile;
     else
-      error = 75;
+      error = errors::kAccessDenied;
     return;
   }
   if (failed(status)) return;
@@ -164,11 +186,11 @@ uint32_t file_read(int handle, void* buffer, uint32_t n) {
   error = 0;
   uint32_t got = 0;
   if (n == 0) {
-    error = 83;
+    error = errors::kNothingToMove;
     return 0;
   }
   if (failed(dos::read(handle, buffer, n, &got))) return got;
-  if (got < n) error = 62;
+  if (got < n) error = errors::kPastEndOfFile;
   return got;
 }
 
@@ -176,11 +198,11 @@ uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n) {
   error = 0;
   uint32_t got = 0;
   if (n == 0) {
-    if (!failed(dos::seek(handle, offset))) error = 83;
+    if (!failed(dos::seek(handle, offset))) error = errors::kNothingToMove;
     return 0;
   }
   if (failed(dos::read_at(handle, offset, buffer, n, &got))) return got;
-  if (got < n) error = 62;
+  if (got < n) error = errors::kPastEndOfFile;
   return got;
 }
 
@@ -188,11 +210,11 @@ void file_write(int handle, std::string_view bytes) {
   error = 0;
   uint32_t put = 0;
   if (bytes.empty()) {
-    error = 83;
+    error = errors::kNothingToMove;
     return;
   }
   if (failed(dos::write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &put))) return;
-  if (put < bytes.size()) error = 61;
+  if (put < bytes.size()) error = errors::kDiskFull;
 }
 
 void file_close(int handle) {
@@ -219,23 +241,10 @@ bool file_exists(std::string_view name) {
   return dos::size_by_name(name, &size).ok();
 }
 
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
-
 Text upper_case(std::string_view text) {
   Text result(text);
-  for (char& c : result) c = upper(c);
+  for (char& c : result) c = ascii::upper(c);
   return result;
-}
-
-bool equals_upper_cased(std::string_view text, std::string_view upper_text) {
-  if (text.size() != upper_text.size()) return false;
-  for (size_t i = 0; i < text.size(); i++)
-    if (upper(text[i]) != upper_text[i]) return false;
-  return true;
 }
 
 int search(std::string_view text, std::string_view wanted) {
@@ -243,7 +252,7 @@ int search(std::string_view text, std::string_view wanted) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 
-void at_end(void (*handler)()) { handlers.push_back(handler); }
+void add_clean_up_handler(void (*handler)()) { handlers.push_back(handler); }
 
 void on_no_memory(int status, std::string_view words) {
   no_memory_status = status;

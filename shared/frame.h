@@ -4,7 +4,8 @@
 //
 // A run starts with frame_start() and ends with frame_end(), which runs the
 // clean-up handlers (latest first) and returns the exit status for main() to
-// end the process with.
+// end the process with; a signal runs the same handlers at a safe point
+// instead. platform/process.h says what runs when, in which order.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +24,8 @@ std::string_view command_line();
 // Console output: never fails, never touches the error number.
 void print_line(std::string_view text);  // text, then CR LF
 void print_text(std::string_view text);  // text alone; the line goes on
+// The one message that names a file: "Error reading ", the name, CR LF.
+void print_read_error(std::string_view name);
 
 // The error number: 0 when the last file operation succeeded.
 uint16_t error_number();
@@ -54,18 +57,18 @@ uint16_t error_for(uint16_t dos_code);
 // Text rules: equality is ==; upper-casing changes a to z only; search counts
 // from 1 and gives 0 when not found.
 Text upper_case(std::string_view text);
-// Whether text upper-cased equals upper, which is upper-cased already; stops
-// at the first byte that differs.
-bool equals_upper_cased(std::string_view text, std::string_view upper);
 int search(std::string_view text, std::string_view wanted);
 
-// Clean-up handlers, run latest first when the run ends, by whatever path.
-void at_end(void (*handler)());
+// Registers a clean-up handler: the handlers run latest first, each once, when
+// the run ends by frame_end() or by a signal.
+void add_clean_up_handler(void (*handler)());
 // How the run ends when the host has no memory left for it: as the program's
 // own failure ends it. The words (kept, not copied) are printed as they are,
 // the clean-up handlers run, and the process ends with status; nothing on
 // that way allocates. Set before frame_start, whose string may be the first
 // allocation.
 void on_no_memory(int status, std::string_view words);
-// Runs the clean-up handlers and returns status.
+// The run's own end: runs the clean-up handlers and returns status for main()
+// to hand to process::exit(). A signal that arrives meanwhile waits until the
+// last handler has run, and then ends the run itself.
 int frame_end(int status);

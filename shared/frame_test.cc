@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/process.h"
 #include "shared/strspace.h"
 #include "testing/console_capture.h"
@@ -58,6 +59,15 @@ TEST(Frame, ConsoleLinesEndWithCrLf) {
   EXPECT_EQ(error_number(), 53);  // printing leaves the error number alone
 }
 
+TEST(Frame, AReadErrorIsOneLineNamingTheFile) {
+  ConsoleCapture console;
+  set_error_number(53);
+  print_read_error("GAMES/ONE\\USER.SR");
+  print_read_error(std::string("A\0b\xe4", 4));
+  EXPECT_EQ(console.text(), "Error reading GAMES/ONE\\USER.SR\r\nError reading " + std::string("A\0b\xe4", 4) + "\r\n");
+  EXPECT_EQ(error_number(), 53);
+}
+
 std::vector<int> order;
 void first() { order.push_back(1); }
 void second() { order.push_back(2); }
@@ -65,8 +75,8 @@ void second() { order.push_back(2); }
 TEST(Frame, CleanUpHandlersRunLatestFirstAndOnce) {
   command_line_of({});
   order.clear();
-  at_end(first);
-  at_end(second);
+  add_clean_up_handler(first);
+  add_clean_up_handler(second);
   EXPECT_EQ(frame_end(50), 50);
   EXPECT_EQ(frame_end(0), 0);
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
@@ -80,7 +90,7 @@ TEST(Frame, CleanUpHandlersRunWhenKilled) {
   if (child == 0) {
     process::init();
     command_line_of({});
-    at_end(mark);
+    add_clean_up_handler(mark);
     kill(getpid(), SIGTERM);
     print_line("safe point");  // the console write is where the signal is acted on
     _exit(0);
@@ -106,8 +116,8 @@ TEST(Frame, ASignalDuringTheCleanUpWaitsForItsEnd) {
   if (child == 0) {
     process::init();
     command_line_of({});
-    at_end(print_a);
-    at_end(signalled_b);
+    add_clean_up_handler(print_a);
+    add_clean_up_handler(signalled_b);
     frame_end(0);
     print_line("after the end");
     _exit(0);
@@ -135,8 +145,8 @@ TEST(Frame, NoMemoryEndsTheRunAsItsFailureDoes) {
     process::init();
     on_no_memory(7, "out of memory\r\n");
     command_line_of({});
-    at_end(print_c);
-    at_end(out_of_memory_again);
+    add_clean_up_handler(print_c);
+    add_clean_up_handler(out_of_memory_again);
     print_line("before");
     no_memory();
     print_line("after");
@@ -173,9 +183,6 @@ TEST(Frame, DriveNotReadyIs71AtOnce) {
 
 TEST(Frame, TextRules) {
   EXPECT_EQ(upper_case("abc xyz{`\xe4"), "ABC XYZ{`\xe4");
-  EXPECT_TRUE(equals_upper_cased("jOe\xe4", "JOE\xe4"));
-  EXPECT_FALSE(equals_upper_cased("joe\xe4", "JOE\xc4"));
-  EXPECT_FALSE(equals_upper_cased("joe", "JOE "));
   EXPECT_EQ(search("/i/B/t", "/B"), 3);
   EXPECT_EQ(search("/i", "/I"), 0);
 }
@@ -218,6 +225,25 @@ TEST(Frame, WriteToAFullDiskIs61) {
   file_write(handle, "line\r\n");
   EXPECT_EQ(error_number(), 61);
   file_close(handle);
+}
+
+// The error table, DOS's answer by answer; device failures and the same codes
+// given directly map alike.
+TEST(Frame, EachDosAnswerGivesItsErrorNumber) {
+  struct {
+    uint16_t dos_code;
+    uint16_t number;
+  } cases[] = {
+      {dos::kFileNotFound, 53},     {dos::kPathNotFound, 76},   {dos::kTooManyOpenFiles, 78},
+      {dos::kAccessDenied, 75},     {dos::kInvalidHandle, 52},  {dos::kInvalidDrive, 77},
+      {dos::kNotSameDevice, 74},    {dos::kWriteProtected, 70}, {dos::kUnknownUnit, 68},
+      {dos::kDriveNotReady, 71},    {dos::kUnknownCommand, 57}, {dos::kDataError, 57},
+      {dos::kBadRequest, 57},       {dos::kSeekError, 57},      {dos::kUnknownMedia, 72},
+      {dos::kSectorNotFound, 57},   {dos::kOutOfPaper, 27},     {dos::kWriteFault, 25},
+      {dos::kReadFault, 57},        {dos::kGeneralFailure, 57}, {dos::kSharingViolation, 86},
+      {dos::kLockViolation, 85},    {dos::kOther, 127},         {1, 127},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_for(c.dos_code), c.number) << "DOS code " << c.dos_code;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "shared/errors.h"
 #include "shared/frame.h"
 
 // The buffer's words hold the file's bytes in file order, low half first:
@@ -57,7 +58,7 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnd
   for (uint32_t pos = 0; pos < end; pos = next_line(bytes, pos, line_length(bytes, pos, end, ends), end, ends))
     count++;
   if (count > lines.count()) {
-    set_error_number(100);
+    set_error_number(errors::kTooManyLines);
     return;
   }
 
@@ -65,7 +66,7 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnd
   for (uint32_t pos = 0; pos < end && stored < count;) {
     uint32_t length = line_length(bytes, pos, end, ends);
     if (!lines.store(stored + 1, std::string(length, ' '))) {
-      set_error_number(14);  // the string space is full: nothing more is stored
+      set_error_number(errors::kOutOfStringSpace);  // the string space is full: nothing more is stored
       break;
     }
     stored++;

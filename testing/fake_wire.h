@@ -12,7 +12,7 @@
 struct FakeWire : Wire {
   WireSettings start;           // what the UART shows at attach
   bool opens = true;            // false: attach fails
-  uint8_t inputs = kMsrCts | kMsrDsr | kMsrDcd;
+  uint8_t inputs = ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd;
   bool stalled = false;         // can_send() false while set
   std::string sent;             // bytes in the order sent
   std::deque<uint8_t> typed;    // bytes the caller types, taken by receive()

@@ -18,6 +18,7 @@
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
 #include "platform/dosfile.h"
+#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/fastfile.h"
@@ -257,7 +258,7 @@ TEST_F(Sparse, TooLargeToLoad) {
 
 // ---- The carrier drops while the limiter sends --------------------------------
 
-constexpr uint16_t kCom2 = 0x2F8;
+constexpr uint16_t kCom2 = ibm_pc::kCom2Base;
 constexpr uint32_t kSendLimit = 90;  // ticks a byte may wait
 
 // A modem that hangs up once it has taken so many bytes: its carrier goes, and
@@ -290,8 +291,8 @@ struct Drop {
 void PrintTo(const Drop& d, std::ostream* out) { *out << d.what; }
 
 const Drop kDrops[] = {
-    {"carrier gone, the modem still takes bytes", 6, kMsrCts | kMsrDsr, false, 0, true, false},
-    {"carrier gone, the caller types on", 6, kMsrCts | kMsrDsr, false, 200, true, true},
+    {"carrier gone, the modem still takes bytes", 6, ibm_pc::kMsrCts | ibm_pc::kMsrDsr, false, 0, true, false},
+    {"carrier gone, the caller types on", 6, ibm_pc::kMsrCts | ibm_pc::kMsrDsr, false, 200, true, true},
     {"carrier and CTS gone with the handshake", 6, 0, false, 0, false, false},
     {"carrier gone and the line stalls without handshake", 48, 0, true, 0, false, false},
 };
@@ -317,7 +318,7 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
   line.typed_after = d.typed_after;
   pc::reset(&clock);
   pc::set_com_word(2, kCom2);
-  pc::attach_uart(kCom2, 3, &line);
+  pc::attach_uart(kCom2, ibm_pc::kCom2Irq, &line);
   dos::memory_init();
 
   ConsoleCapture console;

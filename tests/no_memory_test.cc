@@ -160,7 +160,7 @@ SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
       machine_before = machine();
       on_the_line = true;
     }
-    process::set_host_end(report_end);
+    process::set_host_release(report_end);
     std::vector<const char*> argv = {c.limiter ? "torvanek" : "veskar"};
     for (const std::string& a : c.args) argv.push_back(a.c_str());
     // What escapes the run would end a program by std::terminate, with text
