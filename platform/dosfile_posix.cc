@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/process.h"
@@ -309,6 +310,20 @@ Status length(int handle, uint64_t* size) {
   struct stat st;
   if (fstat(handle, &st) != 0) return failure(errno);
   *size = static_cast<uint64_t>(st.st_size);
+  return Status{};
+}
+
+Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
+  process::safe_point();
+  *start = *end = offset;
+  off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0 && errno == ENXIO) return Status{};  // no data from offset on
+  if (data < 0) return failure(errno);
+  off_t hole = lseek(handle, data, SEEK_HOLE);
+  if (hole < 0) return failure(errno);
+  // A device may answer with its own position: what lies before offset says nothing.
+  *start = std::max(offset, static_cast<uint64_t>(data));
+  *end = std::max(*start, static_cast<uint64_t>(hole));
   return Status{};
 }
 
