@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,5 +255,119 @@ INSTANTIATE_TEST_SUITE_P(Chunks, ChunkScan, ::testing::ValuesIn(kChunkCases), []
     if (isalnum(static_cast<unsigned char>(*p))) name += *p;
   return name;
 });
+
+// ---- Against one read per record ----------------------------------------------
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Where one read of L bytes at each record start below size finds the name,
+// through the same staged disk (no short reads): the reference the chunks are
+// held to. -1 when it finds it nowhere.
+int64_t per_record(const std::string& file, int64_t size, const std::string& name) {
+  for (int64_t start = 0; start < size; start += kRecord) {
+    std::string bytes(name.size(), ' ');
+    uint64_t readable = file.size();
+    const int64_t bad = disk.bad * kRecord;
+    bool touches_bad = disk.bad >= 0 && start < bad + kRecord && start + static_cast<int64_t>(name.size()) > bad;
+    if (touches_bad) readable = disk.bad_short && start < bad ? std::min<uint64_t>(readable, bad) : 0;
+    for (size_t i = 0; i < name.size() && static_cast<uint64_t>(start) + i < readable; i++) bytes[i] = file[start + i];
+    bool same = true;
+    for (size_t i = 0; i < name.size(); i++) same = same && upper(bytes[i]) == upper(name[i]);
+    if (same) return start / kRecord;
+  }
+  return -1;
+}
+
+// Random player files, holes among them, random names, sizes taken that no
+// longer hold, and a record that cannot be read: the chunks find what one read
+// per record finds, in the same record.
+TEST_F(ChunkScanTest, FindsWhatOneReadPerRecordFinds) {
+  std::mt19937 random(2026);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string letters("jJoOeE \0\xf6\xd6", 10);
+  for (int round = 0; round < 300; round++) {
+    const int counts[] = {0, 1, 2, 127, 128, 129, 255, 256, 257, 300, below(400)};
+    const int count = counts[below(11)];
+    std::string file;
+    for (int r = 0; r < count; r++) {
+      std::string record(kRecord, '\0');
+      for (int i = 0, n = below(20); i < n; i++) record[i] = letters[below(10)];
+      file += record;
+    }
+    // A stretch of NUL records for holes, 4 KiB blocks whole, in the file or
+    // at its end; after holes is the record that follows it.
+    int after_holes = 0;
+    if (below(3) == 0) {
+      int from = below(2) ? count / 8 * 8 : below(count / 8 + 1) * 8;
+      int records = 8 * below(400);
+      file.insert(static_cast<size_t>(from) * kRecord, std::string(static_cast<size_t>(records) * kRecord, '\0'));
+      after_holes = from + records;
+    }
+    if (below(2) == 0)
+      for (int i = 0, n = below(kRecord); i < n; i++) file += letters[below(10)];
+    const int64_t real = static_cast<int64_t>(file.size());
+
+    disk = Disk{};
+    switch (below(6)) {  // the size taken, when it no longer holds
+      case 0:
+        disk.size = std::max<int64_t>(0, real - below(2000));
+        break;
+      case 1:
+        disk.size = real + below(70000);
+        break;
+      case 2:  // just past a record start: the rest of that record is still compared
+        disk.size = std::max<int64_t>(0, real - below(2000)) / kRecord * kRecord + 1 + below(16);
+        break;
+    }
+    const int64_t size = disk.size >= 0 ? disk.size : real;
+    const int64_t records = (size + kRecord - 1) / kRecord;  // those compared
+    // A record that cannot be read holds data: a hole has no sectors to fail.
+    if (below(3) == 0 && records > 0) {
+      int64_t bad = below(static_cast<int>(records) + 2);
+      std::string_view at = std::string_view(file).substr(std::min<size_t>(file.size(), bad * kRecord), kRecord);
+      if (at.empty() || at.find_first_not_of('\0') != std::string_view::npos) disk.bad = bad;
+      disk.bad_short = below(2);
+    }
+
+    // The name: often the start of a record, in another case; which record:
+    // any, the last one compared (which the size may cut short), or the one
+    // after the holes.
+    std::string name;
+    const int64_t starts[] = {records > 0 ? below(static_cast<int>(records)) : 0, records > 0 ? records - 1 : 0,
+                              after_holes};
+    const size_t from = static_cast<size_t>(std::min(starts[below(3)] * kRecord, real));
+    switch (below(8)) {
+      case 0:
+      case 1:
+      case 2:
+        name = file.substr(from, 1 + below(16));
+        for (char& c : name) c = below(2) ? upper(c) : c;
+        break;
+      case 3:
+        name = std::string(1 + below(4), ' ');
+        break;
+      case 4:
+        name = std::string(1 + below(4), '\0');
+        break;
+      case 5:
+        name = below(2) ? "" : upper_case(file.substr(from, kRecord + 1 + below(200)));
+        break;
+      default:
+        for (int i = 0, n = 1 + below(4); i < n; i++) name += letters[below(10)];
+    }
+
+    put_sparse("GAMES/TWO/USER.SR", file);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(real) + " bytes, size taken " +
+                 std::to_string(disk.size) + ", bad record " + std::to_string(disk.bad) + ", name of " +
+                 std::to_string(name.size()));
+    const int64_t expected = per_record(file, size, name);
+    ConsoleCapture console;
+    ASSERT_EQ(scan(name), expected >= 0);
+    if (expected >= 0) {
+      ASSERT_EQ(scan_find().record, static_cast<uint64_t>(expected));
+    }
+    EXPECT_EQ(console.text(), "");
+  }
+}
 
 }  // namespace
