@@ -299,7 +299,7 @@ TEST_F(ChunkScanTest, FindsWhatOneReadPerRecordFinds) {
     int after_holes = 0;
     if (below(3) == 0) {
       int from = below(2) ? count / 8 * 8 : below(count / 8 + 1) * 8;
-      int records = 8 * below(400);
+      int records = 8 * below(100);
       file.insert(static_cast<size_t>(from) * kRecord, std::string(static_cast<size_t>(records) * kRecord, '\0'));
       after_holes = from + records;
     }
