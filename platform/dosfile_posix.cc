@@ -316,13 +316,22 @@ Status length(int handle, uint64_t* size) {
 Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
   process::safe_point();
   *start = *end = offset;
+  // Where the data at offset ends, first: most files are data to their end,
+  // and one request then tells all.
+  off_t hole = lseek(handle, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole < 0) return errno == ENXIO ? Status{} : failure(errno);  // past the end
+  if (static_cast<uint64_t>(hole) > offset) {
+    *end = static_cast<uint64_t>(hole);
+    return Status{};
+  }
   off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
-  if (data < 0 && errno == ENXIO) return Status{};  // no data from offset on
-  if (data < 0) return failure(errno);
-  off_t hole = lseek(handle, data, SEEK_HOLE);
+  if (data < 0) return errno == ENXIO ? Status{} : failure(errno);  // a hole to the end
+  // A device answers with its own position, and data written since tells
+  // nothing either.
+  if (static_cast<uint64_t>(data) <= offset) return Status{};
+  hole = lseek(handle, data, SEEK_HOLE);
   if (hole < 0) return failure(errno);
-  // A device may answer with its own position: what lies before offset says nothing.
-  *start = std::max(offset, static_cast<uint64_t>(data));
+  *start = static_cast<uint64_t>(data);
   *end = std::max(*start, static_cast<uint64_t>(hole));
   return Status{};
 }
