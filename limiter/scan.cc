@@ -60,53 +60,63 @@ bool read_chunk(int handle, uint64_t start, uint32_t n, uint32_t* got) {
   return true;
 }
 
+// Whether the chunk of count records from record first holds the name at a
+// record start; *record is the one that does.
+bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
+  const uint64_t at = first * kRecordSize;
+  const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + wanted.size());
+  uint32_t got = 0;
+  const bool read = read_chunk(handle, at, n, &got);
+  if (read) std::fill(chunk + got, chunk + n, ' ');  // past the real end of the file
+  for (uint64_t i = 0; i < count; i++) {
+    char* bytes = chunk + i * kRecordSize;
+    // A record that the failed read did not bring whole gets a read of its own.
+    bool in_chunk = read || i * kRecordSize + wanted.size() <= got;
+    if (in_chunk ? holds_name(bytes, wanted) : record_holds(handle, at + i * kRecordSize, bytes, wanted)) {
+      *record = first + i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first record from first on whose L bytes do not all lie in a hole. A
+// hole reads as NUL bytes, which a name holding any other byte never equals.
+// *data_end is where the data found last ends: the host is asked again once the
+// chunks reach it, and never again once it tells nothing more.
+uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end) {
+  while (first < records && first * kRecordSize >= *data_end) {
+    uint64_t start, end;
+    file_next_data(handle, first * kRecordSize, &start, &end);
+    if (start == end) {
+      *data_end = UINT64_MAX;
+    } else {
+      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
+      *data_end = end;
+    }
+  }
+  return first;
+}
+
 // Whether the open player file holds the name at one of its record starts
 // below size; *record is the one that does.
 bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record) {
   if (size <= 0) return false;
-  const uint64_t length = wanted.size();
   const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
-  if (length == 0 || length > kRecordSize) {
-    Text bytes(length, ' ');
+  if (wanted.empty() || wanted.size() > kRecordSize) {
+    Text bytes(wanted.size(), ' ');
     for (*record = 0; *record < records; ++*record)
       if (record_holds(handle, *record * kRecordSize, bytes.data(), wanted)) return true;
     return false;
   }
-  // A hole reads as NUL bytes, which a name holding any other byte never
-  // equals: its records are passed over. Asked again once the chunks reach
-  // data_end, the end of the data found last. A file of one chunk is read at
-  // once, in fewer requests than the asking takes.
+  // Holes matter only to a name with a byte other than NUL, and only in a file
+  // of more than one chunk: one read costs less than the asking.
   bool holes_matter = records > kChunkRecords && wanted.find_first_not_of('\0') != Text::npos;
   uint64_t data_end = holes_matter ? 0 : UINT64_MAX;
-  uint64_t first = 0;
-  while (first < records) {
-    while (first < records && first * kRecordSize >= data_end) {
-      uint64_t start, end;
-      file_next_data(handle, first * kRecordSize, &start, &end);
-      if (start == end) {
-        data_end = UINT64_MAX;  // nothing more to tell: every record is read
-      } else {
-        if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
-        data_end = end;
-      }
-    }
-    if (first >= records) break;
-
+  for (uint64_t first = past_holes(handle, 0, records, wanted.size(), &data_end); first < records;
+       first = past_holes(handle, first, records, wanted.size(), &data_end)) {
     const uint64_t count = std::min(kChunkRecords, records - first);
-    const uint64_t at = first * kRecordSize;
-    uint32_t got = 0;
-    const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + length);
-    const bool read = read_chunk(handle, at, n, &got);
-    if (read) std::fill(chunk + got, chunk + n, ' ');  // past the real end of the file
-    for (uint64_t i = 0; i < count; i++) {
-      char* bytes = chunk + i * kRecordSize;
-      // A record that the failed read did not bring whole gets a read of its own.
-      bool in_chunk = read || i * kRecordSize + length <= got;
-      if (in_chunk ? holds_name(bytes, wanted) : record_holds(handle, at + i * kRecordSize, bytes, wanted)) {
-        *record = first + i;
-        return true;
-      }
-    }
+    if (chunk_holds(handle, first, count, wanted, record)) return true;
     first += count;
   }
   return false;
