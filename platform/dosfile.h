@@ -58,7 +58,7 @@ Status create(std::string_view name, int* handle);
 // Reads up to n bytes at the current position; *got says how many arrived.
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
 // One positioned read: up to n bytes at offset, one host call, the current
-// position left alone (a scan reads every record this way and needs no other).
+// position left alone (the scan reads its chunks this way and needs no other).
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
 // The next stretch of bytes that the file holds at or after offset, from
 // *start up to *end; between offset and *start lies a hole, which reads as NUL
