@@ -4,10 +4,16 @@
 # resident memory of each:
 #   - torvanek on the example BBS (a caller let in, and one refused) and veskar
 #     there, each against /bin/true;
-#   - a large scan, 16 games of 20,000 player records each with the caller in
-#     none, against bench/reference.cc, which makes only the same reads.
+#   - a large scan, 16 games of 20,000 player records each, and a typical one,
+#     4 games of 500, with the caller in none, against bench/reference.cc:
+#     the reads of 64 KiB that such a scan must make with a compare at each
+#     record start, and (to show what chunks gain) one read per record.
 #
-#   bench/run.sh [RUNS]       (BENCH_BUILD: the release build dir, default build/release)
+#   bench/run.sh [RUNS]
+#
+# BENCH_BUILD: the release build dir (default build/release); BENCH_BEFORE: a
+# torvanek to hold the example runs to as well (one built from an earlier
+# commit, to show that a change costs nothing there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,6 +36,18 @@ done
 
 work=$(mktemp -d /tmp/bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+# Every program runs from a copy, as an installed one would: a file fresh from
+# the linker started about 8 % slower here than a copy of the same bytes.
+mkdir -p "$work/bin"
+cp "$torvanek" "$veskar" "$build/bench/runner" "$build/bench/reference" "$work/bin/"
+torvanek=$work/bin/torvanek
+veskar=$work/bin/veskar
+before=()
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  cp "$BENCH_BEFORE" "$work/bin/torvanek.before"
+  before=(-- before "$work/bin/torvanek.before")
+fi
 
 # The example BBS, or one of its shape when the examples are not there.
 bbs=$work/bbs
@@ -68,51 +86,64 @@ tail -n +3 "$work/let-in/TORVANEK.CFG" | tr -d '\r' | while IFS= read -r game; d
   [ -z "$found" ] || cp "$found" "$exact/$upper/USER.SR"
 done
 
-# The large scan: games 2 to 17 hold 20,000 records each, game 1 is the
-# caller's own and has no player file.
-big=$work/big
-records=20000
+# The scans: games 2 on hold RECORDS records each, game 1 is the caller's own
+# and has no player file; the caller is in none of them.
 name="NOBODY HERE"
-mkdir -p "$big"
-{ printf '0\r\nNOTICE\r\nG00\r\n'; for g in $(seq -w 1 16); do printf 'G%s\r\n' "$g"; done; } >"$big/TORVANEK.CFG"
-printf '0\r\n%s\r\nx\r\nx\r\n2400\r\n1\r\n60\r\n0\r\n0\r\nFALSE\r\n' "$name" >"$big/SFDOORS.DAT"
 block=$work/block
 for i in $(seq 1 100); do p="PLAYER NUMBER $i"; printf '%s' "$p"; head -c $((512 - ${#p})) /dev/zero; done >"$block"
-users=()
-for g in $(seq -w 1 16); do
-  mkdir -p "$big/G$g"
-  for i in $(seq 1 $((records / 100))); do cat "$block"; done >"$big/G$g/USER.SR"
-  users+=("G$g/USER.SR")
-done
+# scan_bbs DIR GAMES RECORDS: sets users to the player files, from DIR.
+scan_bbs() {
+  local dir=$1 games=$2 records=$3 g
+  mkdir -p "$dir"
+  { printf '0\r\nNOTICE\r\nG00\r\n'; for g in $(seq -w 1 "$games"); do printf 'G%s\r\n' "$g"; done; } >"$dir/TORVANEK.CFG"
+  printf '0\r\n%s\r\nx\r\nx\r\n2400\r\n1\r\n60\r\n0\r\n0\r\nFALSE\r\n' "$name" >"$dir/SFDOORS.DAT"
+  users=()
+  for g in $(seq -w 1 "$games"); do
+    mkdir -p "$dir/G$g"
+    for _ in $(seq 1 $((records / 100))); do cat "$block"; done >"$dir/G$g/USER.SR"
+    users+=("G$g/USER.SR")
+  done
+}
+scan_bbs "$work/big" 16 20000
+big_users=("${users[@]}")
+scan_bbs "$work/typical" 4 500
+typical_users=("${users[@]}")
 
-run() { "$build/bench/runner" "$runs" "$@"; }
+run() { "$work/bin/runner" "$runs" "$@"; }
+reference=$work/bin/reference
 echo "== $runs runs each, side by side"
 results=$work/results
 {
-  run "$work/let-in" torvanek "$torvanek" 1 -- true /bin/true | sed 's/^/let-in /'
-  run "$work/refused" torvanek "$torvanek" 2 -- true /bin/true | sed 's/^/refused /'
-  run "$exact" torvanek "$torvanek" 1 -- true /bin/true | sed 's/^/exact /'
+  run "$work/let-in" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/let-in /'
+  run "$work/refused" torvanek "$torvanek" 2 -- true /bin/true ${before[@]+"${before[@]}" 2} | sed 's/^/refused /'
+  run "$exact" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/exact /'
   run "$work/let-in" veskar "$veskar" -- true /bin/true | sed 's/^/veskar /'
-  run "$big" torvanek "$torvanek" 1 -- reference "$build/bench/reference" ${#name} "${users[@]}" | sed 's/^/scan /'
+  run "$work/big" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${big_users[@]}" \
+    -- per-record "$reference" record "$name" "${big_users[@]}" | sed 's/^/scan /'
+  run "$work/typical" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
+    -- per-record "$reference" record "$name" "${typical_users[@]}" | sed 's/^/typical /'
 } >"$results"
 
-awk -v mib=2048 '
-  { key = $1; if (!(key in first)) { first[key] = $0; order[n++] = key } else second[key] = $0 }
-  END {
+# A row for each command that a program is held to: the first line of a key
+# is the program, the lines after it what it is measured against.
+awk -v mib=1024 '
+  $1 != key { key = $1; split($0, a, " "); if (a[4] >= mib) over = over " " key; next }
+  {
     title["let-in"] = "torvanek, example BBS, caller let in"
     title["refused"] = "torvanek, example BBS, caller refused"
     title["exact"] = "torvanek, as let in, names in exact case"
     title["veskar"] = "veskar, example BBS"
     title["scan"] = "torvanek, 16 x 20,000 records, caller in none"
-    printf "%-46s %10s %10s %7s %11s %11s %6s\n", "run", "ms", "vs ms", "ratio", "peak KiB", "maxrss KiB", "exit"
-    for (i = 0; i < n; i++) {
-      k = order[i]; split(first[k], a, " "); split(second[k], b, " ")
-      printf "%-46s %10.3f %10.3f %7.3f %11d %11d %6d   (vs %s: %d KiB)\n", title[k], a[3] * 1000, b[3] * 1000,
-             a[3] / b[3], a[4], a[5], a[6], b[2], b[4]
-      if (a[4] >= mib) over = over " " k
-    }
-    if (over != "") print "peak memory of 2 MiB or more:" over
-  }' "$results"
-echo "ratio: the program's median over the median of what it is held to (target: <= 1.0 against /bin/true,"
-echo "<= 1.05 against the reference); peak KiB: the program's own high-water mark (VmHWM) at its exit"
-echo "(target: under 2048); maxrss KiB: ru_maxrss of the timed runs, which counts the runner's forked copy too."
+    title["typical"] = "torvanek, 4 x 500 records, caller in none"
+    if (!header++)
+      printf "%-46s %10s %10s %7s %7s %9s %9s %5s  %s\n", "run", "ms", "vs ms", "ratio", "rounds", "peak KiB",
+             "vs KiB", "exit", "held to"
+    printf "%-46s %10.3f %10.3f %7.3f %7.3f %9d %9d %5d  %s\n", title[key], a[3] * 1000, $3 * 1000, a[3] / $3, $7,
+           a[4], $4, a[6], $2
+  }
+  END { if (over != "") print "peak memory of 1 MiB or more:" over }' "$results"
+echo "ratio: the program's median time over the median of what it is held to; rounds: the median over the"
+echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, <= 1.10 against the"
+echo "chunk reference for the 16 x 20,000 scan and <= 1.25 for the 4 x 500 one; per-record shows the floor"
+echo "of one read per record); peak KiB: the program's own high-water mark (VmHWM) at its exit (target:"
+echo "under 1024)."

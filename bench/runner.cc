@@ -1,9 +1,12 @@
 // The benchmark runner: runs commands side by side, in turn, many times, and
-// prints for each the median wall time of one run and its peak resident
-// memory.
+// prints for each the median wall time of one run, its peak resident memory,
+// and the median over the rounds of the first command's time over its own
+// (the runs of one round are made close together, so this ratio holds better
+// than the medians do when the machine is busy).
 //
 //   runner RUNS DIR LABEL COMMAND... [-- LABEL COMMAND...]...
 //
+// Output, a line per command: LABEL MEDIAN-SECONDS PEAK-KIB MAXRSS-KIB EXIT RATIO.
 // Every command runs in DIR (or in the directory after a colon in its label:
 // LABEL:DIR) with standard input and output on /dev/null. The
 // order of the commands turns at each round, so that none always runs first.
@@ -129,7 +132,12 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < commands.size(); k++) timed_run(commands[(k + round) % commands.size()]);
   for (Command& c : commands) memory_run(c);
 
-  for (const Command& c : commands)
-    printf("%s %.6f %ld %ld %d\n", c.label.c_str(), median(c.seconds), c.hwm_kib, c.maxrss_kib, c.status);
+  for (const Command& c : commands) {
+    std::vector<double> ratios;
+    for (size_t round = 0; round < c.seconds.size(); round++)
+      ratios.push_back(commands[0].seconds[round] / c.seconds[round]);
+    printf("%s %.6f %ld %ld %d %.4f\n", c.label.c_str(), median(c.seconds), c.hwm_kib, c.maxrss_kib, c.status,
+           median(ratios));
+  }
   return 0;
 }

@@ -1,32 +1,124 @@
-// The active-player scan. Only the L bytes that are compared are read at each
-// record start, one positioned read per record, and the scan ends at the first
-// find. No lock is taken: the games may be running for other callers.
+// The active-player scan. The host's kernel keeps the player files in its page
+// cache and moves the same pages whether a record's first bytes or a run of
+// whole records are asked for: what a scan costs is its requests, one per
+// record of a large file (and a round trip each on a shared drive without a
+// client cache). So the scan reads each player file in chunks of whole records
+// (64 KiB) into one buffer kept for the run, and compares the name's L bytes
+// at each record start in the chunk. What it finds is what one read of L bytes
+// at each record start would give: a chunk reaches up to its last compared
+// record start + L, a short read goes on where it stopped, what lies past the
+// real end of the file is blank, and after a read that fails the rest of that
+// chunk is read record by record. A name longer than a record, or an empty
+// one, keeps one read per record. No lock is taken: the games may be running
+// for other callers; the scan ends at the first find.
 #include "limiter/scan.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/ascii.h"
+#include "shared/errors.h"
 #include "shared/frame.h"
 
 namespace {
 
 constexpr int kFirstGameLine = 3;
-constexpr int64_t kRecordSize = 512;
+constexpr uint64_t kRecordSize = 512;
+constexpr uint64_t kChunkRecords = 128;
+
+char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand
+ScanFind find;
 
 bool blank(const std::string& line) {
   return line.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos;
 }
 
-// Whether the open player file holds the name at a record start, ignoring
-// case; wanted is the name upper-cased. One buffer serves every record.
-bool holds_player(int handle, int64_t size, const Text& wanted) {
-  Text bytes(wanted.size(), ' ');
-  for (int64_t record = 0; record < size; record += kRecordSize) {
-    uint32_t got =
-        file_read_at(handle, static_cast<uint64_t>(record), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    std::fill(bytes.begin() + got, bytes.end(), ' ');  // what a short read does not reach is blank
-    if (ascii::equal_ignoring_case(bytes, wanted)) return true;
+// Whether the L bytes at bytes are the name, ignoring case; wanted is the name
+// upper-cased.
+bool holds_name(const char* bytes, const Text& wanted) {
+  return ascii::equal_ignoring_case(std::string_view(bytes, wanted.size()), wanted);
+}
+
+// One read of L bytes at a record start: what it does not bring is blank, and
+// its errors count for nothing.
+bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
+  uint32_t got = file_read_at(handle, start, bytes, static_cast<uint32_t>(wanted.size()));
+  std::fill(bytes + got, bytes + wanted.size(), ' ');
+  return holds_name(bytes, wanted);
+}
+
+// Reads n bytes at start into the chunk, going on where a short read stopped,
+// until all are in or the end of the file is met; *got says how many arrived.
+// False when a read failed.
+bool read_chunk(int handle, uint64_t start, uint32_t n, uint32_t* got) {
+  *got = 0;
+  while (*got < n) {
+    uint32_t more = file_read_at(handle, start + *got, chunk + *got, n - *got);
+    if (error_number() != 0 && error_number() != errors::kPastEndOfFile) return false;
+    if (more == 0) break;
+    *got += more;
+  }
+  return true;
+}
+
+// Whether the chunk of count records from record first holds the name at a
+// record start; *record is the one that does.
+bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
+  const uint64_t at = first * kRecordSize;
+  const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + wanted.size());
+  uint32_t got = 0;
+  const bool read = read_chunk(handle, at, n, &got);
+  if (read) std::fill(chunk + got, chunk + n, ' ');  // past the real end of the file
+  for (uint64_t i = 0; i < count; i++) {
+    char* bytes = chunk + i * kRecordSize;
+    // A record that the failed read did not bring whole gets a read of its own.
+    bool in_chunk = read || i * kRecordSize + wanted.size() <= got;
+    if (in_chunk ? holds_name(bytes, wanted) : record_holds(handle, at + i * kRecordSize, bytes, wanted)) {
+      *record = first + i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first record from first on whose L bytes do not all lie in a hole. A
+// hole reads as NUL bytes, which a name holding any other byte never equals.
+// *data_end is where the data found last ends: the host is asked again once the
+// chunks reach it, and never again once it tells nothing more.
+uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end) {
+  while (first < records && first * kRecordSize >= *data_end) {
+    uint64_t start, end;
+    file_next_data(handle, first * kRecordSize, &start, &end);
+    if (start == end) {
+      *data_end = UINT64_MAX;
+    } else {
+      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
+      *data_end = end;
+    }
+  }
+  return first;
+}
+
+// Whether the open player file holds the name at one of its record starts
+// below size; *record is the one that does.
+bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record) {
+  if (size <= 0) return false;
+  const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
+  if (wanted.empty() || wanted.size() > kRecordSize) {
+    Text bytes(wanted.size(), ' ');
+    for (*record = 0; *record < records; ++*record)
+      if (record_holds(handle, *record * kRecordSize, bytes.data(), wanted)) return true;
+    return false;
+  }
+  // Holes matter only to a name with a byte other than NUL, and only in a file
+  // of more than one chunk: one read costs less than the asking.
+  bool holes_matter = records > kChunkRecords && wanted.find_first_not_of('\0') != Text::npos;
+  uint64_t data_end = holes_matter ? 0 : UINT64_MAX;
+  for (uint64_t first = past_holes(handle, 0, records, wanted.size(), &data_end); first < records;
+       first = past_holes(handle, first, records, wanted.size(), &data_end)) {
+    const uint64_t count = std::min(kChunkRecords, records - first);
+    if (chunk_holds(handle, first, count, wanted, record)) return true;
+    first += count;
   }
   return false;
 }
@@ -35,6 +127,7 @@ bool holds_player(int handle, int64_t size, const Text& wanted) {
 
 bool scan_for_player(const LineArray& config, int current, std::string_view name) {
   const Text wanted = upper_case(name);
+  find = ScanFind{};
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     if (line == current || blank(config[line])) continue;
     Text directory = config[line];
@@ -47,9 +140,15 @@ bool scan_for_player(const LineArray& config, int current, std::string_view name
       print_read_error(path);
       continue;
     }
-    bool found = holds_player(handle, size, wanted);
+    uint64_t record = 0;
+    bool found = holds_player(handle, size, wanted, &record);
     file_close(handle);
-    if (found) return true;
+    if (found) {
+      find = ScanFind{line, record};
+      return true;
+    }
   }
   return false;
 }
+
+ScanFind scan_find() { return find; }

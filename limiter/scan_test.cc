@@ -1,7 +1,16 @@
 #include "limiter/scan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dosfile.h"
 #include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
@@ -68,5 +77,295 @@ TEST_P(Scan, FindsAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases), NameFromWhat());
+
+// ---- Chunks of whole records --------------------------------------------------
+//
+// The scan reads 128 records (64 KiB) at a time. These cases put the name where
+// a chunk begins and ends, and stage through the file layer's seams what a disk
+// does only rarely: a size that no longer holds, a read that comes up short, a
+// record that cannot be read.
+
+constexpr int64_t kRecord = 512;
+
+// A player file of count records, "Player n" in each but those given.
+std::string players(int count, std::vector<std::pair<int, std::string>> names) {
+  std::string bytes;
+  for (int r = 0; r < count; r++) {
+    std::string n = "Player " + std::to_string(r);
+    for (const auto& [at, name] : names)
+      if (at == r) n = name;
+    bytes += n + std::string(kRecord - n.size(), '\0');
+  }
+  return bytes;
+}
+
+// What the disk beneath the scan does, as a case stages it.
+struct Disk {
+  int64_t size = -1;       // what the size by name says; -1: the real size
+  uint64_t cut = 0;        // a read across this offset comes up short there; 0: none
+  int64_t bad = -1;        // a record that cannot be read; -1: none
+  bool bad_short = false;  // a read from before the bad record brings what lies before it
+};
+Disk disk;
+
+dos::Status staged_size(std::string_view name, uint64_t* size) {
+  dos::Status status = dos::kHostFileSeams.size_by_name(name, size);
+  if (status.ok() && disk.size >= 0) *size = static_cast<uint64_t>(disk.size);
+  return status;
+}
+
+dos::Status staged_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  if (disk.bad >= 0) {
+    const uint64_t bad = static_cast<uint64_t>(disk.bad * kRecord);
+    if (offset < bad + kRecord && offset + n > bad) {
+      if (!disk.bad_short || offset >= bad) {
+        *got = 0;
+        return dos::Status{dos::kGeneralFailure, true};
+      }
+      n = static_cast<uint32_t>(bad - offset);
+    }
+  }
+  if (disk.cut > offset && disk.cut < offset + n) n = static_cast<uint32_t>(disk.cut - offset);
+  return dos::kHostFileSeams.read_at(handle, offset, buffer, n, got);
+}
+
+// Writes bytes as a file in which every 4 KiB block of NUL bytes is a hole.
+void put_sparse(const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+  constexpr size_t kBlock = 4096;
+  for (size_t at = 0; at < bytes.size(); at += kBlock) {
+    std::string_view block = std::string_view(bytes).substr(at, kBlock);
+    if (block.find_first_not_of('\0') != std::string_view::npos) {
+      ASSERT_EQ(pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)), static_cast<ssize_t>(block.size()));
+    }
+  }
+  close(fd);
+}
+
+// Game two's player file is the one scanned; game one is the caller's own.
+class ChunkScanTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  LineArray config;
+  void SetUp() override {
+    strspace_init(49152);
+    ASSERT_TRUE(config.create(4));
+    config.store(1, "0");
+    config.store(2, "NOTICE");
+    config.store(3, "GAMES/ONE");
+    config.store(4, "GAMES/TWO");
+    disk = Disk{};
+    dos::file_seams = dos::FileSeams{staged_size, staged_read};
+  }
+  void TearDown() override {
+    dos::file_seams = dos::kHostFileSeams;
+    disk = Disk{};
+  }
+  bool scan(std::string_view name) { return scan_for_player(config, 3, name); }
+};
+
+struct ChunkCase {
+  const char* what;
+  std::string file;
+  bool sparse;  // every 4 KiB block of NUL bytes a hole
+  Disk disk;
+  std::string name;
+  bool found;
+  uint64_t record;  // where, when found
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.what; }
+
+const std::string kSmith = "Joe Smith";
+const ChunkCase kChunkCases[] = {
+    {"first record of the first chunk", players(300, {{0, kSmith}}), false, {}, "JOE SMITH", true, 0},
+    {"last record of a chunk", players(300, {{127, kSmith}}), false, {}, "joe smith", true, 127},
+    {"record right after a chunk boundary", players(300, {{128, kSmith}}), false, {}, "joe smith", true, 128},
+    {"last record of the second chunk", players(300, {{255, kSmith}}), false, {}, "joe smith", true, 255},
+    {"last record of the file, in a short chunk", players(300, {{299, kSmith}}), false, {}, "joe smith", true, 299},
+    {"in no record of three chunks", players(300, {}), false, {}, "joe smith", false, 0},
+    {"partial last record, missing bytes blank", players(200, {}) + "Joe", false, {}, "joe  ", true, 200},
+    {"partial last record ending the first chunk", players(127, {}) + "Joe", false, {}, "joe  ", true, 127},
+    {"partial last record, the name cut off", players(200, {}) + "Jo", false, {}, "joe", false, 0},
+    // Cut short between its size and the reads: what is gone reads as blanks.
+    {"truncated: a name of blanks found past the end", players(200, {}), false, {.size = 400 * kRecord}, "   ",
+     true, 200},
+    {"truncated: any other name not found", players(200, {}), false, {.size = 400 * kRecord}, "Zed", false, 0},
+    // Grown since its size: only the records that start below it are compared,
+    // and the one that the size cuts short with the bytes that follow it.
+    {"grown: the name only past the size", players(300, {{200, kSmith}, {299, kSmith}}), false,
+     {.size = 200 * kRecord}, "joe smith", false, 0},
+    {"grown: the record the size cuts short compared whole", players(300, {{127, kSmith}}), false,
+     {.size = 127 * kRecord + 1}, "joe smith", true, 127},
+    {"short read inside the name", players(300, {{64, kSmith}}), false, {.cut = 64 * kRecord + 4}, "joe smith",
+     true, 64},
+    {"short read, the name in a later record", players(300, {{100, kSmith}}), false, {.cut = 64 * kRecord + 4},
+     "joe smith", true, 100},
+    // A record that cannot be read fails the chunk around it; the rest of that
+    // chunk is read record by record, and the bad one reads as blanks.
+    {"failed chunk: the name before the bad record", players(300, {{129, kSmith}}), false, {.bad = 130},
+     "joe smith", true, 129},
+    {"failed chunk: the name after the bad record", players(300, {{131, kSmith}}), false, {.bad = 130},
+     "joe smith", true, 131},
+    {"failed chunk: the name in the next chunk", players(300, {{256, kSmith}}), false, {.bad = 130}, "joe smith",
+     true, 256},
+    {"failed chunk: the bad record holds no name", players(300, {{130, kSmith}}), false, {.bad = 130}, "joe smith",
+     false, 0},
+    {"failed chunk: the bad record reads as blanks", players(300, {}), false, {.bad = 130}, "   ", true, 130},
+    {"failed after a short read: the name before it", players(300, {{129, kSmith}}), false,
+     {.bad = 130, .bad_short = true}, "joe smith", true, 129},
+    {"failed after a short read: the name after it", players(300, {{131, kSmith}}), false,
+     {.bad = 130, .bad_short = true}, "joe smith", true, 131},
+    // Holes: passed over for a name with a byte other than NUL, never for one
+    // of NULs alone, which a hole holds.
+    {"a name past a hole", players(8, {}) + std::string(4 << 20, '\0') + players(1, {{0, kSmith}}), true, {},
+     "joe smith", true, 8 + (4 << 20) / kRecord},
+    {"a name of NULs found in a hole", players(256, {}) + std::string(4 << 20, '\0') + players(1, {}), true, {},
+     std::string(3, '\0'), true, 256},
+    {"a hole at the end, cut short: blanks past the end", players(10, {}) + std::string(1 << 20, '\0'), true,
+     {.size = 4 << 20}, "   ", true, 10 + (1 << 20) / kRecord},
+};
+
+class ChunkScan : public ChunkScanTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(ChunkScan, FindsAsOneReadPerRecordWould) {
+  const ChunkCase& c = GetParam();
+  if (c.sparse)
+    put_sparse("GAMES/TWO/USER.SR", c.file);
+  else
+    dir.put("GAMES/TWO/USER.SR", c.file);
+  disk = c.disk;
+  ConsoleCapture console;
+  EXPECT_EQ(scan(c.name), c.found);
+  EXPECT_EQ(console.text(), "");
+  if (c.found) {
+    EXPECT_EQ(scan_find().line, 4);
+    EXPECT_EQ(scan_find().record, c.record);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkScan, ::testing::ValuesIn(kChunkCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; p++)
+    if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+});
+
+// ---- Against one read per record ----------------------------------------------
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Where one read of L bytes at each record start below size finds the name,
+// through the same staged disk (no short reads): the reference the chunks are
+// held to. -1 when it finds it nowhere.
+int64_t per_record(const std::string& file, int64_t size, const std::string& name) {
+  for (int64_t start = 0; start < size; start += kRecord) {
+    std::string bytes(name.size(), ' ');
+    uint64_t readable = file.size();
+    const int64_t bad = disk.bad * kRecord;
+    bool touches_bad = disk.bad >= 0 && start < bad + kRecord && start + static_cast<int64_t>(name.size()) > bad;
+    if (touches_bad) readable = disk.bad_short && start < bad ? std::min<uint64_t>(readable, bad) : 0;
+    for (size_t i = 0; i < name.size() && static_cast<uint64_t>(start) + i < readable; i++) bytes[i] = file[start + i];
+    bool same = true;
+    for (size_t i = 0; i < name.size(); i++) same = same && upper(bytes[i]) == upper(name[i]);
+    if (same) return start / kRecord;
+  }
+  return -1;
+}
+
+// Random player files, holes among them, random names, sizes taken that no
+// longer hold, and a record that cannot be read: the chunks find what one read
+// per record finds, in the same record.
+TEST_F(ChunkScanTest, FindsWhatOneReadPerRecordFinds) {
+  std::mt19937 random(2026);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string letters("jJoOeE \0\xf6\xd6", 10);
+  for (int round = 0; round < 300; round++) {
+    const int counts[] = {0, 1, 2, 127, 128, 129, 255, 256, 257, 300, below(400)};
+    const int count = counts[below(11)];
+    std::string file;
+    for (int r = 0; r < count; r++) {
+      std::string record(kRecord, '\0');
+      for (int i = 0, n = below(20); i < n; i++) record[i] = letters[below(10)];
+      file += record;
+    }
+    // A stretch of NUL records for holes, 4 KiB blocks whole, in the file or
+    // at its end; after holes is the record that follows it.
+    int after_holes = 0;
+    if (below(3) == 0) {
+      int from = below(2) ? count / 8 * 8 : below(count / 8 + 1) * 8;
+      int records = 8 * below(100);
+      file.insert(static_cast<size_t>(from) * kRecord, std::string(static_cast<size_t>(records) * kRecord, '\0'));
+      after_holes = from + records;
+    }
+    if (below(2) == 0)
+      for (int i = 0, n = below(kRecord); i < n; i++) file += letters[below(10)];
+    const int64_t real = static_cast<int64_t>(file.size());
+
+    disk = Disk{};
+    switch (below(6)) {  // the size taken, when it no longer holds
+      case 0:
+        disk.size = std::max<int64_t>(0, real - below(2000));
+        break;
+      case 1:
+        disk.size = real + below(70000);
+        break;
+      case 2:  // just past a record start: the rest of that record is still compared
+        disk.size = std::max<int64_t>(0, real - below(2000)) / kRecord * kRecord + 1 + below(16);
+        break;
+    }
+    const int64_t size = disk.size >= 0 ? disk.size : real;
+    const int64_t records = (size + kRecord - 1) / kRecord;  // those compared
+    // A record that cannot be read holds data: a hole has no sectors to fail.
+    if (below(3) == 0 && records > 0) {
+      int64_t bad = below(static_cast<int>(records) + 2);
+      std::string_view at = std::string_view(file).substr(std::min<size_t>(file.size(), bad * kRecord), kRecord);
+      if (at.empty() || at.find_first_not_of('\0') != std::string_view::npos) disk.bad = bad;
+      disk.bad_short = below(2);
+    }
+
+    // The name: often the start of a record, in another case; which record:
+    // any, the last one compared (which the size may cut short), or the one
+    // after the holes.
+    std::string name;
+    const int64_t starts[] = {records > 0 ? below(static_cast<int>(records)) : 0, records > 0 ? records - 1 : 0,
+                              after_holes};
+    const size_t from = static_cast<size_t>(std::min(starts[below(3)] * kRecord, real));
+    switch (below(8)) {
+      case 0:
+      case 1:
+      case 2:
+        name = file.substr(from, 1 + below(16));
+        for (char& c : name) c = below(2) ? upper(c) : c;
+        break;
+      case 3:
+        name = std::string(1 + below(4), ' ');
+        break;
+      case 4:
+        name = std::string(1 + below(4), '\0');
+        break;
+      case 5:
+        name = below(2) ? "" : upper_case(file.substr(from, kRecord + 1 + below(200)));
+        break;
+      default:
+        for (int i = 0, n = 1 + below(4); i < n; i++) name += letters[below(10)];
+    }
+
+    put_sparse("GAMES/TWO/USER.SR", file);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(real) + " bytes, size taken " +
+                 std::to_string(disk.size) + ", bad record " + std::to_string(disk.bad) + ", name of " +
+                 std::to_string(name.size()));
+    const int64_t expected = per_record(file, size, name);
+    ConsoleCapture console;
+    ASSERT_EQ(scan(name), expected >= 0);
+    if (expected >= 0) {
+      ASSERT_EQ(scan_find().record, static_cast<uint64_t>(expected));
+    }
+    EXPECT_EQ(console.text(), "");
+  }
+}
 
 }  // namespace

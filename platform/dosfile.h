@@ -65,8 +65,14 @@ Status create(std::string_view name, int* handle);
 // Reads up to n bytes at the current position; *got says how many arrived.
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
 // One positioned read: up to n bytes at offset, one host call, the current
-// position left alone (a scan reads every record this way and needs no other).
+// position left alone (the scan reads its chunks this way and needs no other).
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
+// The next stretch of bytes that the file holds at or after offset, from
+// *start up to *end; between offset and *start lies a hole, which reads as NUL
+// bytes. Both are offset when the host tells nothing more: no data from offset
+// to the end of the file (a hole at the end and the end itself look alike), or
+// a device. Moves the current position.
+Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
 // Writes n bytes at the current position; *put says how many were taken (a
 // full disk takes fewer without an error code).
 Status write(int handle, const void* buffer, uint32_t n, uint32_t* put);

@@ -354,6 +354,29 @@ Status length(int handle, uint64_t* size) {
   return Status{};
 }
 
+Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
+  process::safe_point();
+  *start = *end = offset;
+  // Where the data at offset ends, first: most files are data to their end,
+  // and one request then tells all.
+  off_t hole = lseek(handle, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole < 0) return errno == ENXIO ? Status{} : status_for_errno(errno);  // past the end
+  if (static_cast<uint64_t>(hole) > offset) {
+    *end = static_cast<uint64_t>(hole);
+    return Status{};
+  }
+  off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? Status{} : status_for_errno(errno);  // a hole to the end
+  // A device answers with its own position, and data written since tells
+  // nothing either.
+  if (static_cast<uint64_t>(data) <= offset) return Status{};
+  hole = lseek(handle, data, SEEK_HOLE);
+  if (hole < 0) return status_for_errno(errno);
+  *start = static_cast<uint64_t>(data);
+  *end = std::max(*start, static_cast<uint64_t>(hole));
+  return Status{};
+}
+
 Status attributes(std::string_view name, uint8_t* attributes) {
   process::safe_point();
   struct stat st;

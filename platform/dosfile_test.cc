@@ -299,6 +299,45 @@ TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   EXPECT_EQ(dir.get("DATA.BIN"), std::string("0123456789\0\0AB", 14));
 }
 
+TEST_F(DosFileTest, NextDataSkipsHolesButNotTheEnd) {
+  constexpr uint64_t kData = 512 * 1024;  // one byte of data between two holes
+  constexpr uint64_t kSize = 2 * kData;
+  int fd = ::open("SPARSE.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSize), 0);
+  ASSERT_EQ(pwrite(fd, "x", 1, kData), 1);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  ::close(fd);
+  if (static_cast<uint64_t>(st.st_blocks) * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
+
+  int handle = -1;
+  ASSERT_TRUE(dos::open("SPARSE.SR", dos::kReadAccess, &handle).ok());
+  uint64_t start = 1, end = 1;
+  ASSERT_TRUE(dos::next_data(handle, 0, &start, &end).ok());
+  EXPECT_GT(start, 0u);
+  EXPECT_LE(start, kData);
+  EXPECT_GT(end, kData);
+  ASSERT_TRUE(dos::next_data(handle, kData, &start, &end).ok());
+  EXPECT_EQ(start, kData) << "offset in the data";
+  EXPECT_GT(end, kData);
+  // The hole at the end and the end itself are not told apart.
+  ASSERT_TRUE(dos::next_data(handle, kSize - 512, &start, &end).ok());
+  EXPECT_EQ(start, kSize - 512);
+  EXPECT_EQ(end, kSize - 512);
+  ASSERT_TRUE(dos::next_data(handle, kSize + 512, &start, &end).ok());
+  EXPECT_EQ(start, kSize + 512);
+  EXPECT_EQ(end, kSize + 512);
+  EXPECT_TRUE(dos::close(handle).ok());
+
+  // A device answers with its own position, which tells nothing.
+  ASSERT_TRUE(dos::open("/dev/zero", dos::kReadAccess, &handle).ok());
+  ASSERT_TRUE(dos::next_data(handle, 4096, &start, &end).ok());
+  EXPECT_EQ(start, 4096u);
+  EXPECT_EQ(end, 4096u);
+  EXPECT_TRUE(dos::close(handle).ok());
+}
+
 TEST_F(DosFileTest, AFullDiskTakesFewerBytesWithoutAnError) {
   int handle = -1;
   ASSERT_TRUE(dos::open("/dev/full", dos::kWriteAccess, &handle).ok());
@@ -323,6 +362,7 @@ TEST_F(DosFileTest, ABadHandleIsAnInvalidHandle) {
   EXPECT_EQ(dos::write(handle, "x", 1, &n).code, dos::kInvalidHandle);
   EXPECT_EQ(dos::seek(handle, 0).code, dos::kInvalidHandle);
   EXPECT_EQ(dos::length(handle, &size).code, dos::kInvalidHandle);
+  EXPECT_EQ(dos::next_data(handle, 0, &size, &size).code, dos::kInvalidHandle);
 }
 
 TEST_F(DosFileTest, NoFreeDescriptorIsTooManyOpenFiles) {

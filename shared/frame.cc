@@ -206,6 +206,11 @@ uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n) {
   return got;
 }
 
+void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
+  error = 0;
+  if (failed(dos::next_data(handle, offset, start, end))) *start = *end = offset;
+}
+
 void file_write(int handle, std::string_view bytes) {
   error = 0;
   uint32_t put = 0;

@@ -41,6 +41,10 @@ void file_create(std::string_view name);          // created empty and closed ag
 uint32_t file_read(int handle, void* buffer, uint32_t n);
 // Reads n bytes at offset, as one request; the current position stays.
 uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n);
+// The next stretch of bytes that the file holds at or after offset, from
+// *start up to *end; between offset and *start lies a hole, which reads as NUL
+// bytes. Both are offset when nothing more can be told (also on a failure).
+void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
 // Writes the bytes; fewer taken is 61 (a full disk), 0 given is 83.
 void file_write(int handle, std::string_view bytes);
 void file_close(int handle);

@@ -199,6 +199,11 @@ TEST(Frame, FileOperationsClearAndSetTheErrorNumber) {
   EXPECT_EQ(error_number(), 62);
   file_close(handle);
   EXPECT_EQ(error_number(), 0);
+  uint64_t start = 9, end = 9;
+  file_next_data(handle, 512, &start, &end);  // closed by now
+  EXPECT_EQ(error_number(), 52);
+  EXPECT_EQ(start, 512u) << "a failure tells nothing";
+  EXPECT_EQ(end, 512u);
   EXPECT_EQ(file_size_by_name(std::string(65, 'A')), -1);
   EXPECT_EQ(error_number(), 64);
 }

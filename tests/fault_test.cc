@@ -215,7 +215,9 @@ constexpr uint64_t k4GiB = 1ull << 32;
 constexpr uint64_t kSparseSize = k4GiB + (1ull << 30);
 
 // A sparse USER.SR of about 5 GiB: one name at the start, one in a record past
-// 4 GiB, and the name that a 32-bit offset would reach in its place.
+// 4 GiB, and the name that a 32-bit offset would reach in its place. The scan
+// passes over the hole before 4 GiB; the 1 GiB hole at the end it reads (a
+// fraction of a second), since the host does not tell it from the end itself.
 class Sparse : public ::testing::Test {
  protected:
   TempDir dir;
