@@ -11,6 +11,7 @@
 #include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "platform/process.h"
 #include "shared/frame.h"
 
 using namespace ibm_pc;
@@ -73,6 +74,10 @@ void receive_interrupt() {
 // The divisor the port runs with, leaving the UART as it was found; 0 when no
 // UART answers there (an empty bus reads 0FFh, DLAB set) or DLAB was already set.
 uint16_t read_divisor() {
+  // The probe sets DLAB and puts it back; a signal that struck in between would
+  // end the run before the close is registered and leave DLAB set, so it
+  // waits until the UART is as it was.
+  process::hold_signals(true);
   pc::disable_interrupts();
   uint8_t lcr = pc::in(base + kUartLcr);
   uint16_t divisor = 0;
@@ -82,6 +87,7 @@ uint16_t read_divisor() {
     pc::out(base + kUartLcr, lcr);
   }
   pc::enable_interrupts();
+  process::hold_signals(false);
   return divisor;
 }
 

@@ -515,11 +515,9 @@ SignalledRun open_hung_up_at(int n) {
 }
 
 // The BBS hangs up while the port is being opened: the run ends by the signal
-// wherever it strikes. From the first access after the rate was read to the
-// carrier test, the clean-up gives the port back as it was and DTR never
-// falls. While the rate is read the port is only probed, not yet taken: a
-// signal there may leave DLAB set in the UART, which the wire never hears of,
-// so the line keeps its speed, framing, DTR and RTS.
+// wherever it strikes, and the port is as it was: while the rate is read the
+// signal waits until the probe has put DLAB back (the wire hears nothing of
+// it), and from then on the clean-up gives back what the open changed.
 TEST_F(SerialLine, ASignalDuringTheOpenStillGivesThePortBack) {
   // The looks of reading the rate alone (no receive buffer: the open stops
   // there), and of the whole open.
@@ -543,10 +541,9 @@ TEST_F(SerialLine, ASignalDuringTheOpenStillGivesThePortBack) {
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "exit status " << WEXITSTATUS(run.status);
     EXPECT_EQ(WTERMSIG(run.status), SIGHUP);
     EXPECT_EQ(run.before, before);
+    EXPECT_EQ(run.after, before);
     if (n <= rate_read) {
       EXPECT_EQ(run.heard, "0 formats, 0 pins");
-    } else {
-      EXPECT_EQ(run.after, before);
     }
   }
 }
