@@ -4,6 +4,7 @@
 // error). The mapping from the host's errno to these answers lives here alone.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -83,6 +84,24 @@ Status length(int handle, uint64_t* size);
 // Directory search: regular files only.
 Status size_by_name(std::string_view name, uint64_t* size);
 Status attributes(std::string_view name, uint8_t* attributes);
+
+// What a name leads to, told without opening it, for a dry run that opens
+// regular files only and must not touch a device. The name is looked up as an
+// open or a create would look it up; a last part that is not there is kept as
+// written, with kind kMissing.
+enum class Kind : uint8_t { kMissing, kFile, kDirectory, kCharacterDevice, kBlockDevice, kFifo, kSocket, kOther };
+struct Entry {
+  std::string path;    // the host path
+  Kind kind = Kind::kMissing;
+  bool link = false;   // the last part is a symbolic link; kind is what it leads to
+  std::string target;  // where the link points, as written in it
+  bool read_only = false;
+  uint64_t size = 0;  // of a file
+  bool directory_writable = false;  // this user may create a file beside it
+};
+// Fails only when the directory part cannot be looked up (path not found,
+// invalid drive, access denied).
+Status look_up(std::string_view name, Entry* entry);
 
 // Seams for fault tests: the services above that a test may stand in for, to
 // stage what a real disk does only rarely (a file that changes between its

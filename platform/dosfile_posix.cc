@@ -385,6 +385,55 @@ Status attributes(std::string_view name, uint8_t* attributes) {
   return status;
 }
 
+namespace {
+
+// The kinds of file the host can have, by their mode bits.
+struct KindOfMode {
+  mode_t type;
+  Kind kind;
+};
+constexpr KindOfMode kKinds[] = {
+    {S_IFREG, Kind::kFile},       {S_IFDIR, Kind::kDirectory},          {S_IFCHR, Kind::kCharacterDevice},
+    {S_IFBLK, Kind::kBlockDevice}, {S_IFIFO, Kind::kFifo}, {S_IFSOCK, Kind::kSocket},
+};
+
+Kind kind_of(mode_t mode) {
+  for (const KindOfMode& row : kKinds)
+    if ((mode & S_IFMT) == row.type) return row.kind;
+  return Kind::kOther;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+Status look_up(std::string_view name, Entry* entry) {
+  process::safe_point();
+  *entry = Entry{};
+  std::string path;
+  Status status = search_parts(name.substr(0, name.find('\0')), true, &path);
+  if (!status.ok()) return status;
+  entry->path = path;
+  entry->directory_writable = faccessat(AT_FDCWD, directory_of(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status{} : status_for_errno(errno);
+  if (S_ISLNK(st.st_mode)) {
+    entry->link = true;
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n > 0) entry->target.assign(target, static_cast<size_t>(n));
+    if (stat(path.c_str(), &st) != 0) return Status{};  // a link that leads nowhere
+  }
+  entry->kind = kind_of(st.st_mode);
+  entry->read_only = read_only(st);
+  if (entry->kind == Kind::kFile) entry->size = static_cast<uint64_t>(st.st_size);
+  return Status{};
+}
+
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
   return file_seams.read_at(handle, offset, buffer, n, got);
 }

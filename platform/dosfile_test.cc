@@ -194,6 +194,55 @@ TEST_F(DosFileTest, OnlyFilesAndDevicesOpen) {
   close(sock);
 }
 
+// A look-up tells what a name leads to by the same name rules as an open,
+// without opening it: a FIFO that nobody writes would otherwise keep it
+// waiting, and a device would be opened.
+TEST_F(DosFileTest, ALookUpTellsWhatANameLeadsToWithoutOpeningIt) {
+  dir.put("games/one/user.sr", std::string(700, 'x'));
+  dir.put("RO.TXT", "r", 0444);
+  ASSERT_EQ(mkfifo("PIPE", 0666), 0);
+  ASSERT_EQ(symlink("/dev/null", "NULL.LNK"), 0);
+  ASSERT_EQ(symlink("nowhere", "BROKEN.LNK"), 0);
+  struct LookUpCase {
+    const char* name;
+    uint16_t code;
+    std::string path;
+    dos::Kind kind;
+    bool link;
+    uint64_t size;
+  };
+  const LookUpCase cases[] = {
+      {"GAMES\\ONE/USER.SR", dos::kOk, "games/one/user.sr", dos::Kind::kFile, false, 700},
+      {"GAMES/ONE", dos::kOk, "games/one", dos::Kind::kDirectory, false, 0},
+      {"games/one/MISSING.SR", dos::kOk, "games/one/MISSING.SR", dos::Kind::kMissing, false, 0},
+      {"games/two/USER.SR", dos::kPathNotFound, "", dos::Kind::kMissing, false, 0},
+      {"games/one/user.sr/x", dos::kPathNotFound, "", dos::Kind::kMissing, false, 0},
+      {"C:\\USER.SR", dos::kInvalidDrive, "", dos::Kind::kMissing, false, 0},
+      {"pipe", dos::kOk, "PIPE", dos::Kind::kFifo, false, 0},
+      {"null.lnk", dos::kOk, "NULL.LNK", dos::Kind::kCharacterDevice, true, 0},
+      {"BROKEN.LNK", dos::kOk, "BROKEN.LNK", dos::Kind::kMissing, true, 0},
+  };
+  for (const LookUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::Entry entry;
+    EXPECT_EQ(dos::look_up(c.name, &entry).code, c.code);
+    EXPECT_EQ(entry.path, c.path);
+    EXPECT_EQ(entry.kind, c.kind);
+    EXPECT_EQ(entry.link, c.link);
+    EXPECT_EQ(entry.size, c.size);
+    if (c.code == dos::kOk) {
+      EXPECT_TRUE(entry.directory_writable);
+    }
+  }
+  dos::Entry entry;
+  ASSERT_TRUE(dos::look_up("NULL.LNK", &entry).ok());
+  EXPECT_EQ(entry.target, "/dev/null");
+  ASSERT_TRUE(dos::look_up("ro.txt", &entry).ok());
+  EXPECT_TRUE(entry.read_only);
+  ASSERT_TRUE(dos::look_up("PIPE", &entry).ok());
+  EXPECT_FALSE(entry.read_only);
+}
+
 TEST_F(DosFileTest, ReadOnlyComesFromTheModeBitsAndHoldsForRoot) {
   struct ModeCase {
     mode_t mode;
