@@ -28,7 +28,9 @@ const std::string kHelp =
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
     "   /?   Display this help\r\n   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
-const std::string kLongOptions = "   --help      Display this help\r\n   --version   Display the version\r\n";
+const std::string kLongOptions =
+    "   --help      Display this help\r\n   --version   Display the version\r\n"
+    "   --check     Check the set-up here; change nothing\r\n";
 const std::string kCreated = "\r\nDOORFILE.SR created\r\n";
 const std::string kFailed = "\r\n\r\nUnable to create DOORFILE.SR\r\n";  // after "Error reading " and the name
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";

@@ -4,6 +4,7 @@
 // formats come from Linux BBSes and are cut at CR LF or LF alone.
 #include "shared/doorinfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -184,23 +185,44 @@ DoorFormat door_file_format(std::string_view name) {
   return f == nullptr ? kNoDoorFormat : f->format;
 }
 
-bool door_read(LineArray& lines) {
+int16_t door_load() {
   const char* name = door_file_name();
   const Format* read = format_of(name);
   if (read == nullptr) {
     console::reason(Text(kDoorFileSetting) + "=" + name + kNoFormatReason);
     set_error_number(kNoFormatError);
-    return false;
+    return 0;
   }
   format = read;
-  int16_t count = Load(name, format->ends);
-  if (error_number() != 0) return false;
+  return Load(name, format->ends);
+}
+
+bool door_fill(LineArray& lines, int16_t count) {
   if (!lines.create(count)) {
     set_error_number(errors::kOutOfStringSpace);
     return false;
   }
   Fill(lines);
   return error_number() == 0;
+}
+
+bool door_read(LineArray& lines) {
+  int16_t count = door_load();
+  if (error_number() != 0) return false;
+  return door_fill(lines, count);
+}
+
+int door_highest_line(bool with_dte_rate) {
+  const TextValue* values[] = {&format->caller_name, &format->dce_rate, &format->line6, &format->time_limit,
+                               with_dte_rate ? &format->dte_rate : &format->dce_rate};
+  int highest = format->graphics.a;
+  for (const TextValue* v : values) {
+    // The DCE rate stands where a format gives no DTE rate of its own.
+    const TextValue& dce = format->dce_rate;
+    bool as_dce = v->rule == kAsDceRate || v->rule == kNumberElseDce;
+    highest = std::max({highest, v->a, v->b, as_dce ? std::max(dce.a, dce.b) : 0});
+  }
+  return highest;
 }
 
 Text door_caller_name(const LineArray& lines) { return text_value(format->caller_name, lines); }

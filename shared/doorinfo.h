@@ -28,6 +28,15 @@ DoorFormat door_file_format(std::string_view name);
 // when loaded; otherwise the error number is left nonzero. A name of no known
 // format loads nothing and says why on standard error.
 bool door_read(LineArray& lines);
+// door_read in its two steps, for the dry run, which looks at the held bytes
+// (held_bytes()) between them: the load, which gives the line count and
+// leaves the error number, and the array created and filled after it.
+int16_t door_load();
+bool door_fill(LineArray& lines, int16_t count);
+// The highest line that the last-read format's values come from: what a file
+// must have for none of them to read as a missing line. The DTE rate's lines
+// count only with_dte_rate.
+int door_highest_line(bool with_dte_rate);
 
 // The six values, by the format of the file that door_read read last. Each is
 // a line's text unchanged unless its format computes it.

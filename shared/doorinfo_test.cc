@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/tmpdir.h"
@@ -217,6 +218,56 @@ TEST_F(DoorInfo, GraphicsEncodings) {
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_graphics(lines), c.graphics) << c.file << " '" << c.text << "'";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The six values of the file read last, as one text.
+std::string six_values(const LineArray& lines) {
+  return door_caller_name(lines) + "|" + door_dce_rate(lines) + "|" + door_line6(lines) + "|" +
+         door_time_limit(lines) + "|" + (door_graphics(lines) ? "yes" : "no") + "|" + door_dte_rate(lines);
+}
+
+// A file of the highest line's count reads as a longer one does: no value
+// comes from a line above it.
+TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEnd) {
+  struct {
+    const char* name;
+    int without_dte, with_dte;
+  } cases[] = {
+      {"SFDOORS.DAT", 10, 20}, {"DOOR32.SYS", 10, 10}, {"DOOR.SYS", 20, 20},
+      {"DORINFO1.DEF", 12, 12}, {"CHAIN.TXT", 21, 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> numbered;
+    for (int k = 1; k <= 30; k++) numbered.push_back(std::to_string(k * 60));
+    use(c.name, joined(numbered, "\r\n"));
+    LineArray lines;
+    ASSERT_TRUE(door_read(lines));
+    std::string longer = six_values(lines);
+    EXPECT_EQ(door_highest_line(false), c.without_dte);
+    EXPECT_EQ(door_highest_line(true), c.with_dte);
+    numbered.resize(static_cast<size_t>(c.with_dte));
+    use(c.name, joined(numbered, "\r\n"));
+    ASSERT_TRUE(door_read(lines));
+    EXPECT_EQ(six_values(lines), longer);
+  }
+}
+
+// The two steps of door_read leave the file's bytes held between them.
+TEST_F(DoorInfo, LoadThenFillIsARead) {
+  use("DOOR32.SYS", joined(lines_with(11, {{7, "Ann"}}), "\n"));
+  int16_t count = door_load();
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(held_bytes().size(), 24u);  // ten "x" lines and "Ann", each with its LF
+  LineArray lines;
+  ASSERT_TRUE(door_fill(lines, count));
+  EXPECT_EQ(door_caller_name(lines), "Ann");
+  EXPECT_EQ(held_bytes(), "");
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ namespace {
 
 uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
 uint32_t buffer_words = 0;
+uint32_t buffer_size = 0;  // the file's bytes in it: one less than the words hold when odd
 LineEnds buffer_ends = kCrLines;  // the rule that counted the held file's lines
 
 void release_buffer() {
   dos::release(buffer);
   buffer = nullptr;
   buffer_words = 0;
+  buffer_size = 0;
 }
 
 }  // namespace
@@ -52,6 +54,7 @@ uint16_t read_whole(int handle, int64_t size, LineEnds ends, int16_t* count) {
   buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
   if (buffer == nullptr) return errors::kOutOfMemory;  // only when the host itself has no memory left
   buffer_words = words;
+  buffer_size = static_cast<uint32_t>(size);
   buffer_ends = ends;
   std::memset(buffer, 0, 2 * words);
   file_read(handle, buffer, static_cast<uint32_t>(size));
@@ -84,3 +87,5 @@ void Fill(LineArray& lines) {
   Split(lines, buffer, buffer_words, buffer_ends);
   release_buffer();
 }
+
+std::string_view held_bytes() { return std::string_view(reinterpret_cast<const char*>(buffer), buffer_size); }

@@ -19,6 +19,9 @@ int16_t Load(std::string_view name, LineEnds ends = kCrLines);
 // buffer. Error number 14 when the string space cannot take a line (nothing
 // more is stored); without a held file nothing is stored.
 void Fill(LineArray& lines);
+// The held file's bytes as read, between a Load that held it and the Fill
+// after; empty when no file is held. The dry run looks at its line ends here.
+std::string_view held_bytes();
 // Lines counted in bytes by the line count rule; above 32767 lines gives -1.
 // CR rule: 1 + the CRs among the first size - 1 bytes, less 1 for a closing
 // CR LF. LF rule: 1 + the LFs among the first size - 1 bytes. Either count is

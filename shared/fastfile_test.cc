@@ -250,3 +250,24 @@ TEST_F(LoadTest, FillAfterAFailedLoadStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The held bytes are the file's own, the pad byte of an odd size left out,
+// and nothing once Fill has released the buffer.
+TEST_F(LoadTest, HeldBytesAreTheFileAsReadUntilFill) {
+  dir.put("ODD.TXT", "one\ntwo\r\n\x1a");
+  EXPECT_EQ(held_bytes(), "");
+  Load("ODD.TXT");
+  ASSERT_EQ(error_number(), 0);
+  EXPECT_EQ(held_bytes(), "one\ntwo\r\n\x1a"s);
+  dir.put("EMPTY.TXT", "");
+  Load("EMPTY.TXT");
+  EXPECT_EQ(held_bytes(), "one\ntwo\r\n\x1a"s) << "a failed load keeps the held file";
+  LineArray lines;
+  ASSERT_TRUE(lines.create(2));
+  Fill(lines);
+  EXPECT_EQ(held_bytes(), "");
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kTailLimit = 127;  // a DOS command tail, without its CR
 constexpr size_t kNameLimit = 64;
+constexpr const char* kBlanks = " \t";  // what the frame drops before the string, and what ends a word
 
 KeptText command_string;
 uint16_t error = 0;
@@ -98,13 +99,7 @@ void no_memory_left() {
 
 }  // namespace
 
-void frame_start(int argc, const char* const* argv, uint32_t string_space) {
-  command_string.assign("");  // a fresh string space charges nothing from before
-  strspace_init(string_space);
-  error = 0;
-  handlers.clear();
-  process::set_clean_up_on_signal(run_handlers);
-
+Text command_string_of(int argc, const char* const* argv) {
   std::string tail;
   for (int i = 1; i < argc; i++) {
     if (i > 1) tail += ' ';
@@ -112,11 +107,29 @@ void frame_start(int argc, const char* const* argv, uint32_t string_space) {
   }
   tail = tail.substr(0, tail.find('\r'));
   tail.resize(std::min(tail.size(), kTailLimit));
-  size_t first = tail.find_first_not_of(" \t");
-  command_string.assign(first == std::string::npos ? std::string_view() : std::string_view(tail).substr(first));
+  size_t first = tail.find_first_not_of(kBlanks);
+  return first == std::string::npos ? Text() : tail.substr(first);
+}
+
+void frame_start(int argc, const char* const* argv, uint32_t string_space) {
+  command_string.assign("");  // a fresh string space charges nothing from before
+  strspace_init(string_space);
+  error = 0;
+  handlers.clear();
+  process::set_clean_up_on_signal(run_handlers);
+  command_string.assign(command_string_of(argc, argv));
 }
 
 std::string_view command_line() { return command_string.str(); }
+
+std::string_view first_word(std::string_view text) { return text.substr(0, text.find_first_of(kBlanks)); }
+
+void drop_first_word() {
+  std::string_view rest = command_line().substr(first_word(command_line()).size());
+  size_t first = rest.find_first_not_of(kBlanks);
+  Text kept(first == std::string_view::npos ? std::string_view() : rest.substr(first));
+  command_string.assign(kept);  // shorter: it always fits
+}
 
 void print_text(std::string_view text) { console::write(text.data(), text.size()); }
 
@@ -244,6 +257,11 @@ bool file_exists(std::string_view name) {
   if (name.empty() || name.size() > kNameLimit) return false;
   uint64_t size = 0;
   return dos::size_by_name(name, &size).ok();
+}
+
+bool file_look_up(std::string_view name, dos::Entry* entry) {
+  *entry = dos::Entry{};
+  return start(name) && !failed(dos::look_up(name, entry));
 }
 
 Text upper_case(std::string_view text) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfile.h"
+
 // A text: a byte string, any byte value, 0 included.
 using Text = std::string;
 
@@ -20,6 +22,15 @@ using Text = std::string;
 // clean-up handlers. The string is charged to the string space.
 void frame_start(int argc, const char* const* argv, uint32_t string_space);
 std::string_view command_line();
+// The command-line string that the host's arguments give, as frame_start
+// fixes it; nothing is charged.
+Text command_string_of(int argc, const char* const* argv);
+// A text's first word: its bytes up to the first blank or tab.
+std::string_view first_word(std::string_view text);
+// The dry run's command line: the string loses its first word and the blanks
+// and tabs after it, as if the rest had been the whole tail, and its charge
+// becomes the rest's.
+void drop_first_word();
 
 // Console output: never fails, never touches the error number.
 void print_line(std::string_view text);  // text, then CR LF
@@ -53,6 +64,9 @@ int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
 // Read-only, hidden and system files count; directories do not. Leaves the
 // error number alone.
 bool file_exists(std::string_view name);
+// What a name leads to, told without opening it (dos::look_up); false, and
+// the error number set, when its directory part cannot be looked up.
+bool file_look_up(std::string_view name, dos::Entry* entry);
 
 // The error number that a DOS answer gives: a device failure maps like the same
 // code given directly.

@@ -49,6 +49,35 @@ TEST(Frame, CommandLineIsCharged) {
   EXPECT_EQ(strspace_free(), 49152u - 5);
 }
 
+// The dry run's command line is what follows its first word, as a normal
+// run given that rest would have it, and charged as that run charges it.
+TEST(Frame, DroppingTheFirstWordLeavesTheRestAsAWholeString) {
+  struct {
+    std::vector<const char*> args;
+    std::string word;
+    std::string rest;
+  } cases[] = {
+      {{"--check", "2"}, "--check", "2"},
+      {{"--check \t 2  "}, "--check", "2  "},
+      {{"\t--check\t/t/B"}, "--check", "/t/B"},
+      {{"--check"}, "--check", ""},
+      {{"--check", "  "}, "--check", ""},
+      {{"--check2"}, "--check2", ""},
+      {{}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word + "|" + c.rest);
+    std::string whole = command_line_of(c.args);
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "prog");
+    EXPECT_EQ(command_string_of(static_cast<int>(args.size()), args.data()), whole);
+    EXPECT_EQ(std::string(first_word(command_line())), c.word);
+    drop_first_word();
+    EXPECT_EQ(std::string(command_line()), c.rest);
+    EXPECT_EQ(strspace_free(), 49152u - (c.rest.empty() ? 0 : c.rest.size() + 2));
+  }
+}
+
 TEST(Frame, ConsoleLinesEndWithCrLf) {
   ConsoleCapture console;
   set_error_number(53);
@@ -205,6 +234,24 @@ TEST(Frame, FileOperationsClearAndSetTheErrorNumber) {
   EXPECT_EQ(start, 512u) << "a failure tells nothing";
   EXPECT_EQ(end, 512u);
   EXPECT_EQ(file_size_by_name(std::string(65, 'A')), -1);
+  EXPECT_EQ(error_number(), 64);
+}
+
+TEST(Frame, ALookUpChecksTheNameFirstAndSetsTheErrorNumber) {
+  TempDir dir;
+  dir.put("GAMES/ONE/USER.SR", "x");
+  dos::Entry entry;
+  EXPECT_TRUE(file_look_up("games\\one\\user.sr", &entry));
+  EXPECT_EQ(error_number(), 0);
+  EXPECT_EQ(entry.path, "GAMES/ONE/USER.SR");
+  EXPECT_EQ(entry.kind, dos::Kind::kFile);
+  EXPECT_TRUE(file_look_up("GAMES/ONE/MISSING", &entry));
+  EXPECT_EQ(entry.kind, dos::Kind::kMissing);
+  EXPECT_FALSE(file_look_up("GAMES/TWO/USER.SR", &entry));
+  EXPECT_EQ(error_number(), 76);
+  EXPECT_FALSE(file_look_up(std::string(65, 'A'), &entry));
+  EXPECT_EQ(error_number(), 64);
+  EXPECT_FALSE(file_look_up("", &entry));
   EXPECT_EQ(error_number(), 64);
 }
 

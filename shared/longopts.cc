@@ -15,12 +15,15 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {kHelpOption, "Display this help"},
     {kVersionOption, "Display the version"},
+    {kCheckOption, "Check the set-up here; change nothing"},
 };
 
 // Where the help texts start, as in "   --version   Display the version".
 constexpr size_t kHelpColumn = 15;
 
 }  // namespace
+
+bool asks_for_check(std::string_view command_string) { return first_word(command_string) == kCheckOption; }
 
 void print_long_options() {
   for (const LongOption& option : kLongOptions) {

@@ -1,12 +1,18 @@
 // The long options that the host adds to both programs' command lines, the
-// convention a Linux user tries first. Each is a request only when it is the
-// whole command-line string, as VESKAR's /? is: "--help " with a blank after
-// it is an ordinary run.
+// convention a Linux user tries first. --help and --version are requests only
+// as the whole command-line string, as VESKAR's /? is: "--help " with a blank
+// after it is an ordinary run. --check asks for the dry run of the set-up as
+// the string's first word; what follows it is the run's own arguments.
 #pragma once
 #include <string_view>
 
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kCheckOption = "--check";
+
+// Whether the command-line string asks for the dry run: --check as its first
+// word, ended by a blank, a tab or the end.
+bool asks_for_check(std::string_view command_string);
 
 // The help's lines for the long options, one each, after a program's own usage.
 void print_long_options();

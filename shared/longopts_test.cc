@@ -12,7 +12,20 @@ TEST(LongOptions, OneLinePerOptionInOneColumn) {
   print_long_options();
   EXPECT_EQ(console.text(),
             "   --help      Display this help\r\n"
-            "   --version   Display the version\r\n");
+            "   --version   Display the version\r\n"
+            "   --check     Check the set-up here; change nothing\r\n");
+}
+
+TEST(LongOptions, CheckIsAskedForByTheFirstWordAlone) {
+  struct {
+    const char* command_string;
+    bool asks;
+  } cases[] = {
+      {"--check", true},   {"--check 2", true},  {"--check\t/T", true}, {"--check  ", true},
+      {"--check2", false}, {"--CHECK", false},   {"2 --check", false},  {"--chec", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asks_for_check(c.command_string), c.asks) << c.command_string;
 }
 
 }  // namespace

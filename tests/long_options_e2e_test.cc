@@ -15,7 +15,8 @@ namespace {
 
 const std::string kLongOptions =
     "   --help      Display this help\r\n"
-    "   --version   Display the version\r\n";
+    "   --version   Display the version\r\n"
+    "   --check     Check the set-up here; change nothing\r\n";
 const std::string kVeskarHelp =
     "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n"
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
