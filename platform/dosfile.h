@@ -91,12 +91,12 @@ Status attributes(std::string_view name, uint8_t* attributes);
 // written, with kind kMissing.
 enum class Kind : uint8_t { kMissing, kFile, kDirectory, kCharacterDevice, kBlockDevice, kFifo, kSocket, kOther };
 struct Entry {
-  std::string path;    // the host path
+  std::string path;  // the host path
   Kind kind = Kind::kMissing;
   bool link = false;   // the last part is a symbolic link; kind is what it leads to
   std::string target;  // where the link points, as written in it
   bool read_only = false;
-  uint64_t size = 0;  // of a file
+  uint64_t size = 0;                // of a file
   bool directory_writable = false;  // this user may create a file beside it
 };
 // Fails only when the directory part cannot be looked up (path not found,

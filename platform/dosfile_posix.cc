@@ -393,8 +393,8 @@ struct KindOfMode {
   Kind kind;
 };
 constexpr KindOfMode kKinds[] = {
-    {S_IFREG, Kind::kFile},       {S_IFDIR, Kind::kDirectory},          {S_IFCHR, Kind::kCharacterDevice},
-    {S_IFBLK, Kind::kBlockDevice}, {S_IFIFO, Kind::kFifo}, {S_IFSOCK, Kind::kSocket},
+    {S_IFREG, Kind::kFile},        {S_IFDIR, Kind::kDirectory}, {S_IFCHR, Kind::kCharacterDevice},
+    {S_IFBLK, Kind::kBlockDevice}, {S_IFIFO, Kind::kFifo},      {S_IFSOCK, Kind::kSocket},
 };
 
 Kind kind_of(mode_t mode) {

@@ -231,3 +231,12 @@ Text door_dce_rate(const LineArray& lines) { return text_value(format->dce_rate,
 Text door_line6(const LineArray& lines) { return text_value(format->line6, lines); }
 Text door_time_limit(const LineArray& lines) { return text_value(format->time_limit, lines); }
 Text door_dte_rate(const LineArray& lines) { return text_value(format->dte_rate, lines); }
+
+Text door_format_name() {
+  Text name = format->name;
+  for (char& c : name)
+    if (c == '?') c = 'x';
+  return name;
+}
+
+LineEnds door_line_ends() { return format->ends; }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shared/frame.h"
+#include "shared/strrest.h"
 #include "shared/strspace.h"
 
 constexpr const char* kDoorInfoFile = "SFDOORS.DAT";
@@ -37,6 +38,10 @@ bool door_fill(LineArray& lines, int16_t count);
 // must have for none of them to read as a missing line. The DTE rate's lines
 // count only with_dte_rate.
 int door_highest_line(bool with_dte_rate);
+// The last-read format's name as a sysop writes it ("DORINFOx.DEF"), and the
+// rule that cut its lines.
+Text door_format_name();
+LineEnds door_line_ends();
 
 // The six values, by the format of the file that door_read read last. Each is
 // a line's text unchanged unless its format computes it.

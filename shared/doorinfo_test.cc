@@ -226,18 +226,18 @@ namespace {
 
 // The six values of the file read last, as one text.
 std::string six_values(const LineArray& lines) {
-  return door_caller_name(lines) + "|" + door_dce_rate(lines) + "|" + door_line6(lines) + "|" +
-         door_time_limit(lines) + "|" + (door_graphics(lines) ? "yes" : "no") + "|" + door_dte_rate(lines);
+  return door_caller_name(lines) + "|" + door_dce_rate(lines) + "|" + door_line6(lines) + "|" + door_time_limit(lines) +
+         "|" + (door_graphics(lines) ? "yes" : "no") + "|" + door_dte_rate(lines);
 }
 
 // A file of the highest line's count reads as a longer one does: no value
 // comes from a line above it.
-TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEnd) {
+TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
   struct {
     const char* name;
     int without_dte, with_dte;
   } cases[] = {
-      {"SFDOORS.DAT", 10, 20}, {"DOOR32.SYS", 10, 10}, {"DOOR.SYS", 20, 20},
+      {"SFDOORS.DAT", 10, 20},  {"DOOR32.SYS", 10, 10}, {"DOOR.SYS", 20, 20},
       {"DORINFO1.DEF", 12, 12}, {"CHAIN.TXT", 21, 21},
   };
   for (const auto& c : cases) {
@@ -255,6 +255,17 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEnd) {
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(six_values(lines), longer);
   }
+  EXPECT_EQ(door_format_name(), "CHAIN.TXT");
+  EXPECT_EQ(door_line_ends(), kLfLines);
+  use("dorinfo3.def", "x\r\n");
+  LineArray lines;
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(door_format_name(), "DORINFOx.DEF");
+  unsetenv(kDoorFileSetting);
+  dir.put("SFDOORS.DAT", "x\r\n");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(door_format_name(), "SFDOORS.DAT");
+  EXPECT_EQ(door_line_ends(), kCrLines);
 }
 
 // The two steps of door_read leave the file's bytes held between them.

@@ -14,7 +14,7 @@ namespace {
 
 uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
 uint32_t buffer_words = 0;
-uint32_t buffer_size = 0;  // the file's bytes in it: one less than the words hold when odd
+uint32_t buffer_size = 0;         // the file's bytes in it: one less than the words hold when odd
 LineEnds buffer_ends = kCrLines;  // the rule that counted the held file's lines
 
 void release_buffer() {

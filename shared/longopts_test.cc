@@ -21,9 +21,8 @@ TEST(LongOptions, CheckIsAskedForByTheFirstWordAlone) {
     const char* command_string;
     bool asks;
   } cases[] = {
-      {"--check", true},   {"--check 2", true},  {"--check\t/T", true}, {"--check  ", true},
-      {"--check2", false}, {"--CHECK", false},   {"2 --check", false},  {"--chec", false},
-      {"", false},
+      {"--check", true},  {"--check 2", true},  {"--check\t/T", true}, {"--check  ", true}, {"--check2", false},
+      {"--CHECK", false}, {"2 --check", false}, {"--chec", false},     {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(asks_for_check(c.command_string), c.asks) << c.command_string;
 }

@@ -1,0 +1,278 @@
+// The dry run's report: findings printed as console lines, the tables that
+// word them (line-end shapes, load failures, kinds of file), and the door
+// information file read as both programs read it.
+#include "shared/dryrun.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/session.h"
+#include "shared/doorinfo.h"
+#include "shared/errors.h"
+#include "shared/fastfile.h"
+
+namespace {
+
+constexpr const char* kPrefixes[] = {"ok: ", "note: ", "fix: "};
+bool fixes = false;
+
+// The one conversion that mends every line-end shape: each CR LF, CR alone
+// and LF alone becomes CR LF, which both rules read as meant.
+constexpr const char* kConvert = "perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' ";
+
+Text hex_of(unsigned char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return Text("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+}
+
+bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The text with the bytes that would not show as \xNN.
+Text shown(std::string_view text) {
+  Text out;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (is_control(byte) || byte > 0x7E)
+      out += hex_of(byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Line-end kinds, as bits of LineEndShape::kinds.
+constexpr uint8_t kCrLf = 1, kLoneLf = 2, kLoneCr = 4;
+
+constexpr LineEndShape kShapes[] = {
+    {0, "no line end", nullptr, nullptr},
+    {kCrLf, "CR LF line ends", nullptr, nullptr},
+    {kLoneLf, "LF line ends", "an LF alone ends no line, so the whole file reads as one line", nullptr},
+    {kCrLf | kLoneLf, "CR LF and LF line ends mixed",
+     "an LF alone ends no line, so each line it ends runs on into the next", nullptr},
+    {kLoneCr, "CR line ends",
+     "the byte after each CR is dropped as if it were the LF, so every line after the first loses its first byte",
+     "a CR alone ends no line, so the whole file reads as one line"},
+    {kCrLf | kLoneCr, "CR LF and CR line ends mixed",
+     "the byte after a CR alone is dropped as if it were the LF, so the next line loses its first byte",
+     "a CR alone ends no line, so each line it ends runs on into the next"},
+    {kLoneLf | kLoneCr, "LF and CR line ends mixed",
+     "an LF alone ends no line and a CR alone drops the byte after it, so lines run together and lose bytes",
+     "a CR alone ends no line, so each line it ends runs on into the next"},
+    {kCrLf | kLoneLf | kLoneCr, "CR LF, LF and CR line ends mixed",
+     "an LF alone ends no line and a CR alone drops the byte after it, so lines run together and lose bytes",
+     "a CR alone ends no line, so each line it ends runs on into the next"},
+};
+
+// The kinds of file that are not a plain file, in a few words.
+struct KindWords {
+  dos::Kind kind;
+  const char* words;
+};
+constexpr KindWords kKindWords[] = {
+    {dos::Kind::kMissing, "missing"},
+    {dos::Kind::kFile, "a file"},
+    {dos::Kind::kDirectory, "a directory"},
+    {dos::Kind::kCharacterDevice, "a character device"},
+    {dos::Kind::kBlockDevice, "a block device"},
+    {dos::Kind::kFifo, "a FIFO"},
+    {dos::Kind::kSocket, "a socket"},
+    {dos::Kind::kOther, "not a file"},
+};
+
+// Why a load failed, by the error number it left, and how to mend it; the
+// first row that matches counts ({} in the mend stands for the host path).
+struct LoadFailure {
+  uint16_t number;
+  bool read_only;  // matches only a read-only file
+  const char* words;
+  const char* mend;
+};
+constexpr LoadFailure kLoadFailures[] = {
+    {errors::kAccessDenied, true,
+     "is read-only, and the programs open it for reading and writing (they write nothing to it)",
+     "make it writable: chmod u+w {}"},
+    {errors::kAccessDenied, false, "may not be opened for reading and writing by this user",
+     "let the door's user read and write it: chmod u+rw {}, or chown it to that user"},
+    {errors::kPastEndOfFile, false, "is empty", "write its lines into it"},
+    {errors::kOutOfStringSpace, false, "is too large for the string space", "make it smaller"},
+    {errors::kOutOfMemory, false, "is too large for the memory of the file buffer", "make it smaller"},
+    {errors::kSharingViolation, false, "is held by another program (a sharing violation)",
+     "find the program that holds it: fuser -v {}"},
+    {errors::kTooManyOpenFiles, false, "could not be opened: no file handle is free", "raise the limit: ulimit -n"},
+};
+
+Text with_path(std::string_view mend, std::string_view path) {
+  Text text(mend);
+  size_t at = text.find("{}");
+  if (at != Text::npos) text.replace(at, 2, path);
+  return text;
+}
+
+// What the report calls a file and, when the name rules found it by another
+// spelling, its host path: "TORVANEK_DOOR_FILE=door32.sys (DOOR32.SYS)".
+Text label_and_path(std::string_view label, std::string_view name, const dos::Entry& entry) {
+  Text text(label);
+  if (!entry.path.empty() && entry.path != name) text += " (" + shown(entry.path) + ")";
+  return text;
+}
+
+bool report_shape_for(std::string_view name, const LineEndShape& shape, LineEnds rule, std::string_view where) {
+  const char* effect = rule == kLfLines ? shape.lf_effect : shape.cr_effect;
+  if (effect == nullptr) return true;
+  report(kFix, shown(name) + " has " + shape.words + ": " + effect + "; convert them to CR LF" + Text(where) + ": " +
+                   kConvert + Text(name));
+  return false;
+}
+
+}  // namespace
+
+void report_start() { fixes = false; }
+
+void report(Finding finding, std::string_view text) {
+  if (finding == kFix) fixes = true;
+  print_text(kPrefixes[finding]);
+  print_line(text);
+}
+
+int report_status() { return fixes ? 1 : 0; }
+
+void report_where() {
+  unsigned user = session::user_id();
+  Text directory = session::directory();
+  report(kOk, "checking " + shown(directory.empty() ? Text("the current directory") : directory) + " as user ID " +
+                  std::to_string(user) +
+                  "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE) is this shell's, "
+                  "the door script's may differ");
+  if (user == 0)
+    report(kNote,
+           "running as root, for whom every file opens: run the check as the BBS's user to see its permission "
+           "problems");
+}
+
+Text quoted(std::string_view text) {
+  Text q(1, '"');  // built up: GCC 12 sees a false overlap in "\"" + text
+  q += shown(text);
+  q += '"';
+  return q;
+}
+
+Text described(std::string_view text) {
+  if (text.empty()) return "\"\" (empty)";
+  size_t leading = text.find_first_not_of(' ');
+  if (leading == std::string_view::npos) return quoted(text) + " (" + counted(text.size(), "blank") + " only)";
+  size_t trailing = text.size() - 1 - text.find_last_not_of(' ');
+  uint64_t controls = 0;
+  for (char c : text) controls += is_control(static_cast<unsigned char>(c)) ? 1 : 0;
+  Text details = counted(text.size(), "byte");
+  if (leading > 0) details += ", " + counted(leading, "leading blank");
+  if (trailing > 0) details += ", " + counted(trailing, "trailing blank");
+  if (controls > 0) details += ", " + counted(controls, "control byte");
+  return quoted(text) + " (" + details + ")";
+}
+
+Text what_it_is(const dos::Entry& entry) {
+  Text kind = "not a file";
+  for (const KindWords& row : kKindWords)
+    if (row.kind == entry.kind) kind = row.words;
+  if (!entry.link) return kind;
+  if (entry.kind == dos::Kind::kMissing) return "a symbolic link to " + shown(entry.target) + ", which leads nowhere";
+  return "a symbolic link to " + shown(entry.target) + ", " + kind;
+}
+
+Text counted(uint64_t n, std::string_view noun) { return std::to_string(n) + " " + Text(noun) + (n == 1 ? "" : "s"); }
+
+const LineEndShape& line_end_shape(std::string_view bytes) {
+  uint8_t kinds = 0;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      kinds |= kCrLf;
+      i++;
+    } else if (bytes[i] == '\r') {
+      kinds |= kLoneCr;
+    } else if (bytes[i] == '\n') {
+      kinds |= kLoneLf;
+    }
+  }
+  return kShapes[kinds];
+}
+
+bool report_line_ends(std::string_view name, const LineEndShape& shape, LineEnds rule) {
+  return report_shape_for(name, shape, rule, "");
+}
+
+void report_load_failure(std::string_view name, const dos::Entry& entry) {
+  const uint16_t number = error_number();
+  for (const LoadFailure& row : kLoadFailures) {
+    if (row.number != number || (row.read_only && !entry.read_only)) continue;
+    Text words = row.words;
+    if (number == errors::kOutOfStringSpace) {
+      int64_t room = static_cast<int64_t>(strspace_free()) - kLoadMargin;
+      words += " (" + counted(entry.size, "byte") + "; a file loads here only up to " +
+               std::to_string(room < 0 ? 0 : room) + ")";
+    }
+    report(kFix, shown(name) + " " + words + ": " + with_path(row.mend, entry.path));
+    return;
+  }
+  report(kFix, shown(name) + " cannot be read (error number " + std::to_string(number) +
+                   "): see what the system says of it: ls -l " + entry.path);
+}
+
+void report_fill_failure(std::string_view name, int count) {
+  report(kFix, shown(name) + ": its " + counted(static_cast<uint64_t>(count), "line") +
+                   " do not fit the string space (the list takes 4 bytes a line and each line its length + 2): "
+                   "make it shorter");
+}
+
+bool report_door_file(LineArray& lines, bool with_dte_rate) {
+  const char* name = door_file_name();
+  const char* setting = std::getenv(kDoorFileSetting);
+  const bool named = setting != nullptr && setting[0] != '\0';
+  const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+  if (door_file_format(name) == kNoDoorFormat) {
+    report(kFix, shown_name +
+                     ": no door file format has that name, so each run reads nothing and fails with \"Error reading " +
+                     shown(name) +
+                     "\": name a file called SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
+                     "CHAIN.TXT (in any case)");
+    return false;
+  }
+  dos::Entry entry;
+  if (!file_look_up(name, &entry)) {
+    const bool too_long = error_number() == errors::kBadFileName;
+    report(kFix, shown_name + (too_long ? ": the name is longer than 64 characters, so it never opens: name it by a "
+                                          "shorter path"
+                                        : ": its directory is not there: create it, or correct the name"));
+    return false;
+  }
+  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+    report(kNote, shown_name + ": not here; the BBS writes it for each caller: to check a caller's, put one here" +
+                      (named ? "" : ", or name one in TORVANEK_DOOR_FILE"));
+    return false;
+  }
+  if (entry.kind != dos::Kind::kFile) {
+    report(kFix, shown_name + " is " + what_it_is(entry) + ", not a plain file: not opened here; have the BBS " +
+                     "write a plain file there");
+    return false;
+  }
+
+  int16_t count = door_load();
+  if (error_number() != 0) {
+    report_load_failure(shown_name, entry);
+    return false;
+  }
+  const LineEndShape& shape = line_end_shape(held_bytes());
+  if (!door_fill(lines, count)) {
+    report_fill_failure(shown_name, count);
+    return false;
+  }
+  report(kOk, label_and_path(shown_name, name, entry) + ": the door information file, format " + door_format_name() +
+                  ", " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words);
+  report_shape_for(name, shape, door_line_ends(),
+                   " in the door script before the programs run, since the BBS writes the file anew for each caller "
+                   "(or have the BBS write CR LF)");
+  int highest = door_highest_line(with_dte_rate);
+  if (count < highest)
+    report(kNote, shown_name + " has " + counted(static_cast<uint64_t>(count), "line") + ", but its values come from " +
+                      "lines up to " + std::to_string(highest) + ": those it does not have read as empty");
+  return true;
+}

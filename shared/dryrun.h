@@ -1,0 +1,67 @@
+// The dry run's report, shared by both programs' checks: one finding a line,
+// "ok: ", "note: " or "fix: " and its text, where a fix: says how to mend
+// what it found; the texts shown as the sysop can read them; what a name leads
+// to and why a file did not load; and the door information file, which both
+// programs read. The report's texts are its own: none is charged to the
+// string space, so every load is measured as a normal run measures it.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dosfile.h"
+#include "shared/frame.h"
+#include "shared/strrest.h"
+#include "shared/strspace.h"
+
+enum Finding : uint8_t { kOk, kNote, kFix };
+
+// Starts a report: no fix printed yet.
+void report_start();
+void report(Finding finding, std::string_view text);
+// The dry run's exit status: 1 when a fix: line was printed since
+// report_start, else 0.
+int report_status();
+
+// The first line: where and as whom the check runs, and that the settings it
+// sees are this shell's; then a note when it runs as root, for whom every
+// permission passes.
+void report_where();
+
+// A text as the report shows it: in double quotes, every control byte and
+// every byte above 7Eh as \xNN.
+Text quoted(std::string_view text);
+// The text quoted, with its length and what would not show: blanks at either
+// end and control bytes, e.g. "\"ANN \" (4 bytes, 1 trailing blank)".
+Text described(std::string_view text);
+// What a looked-up entry is, in a few words ("a directory", "a symbolic link
+// to /dev/tty1, a character device").
+Text what_it_is(const dos::Entry& entry);
+// "1 record", "3 records": a count and its noun.
+Text counted(uint64_t n, std::string_view noun);
+
+// How a file's lines end, by the rule that cuts them: one row of a table of
+// the CR LF, LF-alone and CR-alone ends that the bytes hold.
+struct LineEndShape {
+  uint8_t kinds;          // bits: CR LF 1, LF alone 2, CR alone 4
+  const char* words;      // "CR LF line ends"
+  const char* cr_effect;  // what the CR rule makes of them; null when they read as meant
+  const char* lf_effect;  // the same for the LF rule
+};
+const LineEndShape& line_end_shape(std::string_view bytes);
+// One fix: line when the shape does not read as meant by rule, with the
+// command that converts name; true when it reads as meant.
+bool report_line_ends(std::string_view name, const LineEndShape& shape, LineEnds rule);
+
+// Why name did not load, from the error number that Load left: one fix: line.
+void report_load_failure(std::string_view name, const dos::Entry& entry);
+// Why name's count lines did not fit once loaded (error number 14 from the
+// line array or Fill): one fix: line.
+void report_fill_failure(std::string_view name, int count);
+
+// The door information file as both programs read it: which file (the
+// setting's or SFDOORS.DAT), its format, whether it is there and loads, its
+// line ends, and a note when it has fewer lines than its values come from
+// (up to the DTE rate's with_dte_rate). Loaded by door_load and door_fill, as
+// a normal run loads it; lines holds its lines afterwards. False, after the
+// finding that says why, when it is not there or did not load.
+bool report_door_file(LineArray& lines, bool with_dte_rate);

@@ -1,0 +1,302 @@
+// The dry run's report: its line prefixes and status, how texts are shown,
+// the line-end shapes by both rules, why a file did not load, and the door
+// information file as both checks report it.
+#include "shared/dryrun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/memory.h"
+#include "shared/doorinfo.h"
+#include "shared/fastfile.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Report, OneLineAFindingAndAFixSetsTheStatus) {
+  ConsoleCapture console;
+  report_start();
+  report(kOk, "fine");
+  report(kNote, "look");
+  EXPECT_EQ(report_status(), 0);
+  report(kFix, "mend it");
+  EXPECT_EQ(report_status(), 1);
+  EXPECT_EQ(console.text(), "ok: fine\r\nnote: look\r\nfix: mend it\r\n");
+  report_start();
+  EXPECT_EQ(report_status(), 0);
+}
+
+TEST(Report, TextsShowWhatWouldNotShow) {
+  EXPECT_EQ(quoted("GAMES/ONE\\"), "\"GAMES/ONE\\\"");
+  EXPECT_EQ(quoted("a\tb\x1b[0m\xe4\x7f"), "\"a\\x09b\\x1B[0m\\xE4\\x7F\"");
+  struct {
+    std::string text, described;
+  } cases[] = {
+      {"RITA MOSS", "\"RITA MOSS\" (9 bytes)"},
+      {"", "\"\" (empty)"},
+      {"   ", "\"   \" (3 blanks only)"},
+      {" ANN ", "\" ANN \" (5 bytes, 1 leading blank, 1 trailing blank)"},
+      {"ANN  ", "\"ANN  \" (5 bytes, 2 trailing blanks)"},
+      {"A\tN\x1b", "\"A\\x09N\\x1B\" (4 bytes, 2 control bytes)"},
+      {"J\xd6RG", "\"J\\xD6RG\" (4 bytes)"},
+      {"X", "\"X\" (1 byte)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(described(c.text), c.described) << c.text;
+}
+
+TEST(Report, WhatAnEntryIs) {
+  dos::Entry entry;
+  entry.kind = dos::Kind::kDirectory;
+  EXPECT_EQ(what_it_is(entry), "a directory");
+  entry.kind = dos::Kind::kCharacterDevice;
+  entry.link = true;
+  entry.target = "/dev/tty1";
+  EXPECT_EQ(what_it_is(entry), "a symbolic link to /dev/tty1, a character device");
+  entry.kind = dos::Kind::kMissing;
+  EXPECT_EQ(what_it_is(entry), "a symbolic link to /dev/tty1, which leads nowhere");
+}
+
+// Each shape of line ends, and whether each rule reads it as meant.
+struct ShapeCase {
+  const char* what;
+  std::string bytes;
+  std::string words;
+  bool fits_cr_rule, fits_lf_rule;
+};
+
+const ShapeCase kShapeCases[] = {
+    {"CR LF", "0\r\nNOTICE\r\nA\r\nB\r\n", "CR LF line ends", true, true},
+    {"CR LF, no end after the last line", "0\r\nNOTICE\r\nA\r\nB", "CR LF line ends", true, true},
+    {"one line without an end", "0", "no line end", true, true},
+    {"LF", "0\nNOTICE\nA\nB\n", "LF line ends", false, true},
+    {"CR", "0\rNOTICE\rA\rB\r", "CR line ends", false, false},
+    {"CR LF and LF", "0\r\nNOTICE\nA\r\nB\r\n", "CR LF and LF line ends mixed", false, true},
+    {"CR LF and CR", "0\r\nNOTICE\rA\r\n", "CR LF and CR line ends mixed", false, false},
+    {"LF and CR", "0\nNOTICE\rA\n", "LF and CR line ends mixed", false, false},
+    {"all three", "0\r\nNOTICE\rA\nB", "CR LF, LF and CR line ends mixed", false, false},
+    {"CR CR LF is a CR alone and a CR LF", "A\r\r\nB\r\n", "CR LF and CR line ends mixed", false, false},
+    {"end-of-file mark after CR LF", "A\r\nB\r\n\x1a", "CR LF line ends", true, true},
+};
+
+class Shape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Shape, ReadsAsMeantByEachRuleOrSaysHowToConvert) {
+  const ShapeCase& c = GetParam();
+  const LineEndShape& shape = line_end_shape(c.bytes);
+  EXPECT_EQ(shape.words, c.words);
+  for (LineEnds rule : {kCrLines, kLfLines}) {
+    ConsoleCapture console;
+    report_start();
+    bool fits = report_line_ends("TORVANEK.CFG", shape, rule);
+    EXPECT_EQ(fits, rule == kCrLines ? c.fits_cr_rule : c.fits_lf_rule);
+    EXPECT_EQ(report_status(), fits ? 0 : 1);
+    if (fits)
+      EXPECT_EQ(console.text(), "");
+    else
+      EXPECT_EQ(console.text().rfind("fix: TORVANEK.CFG has " + c.words + ": ", 0), 0u) << console.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Shape, ::testing::ValuesIn(kShapeCases), NameFromWhat());
+
+TEST(Report, TheConversionIsNamedWhole) {
+  ConsoleCapture console;
+  report_line_ends("TORVANEK.CFG", line_end_shape("0\nA\n"), kCrLines);
+  EXPECT_EQ(console.text(),
+            "fix: TORVANEK.CFG has LF line ends: an LF alone ends no line, so the whole file reads as one line; "
+            "convert them to CR LF: perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' TORVANEK.CFG\r\n");
+}
+
+// The conversion that the fix names mends every shape, by either rule.
+TEST(Report, TheConversionMendsEveryShape) {
+  if (system("command -v perl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no perl";
+  TempDir dir;
+  for (const ShapeCase& c : kShapeCases) {
+    SCOPED_TRACE(c.what);
+    dir.put("FILE.TXT", c.bytes);
+    ASSERT_EQ(system("perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' FILE.TXT"), 0);
+    const LineEndShape& shape = line_end_shape(dir.get("FILE.TXT"));
+    EXPECT_TRUE(shape.cr_effect == nullptr && shape.lf_effect == nullptr) << shape.words;
+  }
+}
+
+class ReportLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    strspace_init(4096);
+    dos::memory_init();
+    unsetenv(kDoorFileSetting);
+    report_start();
+  }
+  void TearDown() override {
+    unsetenv(kDoorFileSetting);
+    LineArray drain;  // leave no buffer held
+    Fill(drain);
+  }
+  // Loads name as the checks do, and reports why it failed.
+  std::string failure_of(const std::string& name) {
+    ConsoleCapture console;
+    dos::Entry entry;
+    EXPECT_TRUE(file_look_up(name, &entry));
+    Load(name);
+    EXPECT_NE(error_number(), 0);
+    report_load_failure(name, entry);
+    return console.text();
+  }
+  TempDir dir;
+};
+
+TEST_F(ReportLoad, WhyAFileDidNotLoadAndHowToMendIt) {
+  dir.put("RO.CFG", "x\r\n", 0444);
+  dir.put("EMPTY.CFG", "");
+  dir.put("BIG.CFG", std::string(4096 - 1280 + 1, 'x'));
+  EXPECT_EQ(failure_of("ro.cfg"),
+            "fix: ro.cfg is read-only, and the programs open it for reading and writing (they write nothing to it): "
+            "make it writable: chmod u+w RO.CFG\r\n");
+  EXPECT_EQ(failure_of("EMPTY.CFG"), "fix: EMPTY.CFG is empty: write its lines into it\r\n");
+  EXPECT_EQ(failure_of("BIG.CFG"),
+            "fix: BIG.CFG is too large for the string space (2817 bytes; a file loads here only up to 2816): make it "
+            "smaller\r\n");
+}
+
+// A door information file in place: its name, bytes and mode, or a link.
+struct DoorFile {
+  std::string name, bytes;
+  mode_t mode;
+  std::string link_to;  // a symbolic link to this instead, when not empty
+};
+
+struct DoorCase {
+  const char* what;
+  std::string setting;  // TORVANEK_DOOR_FILE; unset when empty
+  std::vector<DoorFile> files;
+  std::string report;
+  bool loaded;
+};
+void PrintTo(const DoorCase& c, std::ostream* out) { *out << c.what; }
+
+const std::string kTwelve = bbs::door_file({{2, "ANN"}}, 12);  // CR LF, with lines up to 12
+
+const DoorCase kDoorCases[] = {
+    {"SFDOORS.DAT",
+     "",
+     {{"SFDOORS.DAT", kTwelve, 0644, ""}},
+     "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 12 lines, CR LF line ends\r\n",
+     true},
+    {"found by another spelling",
+     "",
+     {{"sfdoors.dat", kTwelve, 0644, ""}},
+     "ok: SFDOORS.DAT (sfdoors.dat): the door information file, format SFDOORS.DAT, 12 lines, CR LF line ends\r\n",
+     true},
+    {"not here",
+     "",
+     {},
+     "note: SFDOORS.DAT: not here; the BBS writes it for each caller: to check a caller's, put one here, or name "
+     "one in TORVANEK_DOOR_FILE\r\n",
+     false},
+    {"named and not there",
+     "node/DOOR32.SYS",
+     {{"node/x", "", 0644, ""}},
+     "note: TORVANEK_DOOR_FILE=node/DOOR32.SYS: not here; the BBS writes it for each caller: to check a caller's, "
+     "put one here\r\n",
+     false},
+    {"named in a directory that is not there",
+     "node/DOOR32.SYS",
+     {},
+     "fix: TORVANEK_DOOR_FILE=node/DOOR32.SYS: its directory is not there: create it, or correct the name\r\n",
+     false},
+    {"a name of no format",
+     "DOOR.TXT",
+     {{"DOOR.TXT", kTwelve, 0644, ""}},
+     "fix: TORVANEK_DOOR_FILE=DOOR.TXT: no door file format has that name, so each run reads nothing and fails with "
+     "\"Error reading DOOR.TXT\": name a file called SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or CHAIN.TXT "
+     "(in any case)\r\n",
+     false},
+    {"LF line ends",
+     "",
+     {{"SFDOORS.DAT", "0\nANN\n", 0644, ""}},
+     "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 1 line, LF line ends\r\n"
+     "fix: SFDOORS.DAT has LF line ends: an LF alone ends no line, so the whole file reads as one line; convert them "
+     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
+     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT\r\n"
+     "note: SFDOORS.DAT has 1 line, but its values come from lines up to 10: those it does not have read as "
+     "empty\r\n",
+     true},
+    {"LF line ends of a Linux format",
+     "DOOR32.SYS",
+     {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n", 0644, ""}},
+     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, LF line ends\r\n",
+     true},
+    {"CR line ends of a Linux format",
+     "DOOR32.SYS",
+     {{"DOOR32.SYS", "2\r5\r38400\r", 0644, ""}},
+     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 1 line, CR line ends\r\n"
+     "fix: DOOR32.SYS has CR line ends: a CR alone ends no line, so the whole file reads as one line; convert them "
+     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
+     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' DOOR32.SYS\r\n"
+     "note: TORVANEK_DOOR_FILE=DOOR32.SYS has 1 line, but its values come from lines up to 10: those it does not "
+     "have read as empty\r\n",
+     true},
+    {"read-only",
+     "",
+     {{"SFDOORS.DAT", kTwelve, 0444, ""}},
+     "fix: SFDOORS.DAT is read-only, and the programs open it for reading and writing (they write nothing to it): "
+     "make it writable: chmod u+w SFDOORS.DAT\r\n",
+     false},
+    {"empty", "", {{"SFDOORS.DAT", "", 0644, ""}}, "fix: SFDOORS.DAT is empty: write its lines into it\r\n", false},
+    {"a link to a device",
+     "",
+     {{"SFDOORS.DAT", "", 0644, "/dev/null"}},
+     "fix: SFDOORS.DAT is a symbolic link to /dev/null, a character device, not a plain file: not opened here; have "
+     "the BBS write a plain file there\r\n",
+     false},
+    {"a directory",
+     "",
+     {{"SFDOORS.DAT/x", "", 0644, ""}},
+     "fix: SFDOORS.DAT is a directory, not a plain file: not opened here; have the BBS write a plain file there\r\n",
+     false},
+};
+
+class DoorReport : public ReportLoad, public ::testing::WithParamInterface<DoorCase> {};
+
+TEST_P(DoorReport, SaysWhichFileAndHowItReads) {
+  const DoorCase& c = GetParam();
+  for (const DoorFile& f : c.files) {
+    if (f.link_to.empty())
+      dir.put(f.name, f.bytes, f.mode);
+    else
+      ASSERT_EQ(symlink(f.link_to.c_str(), f.name.c_str()), 0);
+  }
+  if (!c.setting.empty()) setenv(kDoorFileSetting, c.setting.c_str(), 1);
+  ConsoleCapture console;
+  LineArray lines;
+  EXPECT_EQ(report_door_file(lines, false), c.loaded);
+  EXPECT_EQ(console.text(), c.report);
+  EXPECT_EQ(report_status(), c.report.find("fix: ") != std::string::npos ? 1 : 0);
+  EXPECT_EQ(lines.count() > 0, c.loaded) << "the lines are there exactly when it loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DoorReport, ::testing::ValuesIn(kDoorCases), NameFromWhat());
+
+// The DTE rate of SFDOORS.DAT is line 20: a file of 12 lines lacks it.
+TEST_F(ReportLoad, TheDteRateCountsOnlyWhenAskedFor) {
+  dir.put("SFDOORS.DAT", kTwelve);
+  ConsoleCapture console;
+  LineArray lines;
+  EXPECT_TRUE(report_door_file(lines, true));
+  EXPECT_EQ(console.text(),
+            "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 12 lines, CR LF line ends\r\n"
+            "note: SFDOORS.DAT has 12 lines, but its values come from lines up to 20: those it does not have read as "
+            "empty\r\n");
+  EXPECT_EQ(door_caller_name(lines), "ANN");
+}
+
+}  // namespace
