@@ -10,16 +10,14 @@
 #include "shared/frame.h"
 #include "shared/strspace.h"
 
-namespace {
-
-constexpr char kFallback[] = "Sorry, you are already active in another game!";
-
-}  // namespace
-
-void show_refusal_notice(std::string_view base_name, bool graphics) {
+std::string notice_file_name(std::string_view base_name, bool graphics) {
   std::string name = std::string(base_name) + ".CLR";
   if (!graphics || !file_exists(name)) name = std::string(base_name) + ".BBS";
+  return name;
+}
 
+void show_refusal_notice(std::string_view base_name, bool graphics) {
+  const std::string name = notice_file_name(base_name, graphics);
   LineArray lines;
   int16_t count = Load(name);
   bool loaded = error_number() == 0 && lines.create(count);
@@ -33,6 +31,6 @@ void show_refusal_notice(std::string_view base_name, bool graphics) {
   if (loaded)
     for (int k = 1; k <= count; k++) caller_output(lines[k]);
   else
-    caller_output(kFallback);
+    caller_output(kNoticeFallback);
   caller_output("");
 }

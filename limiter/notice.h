@@ -2,6 +2,14 @@
 // ".CLR" notice file for a caller with graphics when it exists, else the ".BBS"
 // one, else one fallback line, between two empty lines, through caller output.
 #pragma once
+#include <string>
 #include <string_view>
 
+// The line shown in place of a notice file that cannot be loaded.
+constexpr const char* kNoticeFallback = "Sorry, you are already active in another game!";
+
+// The notice file that a caller with or without graphics is shown: the base
+// name and ".CLR" when that file exists and the caller has graphics, else
+// the base name and ".BBS".
+std::string notice_file_name(std::string_view base_name, bool graphics);
 void show_refusal_notice(std::string_view base_name, bool graphics);

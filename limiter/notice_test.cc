@@ -92,4 +92,14 @@ TEST_P(Notice, ShowsTheChosenFileOrTheFallbackLine) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases), NameFromWhat());
 
+// The choice alone, as the dry run asks for it without showing anything.
+TEST(NoticeFile, ClrOnlyWhenItExistsAndTheCallerHasGraphics) {
+  TempDir dir;
+  EXPECT_EQ(notice_file_name("sub\\NOTICE", true), "sub\\NOTICE.BBS");
+  dir.put("sub/notice.clr", "x");
+  EXPECT_EQ(notice_file_name("sub\\NOTICE", true), "sub\\NOTICE.CLR");
+  EXPECT_EQ(notice_file_name("sub\\NOTICE", false), "sub\\NOTICE.BBS");
+  EXPECT_EQ(std::string(kNoticeFallback), kFallback);
+}
+
 }  // namespace

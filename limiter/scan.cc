@@ -16,22 +16,18 @@
 #include <algorithm>
 #include <string>
 
+#include "limiter/config.h"
 #include "platform/ascii.h"
 #include "shared/errors.h"
 #include "shared/frame.h"
 
 namespace {
 
-constexpr int kFirstGameLine = 3;
 constexpr uint64_t kRecordSize = 512;
 constexpr uint64_t kChunkRecords = 128;
 
 char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand
 ScanFind find;
-
-bool blank(const std::string& line) {
-  return line.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos;
-}
 
 // Whether the L bytes at bytes are the name, ignoring case; wanted is the name
 // upper-cased.
@@ -125,19 +121,27 @@ bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record
 
 }  // namespace
 
-bool scan_for_player(const LineArray& config, int current, std::string_view name) {
+bool blank_game_line(std::string_view line) {
+  return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+Text player_file_path(std::string_view line) {
+  Text directory(line);
+  if (directory.back() != '\\') directory += '\\';
+  return upper_case(directory) + "USER.SR";
+}
+
+bool scan_for_player(const LineArray& config, int current, std::string_view name, UnreadableFiles unreadable) {
   const Text wanted = upper_case(name);
   find = ScanFind{};
   for (int line = kFirstGameLine; line <= config.count(); line++) {
-    if (line == current || blank(config[line])) continue;
-    Text directory = config[line];
-    if (directory.back() != '\\') directory += '\\';
-    Text path = upper_case(directory) + "USER.SR";
+    if (line == current || blank_game_line(config[line])) continue;
+    Text path = player_file_path(config[line]);
 
     int64_t size = file_size_by_name(path);  // taken just before the open
     int handle = file_open_read(path);
     if (error_number() != 0) {
-      print_read_error(path);
+      if (unreadable == kPrintUnreadable) print_read_error(path);
       continue;
     }
     uint64_t record = 0;

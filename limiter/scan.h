@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/frame.h"
 #include "shared/strspace.h"
 
+// A game line that is never scanned: empty, or only blanks and NULs.
+bool blank_game_line(std::string_view line);
+// The player file of a (not blank) game line: the line given a "\" unless it
+// ends with one, upper-cased (a to z only), then USER.SR: "GAMES/TWO\USER.SR".
+Text player_file_path(std::string_view line);
+
+// Whether the scan prints "Error reading " and the path of a player file that
+// does not open: a normal run does; the dry run reports each game itself.
+enum UnreadableFiles : uint8_t { kPrintUnreadable, kSilentUnreadable };
+
 // config: the lines of TORVANEK.CFG (games on lines 3 to last); current: the
-// current game's line, never scanned. Prints the read-error line with the path
-// for each player file that does not open, and stops at the first find.
-bool scan_for_player(const LineArray& config, int current, std::string_view name);
+// current game's line, never scanned. Stops at the first find.
+bool scan_for_player(const LineArray& config, int current, std::string_view name,
+                     UnreadableFiles unreadable = kPrintUnreadable);
 
 // Where the last scan found the caller: the game's configuration line and the
 // record, counted from 0. Line 0 when it found nothing.

@@ -78,6 +78,36 @@ TEST_P(Scan, FindsAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases), NameFromWhat());
 
+// The dry run has the same scan keep quiet about the files it reports itself;
+// what it finds is the same.
+TEST_P(Scan, FindsTheSameInSilence) {
+  const Case& c = GetParam();
+  TempDir dir;
+  for (const auto& [name, bytes] : c.files) dir.put(name, bytes);
+  strspace_init(49152);
+  LineArray config;
+  ASSERT_TRUE(config.create(2 + static_cast<int>(c.games.size())));
+  for (size_t i = 0; i < c.games.size(); i++) config.store(3 + static_cast<int>(i), c.games[i]);
+  ConsoleCapture console;
+  EXPECT_EQ(scan_for_player(config, c.current, c.name, kSilentUnreadable), c.found) << c.what;
+  EXPECT_EQ(console.text(), "") << c.what;
+}
+
+TEST(ScanLines, ThePlayerFileOfAGameLine) {
+  struct {
+    std::string line, path;
+  } cases[] = {
+      {"games/one", "GAMES/ONE\\USER.SR"}, {"games/one/", "GAMES/ONE/\\USER.SR"}, {"C:\\Doors\\", "C:\\DOORS\\USER.SR"},
+      {"two \t", "TWO \t\\USER.SR"},       {"j\xf6rg", "J\xf6RG\\USER.SR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(player_file_path(c.line), c.path) << c.line;
+  EXPECT_TRUE(blank_game_line(""));
+  EXPECT_TRUE(blank_game_line("   "));
+  EXPECT_TRUE(blank_game_line(" \0 "s));
+  EXPECT_FALSE(blank_game_line("\t"));
+  EXPECT_FALSE(blank_game_line(" x "));
+}
+
 // ---- Chunks of whole records --------------------------------------------------
 //
 // The scan reads 128 records (64 KiB) at a time. These cases put the name where

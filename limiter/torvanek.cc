@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "limiter/config.h"
 #include "limiter/notice.h"
 #include "limiter/number.h"
 #include "limiter/scan.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr uint32_t kStringSpace = 49152;
-constexpr const char* kConfigFile = "TORVANEK.CFG";
-// Lines of TORVANEK.CFG, numbered from 1 as in its line array: the number of
-// the caller's COM port, the notice files' name, then one game a line.
-constexpr int kPortNumberLine = 1;
-constexpr int kNoticeNameLine = 2;
-constexpr int kLinesBeforeGames = 2;
 constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
 
@@ -82,7 +77,7 @@ bool run_limiter() {
     print_read_error(kConfigFile);
     return true;
   }
-  if (count < kLinesBeforeGames + 2) {
+  if (count < kLeastConfigLines) {
     failure("You must have at least two games!");
     return true;
   }
