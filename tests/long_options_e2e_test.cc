@@ -3,12 +3,11 @@
 // answered, it prints, ends with 0 and touches no file, not even the drop
 // file of an earlier run. Anything else is an ordinary run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "testing/snapshot.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -77,18 +76,6 @@ const Case kCases[] = {
 
 constexpr time_t kPast = 1000000000;  // long before any run
 
-// Every path below dir, directories included, with its modification time.
-std::vector<std::pair<std::string, timespec>> tree(const TempDir& dir) {
-  std::vector<std::pair<std::string, timespec>> entries;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
-    struct stat st {};
-    lstat(entry.path().c_str(), &st);
-    entries.push_back({std::filesystem::relative(entry.path(), dir.path).string(), st.st_mtim});
-  }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return entries;
-}
-
 // Sets all four COM port settings to none while it lives, for the programs it runs.
 struct NoComPorts {
   static constexpr const char* kNames[] = {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"};
@@ -107,11 +94,8 @@ TEST_P(LongOption, AnsweredOnlyAsTheWholeCommandLine) {
   TempDir dir;
   std::vector<File> files = game_files();
   put_files(dir, files);
-  const timespec past[2] = {{kPast, 0}, {kPast, 0}};
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
-    ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), past, AT_SYMLINK_NOFOLLOW), 0);
-  ASSERT_EQ(utimensat(AT_FDCWD, dir.path.c_str(), past, 0), 0);
-  auto before = tree(dir);
+  age_tree(dir.path, kPast);
+  const Snapshot before = snapshot(dir.path);
 
   NoComPorts no_com_ports;
   Outcome outcome = run_program(c.program, c.args, dir.path);
@@ -121,15 +105,7 @@ TEST_P(LongOption, AnsweredOnlyAsTheWholeCommandLine) {
   files.back().bytes = c.drop_file;
   EXPECT_EQ(check_files(dir, files), "");
   if (c.answered) {
-    auto after = tree(dir);
-    ASSERT_EQ(after.size(), before.size()) << "nothing appears";
-    for (size_t i = 0; i < after.size(); i++) {
-      EXPECT_EQ(after[i].first, before[i].first);
-      EXPECT_EQ(after[i].second.tv_sec, kPast) << after[i].first << " was written";
-    }
-    struct stat st {};
-    stat(dir.path.c_str(), &st);
-    EXPECT_EQ(st.st_mtim.tv_sec, kPast) << "the directory was written";
+    EXPECT_EQ(changes(before, snapshot(dir.path)), "");
   }
 }
 
