@@ -1,13 +1,15 @@
 // The limiter driver: command line, TORVANEK.CFG and its checks, greeting,
 // door information, the scan of the other games, the refusal notice, and the
 // end. Its own messages go to the console only; the caller sees the greeting
-// and the notice. --help and --version are answered before anything is read.
+// and the notice. --help and --version are answered before anything is read,
+// and --check hands the run to the dry run.
 // Standard error gets one line when the port that line 1 names was put
 // elsewhere by a host setting that cannot be used.
 #include "limiter/torvanek.h"
 
 #include <string>
 
+#include "limiter/check.h"
 #include "limiter/config.h"
 #include "limiter/notice.h"
 #include "limiter/number.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr uint32_t kStringSpace = 49152;
 constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
+// The dry run's last line when the host's memory runs out, whole: nothing may
+// be put together any more.
+constexpr std::string_view kNoMemoryInCheck = "fix: the host has no memory left for the check: free some\r\n";
 
 constexpr const char* kGreeting[] = {
     "",
@@ -137,7 +142,14 @@ int torvanek_run(int argc, const char* const* argv) {
   caller_name.assign("");
   frame_start(argc, argv, kStringSpace);
   if (long_option_answered()) return frame_end(0);
+  if (asks_for_check(command_line())) {
+    on_no_memory(1, kNoMemoryInCheck);
+    drop_first_word();
+    return frame_end(check_limiter());
+  }
   bool kept_out = run_limiter();
   serial_close();
   return frame_end(kept_out ? 50 : 0);
 }
+
+bool torvanek_is_dry_run(int argc, const char* const* argv) { return asks_for_check(command_string_of(argc, argv)); }

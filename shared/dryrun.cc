@@ -27,19 +27,6 @@ Text hex_of(unsigned char byte) {
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// The text with the bytes that would not show as \xNN.
-Text shown(std::string_view text) {
-  Text out;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (is_control(byte) || byte > 0x7E)
-      out += hex_of(byte);
-    else
-      out += c;
-  }
-  return out;
-}
-
 // Line-end kinds, as bits of LineEndShape::kinds.
 constexpr uint8_t kCrLf = 1, kLoneLf = 2, kLoneCr = 4;
 
@@ -147,6 +134,25 @@ void report_where() {
     report(kNote,
            "running as root, for whom every file opens: run the check as the BBS's user to see its permission "
            "problems");
+}
+
+Text shown(std::string_view text) {
+  Text out;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (is_control(byte) || byte > 0x7E)
+      out += hex_of(byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool has_hidden_bytes(std::string_view text) {
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return true;
+  for (char c : text)
+    if (is_control(static_cast<unsigned char>(c))) return true;
+  return false;
 }
 
 Text quoted(std::string_view text) {

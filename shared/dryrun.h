@@ -27,9 +27,13 @@ int report_status();
 // permission passes.
 void report_where();
 
-// A text as the report shows it: in double quotes, every control byte and
-// every byte above 7Eh as \xNN.
+// A text as the report shows it: every control byte and every byte above 7Eh
+// as \xNN; quoted, the same in double quotes.
+Text shown(std::string_view text);
 Text quoted(std::string_view text);
+// Whether described() has more to say of a text than its length: blanks at
+// either end, or control bytes.
+bool has_hidden_bytes(std::string_view text);
 // The text quoted, with its length and what would not show: blanks at either
 // end and control bytes, e.g. "\"ANN \" (4 bytes, 1 trailing blank)".
 Text described(std::string_view text);

@@ -49,7 +49,11 @@ TEST(Report, TextsShowWhatWouldNotShow) {
       {"J\xd6RG", "\"J\\xD6RG\" (4 bytes)"},
       {"X", "\"X\" (1 byte)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(described(c.text), c.described) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(described(c.text), c.described) << c.text;
+    EXPECT_EQ(has_hidden_bytes(c.text), c.described.find(", ") != std::string::npos || c.text.find(' ') == 0) << c.text;
+  }
+  EXPECT_EQ(shown("GAMES\\ONE\x1a"), "GAMES\\ONE\\x1A");
 }
 
 TEST(Report, WhatAnEntryIs) {

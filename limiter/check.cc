@@ -1,0 +1,491 @@
+// torvanek --check. The report follows a normal run: TORVANEK.CFG loaded and
+// filled, the game number, line 1 and the caller's line, line 2, the game
+// lines, the door information file (its lines freed once the caller's name is
+// kept), the verdict from the scan itself, and last the notice files, loaded
+// with the string space as a refusal would find it.
+#include "limiter/check.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "limiter/config.h"
+#include "limiter/notice.h"
+#include "limiter/number.h"
+#include "limiter/scan.h"
+#include "platform/com_setting.h"
+#include "shared/doorinfo.h"
+#include "shared/dryrun.h"
+#include "shared/errors.h"
+#include "shared/fastfile.h"
+#include "shared/frame.h"
+
+namespace {
+
+constexpr uint64_t kRecordSize = 512;
+constexpr size_t kNameLimit = 64;
+
+// What the state of the run is: the configuration's lines and the caller's
+// name are kept as a normal run keeps them, so each load is measured alike.
+LineArray config;
+KeptText caller_name;
+bool graphics = false;
+
+// Where each kind of COM setting puts the port, and how to mend one that
+// cannot be used.
+struct SettingRow {
+  com::Kind kind;
+  const char* mend;
+};
+constexpr SettingRow kSettingRows[] = {
+    {com::Kind::kDefault,
+     "set TORVANEK_COM{} to the caller's tty (/dev/ttyUSB0, a pseudo-terminal) or fd:N for a descriptor the BBS "
+     "hands over"},
+    {com::Kind::kNone, "set TORVANEK_COM{} to the caller's line, or write 0 on line 1 for no serial line"},
+    {com::Kind::kPath, "correct the path, or let the door's user read and write the tty (the dialout group)"},
+    {com::Kind::kFd, "hand over a tty, a connected socket, or a pipe or FIFO open for writing"},
+    {com::Kind::kTelnet, "hand over the caller's connected socket"},
+};
+
+struct LineRow {
+  com::Line line;
+  const char* words;
+};
+constexpr LineRow kLineRows[] = {
+    {com::Line::kTtyPath, "a tty, attached (never reset) when torvanek runs"},
+    {com::Line::kTtyFd, "an inherited tty"},
+    {com::Line::kSocket, "a connected socket, a byte line"},
+    {com::Line::kPipe, "a pipe or FIFO open for writing, a byte line"},
+};
+
+// The states of a game line, what each one means for a run, and how to mend
+// it; a row's words follow what the line's player file is.
+enum GameState : uint8_t {
+  kBlankLine,
+  kPlayers,
+  kPartialRecord,
+  kNoPlayers,
+  kNoPlayerFile,
+  kNoDirectory,
+  kTooLong,
+  kStrayBlanks,
+  kNotAFile,
+  kUnopenable,
+  kNoLookUp,
+};
+struct GameRow {
+  GameState state;
+  Finding finding;
+  const char* words;  // {} stands for the player file's path
+};
+constexpr GameRow kGameRows[] = {
+    {kBlankLine, kNote, "blank, so never scanned; its game number stays taken"},
+    {kPlayers, kOk, ""},
+    {kPartialRecord, kNote, "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"},
+    {kNoPlayers, kOk, "no players yet"},
+    {kNoPlayerFile, kNote, "no players yet; until the game writes it, each run prints \"Error reading {}\""},
+    {kNoDirectory, kFix,
+     "each run prints \"Error reading {}\" and never scans this game: create the directory, or correct the line"},
+    {kTooLong, kFix,
+     "each run prints \"Error reading {}\" and never scans this game: move the game to a shorter path, or write a "
+     "shorter symbolic link to it on the line"},
+    {kStrayBlanks, kFix, "remove {} (cat -A TORVANEK.CFG shows them)"},
+    {kNotAFile, kFix, "no player is read from it: move it away; the game writes its own USER.SR"},
+    {kUnopenable, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user read it"},
+    {kNoLookUp, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user in"},
+};
+
+Text with(std::string_view words, std::string_view value) {
+  Text text(words);
+  size_t at = text.find("{}");
+  if (at != Text::npos) text.replace(at, 2, value);
+  return text;
+}
+
+const GameRow& row_of(GameState state) {
+  for (const GameRow& row : kGameRows)
+    if (row.state == state) return row;
+  return kGameRows[0];
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the number rule reads the whole text: blanks, one sign, digits.
+bool only_a_number(std::string_view text) {
+  size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return true;
+  if (text[at] == '+' || text[at] == '-') at++;
+  for (; at < text.size(); at++)
+    if (!is_digit(text[at]) && text[at] != ' ') return false;
+  return true;
+}
+
+Text first_digits(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && !is_digit(text[at])) at++;
+  size_t end = at;
+  while (end < text.size() && is_digit(text[end])) end++;
+  return Text(text.substr(at, end - at));
+}
+
+Text trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  return Text(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// "1 trailing blank", "2 leading tabs and blanks".
+Text stray_bytes(std::string_view text) {
+  size_t leading = text.find_first_not_of(" \t");
+  size_t trailing = text.size() - 1 - text.find_last_not_of(" \t");
+  Text words;
+  auto kinds = [](std::string_view part) {
+    bool tabs = part.find('\t') != std::string_view::npos, blanks = part.find(' ') != std::string_view::npos;
+    return Text(tabs && blanks ? "blanks and tabs" : tabs ? "tab" : "blank");
+  };
+  auto piece = [&](size_t n, std::string_view part, const char* where) {
+    Text kind = kinds(part);
+    if (n != 1 && kind.back() != 's') kind += 's';
+    return std::to_string(n) + " " + where + " " + kind;
+  };
+  if (leading > 0) words = piece(leading, text.substr(0, leading), "leading");
+  if (trailing > 0)
+    words += (words.empty() ? "" : " and ") + piece(trailing, text.substr(text.size() - trailing), "trailing");
+  return words;
+}
+
+// "it" for one stray byte at the ends of a text, "them" for more.
+const char* them(std::string_view text) {
+  size_t kept = trimmed(text).size();
+  return text.size() - kept == 1 ? "it" : "them";
+}
+
+// TORVANEK.CFG loaded and filled as a normal run does; false, after the fix:
+// that says why, when a run would stop here.
+bool check_config() {
+  dos::Entry entry;
+  file_look_up(kConfigFile, &entry);
+  const Text stops = "each run stops with \"Error reading TORVANEK.CFG\"";
+  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+    report(kFix, "TORVANEK.CFG: not here, so " + stops +
+                     ": run the check where the door script runs torvanek, or write TORVANEK.CFG there (see "
+                     "torvanek.cfg(5))");
+    return false;
+  }
+  if (entry.kind != dos::Kind::kFile) {
+    report(kFix, "TORVANEK.CFG is " + what_it_is(entry) + ", not a plain file: not opened here, and " + stops +
+                     ": make it a plain file");
+    return false;
+  }
+  int16_t count = Load(kConfigFile);
+  if (error_number() != 0) {
+    report_load_failure(kConfigFile, entry);
+    return false;
+  }
+  const LineEndShape& shape = line_end_shape(held_bytes());
+  Text label = entry.path == kConfigFile ? Text(kConfigFile) : Text(kConfigFile) + " (" + entry.path + ")";
+  report(kOk, label + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words);
+  report_line_ends(entry.path, shape, kCrLines);
+  if (count < kLeastConfigLines) {
+    report(kFix, "TORVANEK.CFG has " + counted(static_cast<uint64_t>(count), "line") +
+                     ", fewer than 4 (the port, the notice name and two games at least), so each run stops with "
+                     "\"You must have at least two games!\": write one game directory a line from line 3 on");
+    return false;
+  }
+  if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
+  if (error_number() == 0) Fill(config);
+  if (error_number() != 0) {
+    report_fill_failure(kConfigFile, count);
+    return false;
+  }
+  return true;
+}
+
+// The game number that a normal run would take from the rest of the command
+// line; 0 when there is none or it is not one of the games.
+int check_game_number() {
+  const int games = config.count() - kLinesBeforeGames;
+  if (command_line().empty()) {
+    report(kOk, "no game number given, so no verdict for a caller (torvanek --check GAMENUMBER gives one)");
+    return 0;
+  }
+  int16_t game = number_from_text(command_line());
+  if (game < 1 || game > games) {
+    report(kFix, "game number " + quoted(command_line()) + " reads as " + std::to_string(game) +
+                     ", not one of the games 1 to " + std::to_string(games) +
+                     ", so a run with it stops with \"Invalid game number!\": give the number of the game's line "
+                     "less 2");
+    return 0;
+  }
+  report(kOk, "game number " + quoted(command_line()) + ": game " + std::to_string(game) + " of " +
+                  std::to_string(games) + ", line " + std::to_string(game + kLinesBeforeGames));
+  return game;
+}
+
+// The caller's COM port, where its setting puts it, judged as the host's
+// machine judges it at boot, by stat and fstat alone.
+void check_caller_line(int16_t port) {
+  const Text com = "COM" + std::to_string(port);
+  const std::string variable = com::variable(port);
+  const char* value = std::getenv(variable.c_str());
+  const com::Setting s = com::classify(port, value);
+  const Text where =
+      s.kind == com::Kind::kDefault ? s.path + " (" + variable + " unset or empty)" : variable + "=" + shown(value);
+  Text mend;
+  for (const SettingRow& row : kSettingRows)
+    if (row.kind == s.kind) mend = with(row.mend, std::to_string(port));
+  if (s.kind == com::Kind::kNone) {
+    report(kFix, com + " is " + where + ": the port is absent, so the caller sees nothing although line 1 names it: " +
+                     mend);
+    return;
+  }
+  for (const LineRow& row : kLineRows)
+    if (row.line == s.line) {
+      report(kOk, com + " is " + where + ": " + row.words + "; torvanek uses it when its carrier is on");
+      return;
+    }
+  const bool inherited = s.kind == com::Kind::kFd || s.kind == com::Kind::kTelnet;
+  if (inherited && s.reason == std::strerror(EBADF)) {
+    report(kNote, com + " is " + where + ": descriptor " + std::to_string(s.fd) +
+                      " is not open in this shell; the BBS hands it to the door script, so it cannot be checked "
+                      "from here");
+    return;
+  }
+  report(kFix, com + " is " + where + ": " + s.reason + ", so the port is absent and the caller sees nothing: " + mend);
+}
+
+void check_port() {
+  const std::string& line = config[kPortNumberLine];
+  const int16_t port = number_from_text(line);
+  const Text head = "line 1 " + quoted(line);
+  if (port == 0 && only_a_number(line)) {
+    report(kNote, head + ": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
+                         "caller sees neither; write the caller's COM port, 1 to 4, to reach the caller");
+  } else if (port == 0) {
+    Text digits = first_digits(line);
+    report(kFix, head + " reads as port 0 (the number ends at the first byte that is not a blank or a digit), so " +
+                     "no serial line is used: write the port's number alone" +
+                     (digits.empty() ? Text() : ", " + digits));
+  } else if (port < 1 || port > 4) {
+    report(kFix, head + " reads as port " + std::to_string(port) +
+                     ": only 1 to 4 name a COM port, so the caller sees nothing: write 1 to 4, or 0 for none");
+  } else {
+    report(kOk, head + ": COM" + std::to_string(port));
+    check_caller_line(port);
+  }
+}
+
+// What the player file of a game line is; *entry and *error tell more.
+GameState state_of(const Text& path, dos::Entry* entry, uint16_t* error) {
+  if (path.size() > kNameLimit) return kTooLong;
+  if (!file_look_up(path, entry)) {
+    *error = error_number();
+    return *error == errors::kPathNotFound ? kNoDirectory : kNoLookUp;
+  }
+  if (entry->kind == dos::Kind::kMissing && !entry->link) return kNoPlayerFile;
+  if (entry->kind != dos::Kind::kFile) return kNotAFile;
+  int handle = file_open_read(path);  // as the scan opens it: regular files only get here
+  if (error_number() != 0) {
+    *error = error_number();
+    return kUnopenable;
+  }
+  file_close(handle);
+  if (entry->size == 0) return kNoPlayers;
+  return entry->size % kRecordSize == 0 ? kPlayers : kPartialRecord;
+}
+
+// What the player file is, before the row's words: "GAMES/ONE\USER.SR is
+// games/one/USER.SR, 2 records".
+Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uint16_t error) {
+  const Text is = path + (entry.path.empty() ? Text() : " is " + entry.path);
+  const uint64_t records = (entry.size + kRecordSize - 1) / kRecordSize;
+  switch (state) {
+    case kPlayers:
+      return is + ", " + counted(records, "record");
+    case kPartialRecord:
+      return is + ", " + counted(records, "record") + ", the last one " +
+             std::to_string(kRecordSize - entry.size % kRecordSize) + " bytes short of 512";
+    case kNoPlayers:
+      return is + ", empty";
+    case kNoPlayerFile:
+      return path + ": no USER.SR there yet";
+    case kNoDirectory:
+      return path + ": its directory is not there";
+    case kTooLong:
+      return path + " is " + std::to_string(path.size()) + " characters, more than the 64 a name may have";
+    case kNotAFile:
+      return is + ", " + what_it_is(entry);
+    case kUnopenable:
+      return is + ", which does not open for reading (error number " + std::to_string(error) + ")";
+    case kNoLookUp:
+      return path + ": its directory cannot be searched (error number " + std::to_string(error) + ")";
+    case kBlankLine:
+    case kStrayBlanks:
+      break;
+  }
+  return path;
+}
+
+void check_game(int line, int current) {
+  const std::string& text = config[line];
+  const int game = line - kLinesBeforeGames;
+  const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
+                    std::to_string(line) + " " + quoted(text) + ": ";
+  if (blank_game_line(text)) {
+    report(kNote, head + row_of(kBlankLine).words);
+    return;
+  }
+  const Text path = player_file_path(text);
+  dos::Entry entry;
+  uint16_t error = 0;
+  GameState state = state_of(path, &entry, &error);
+  const Text bare = trimmed(text);
+  if ((state == kNoDirectory || state == kNoPlayerFile) && bare != text && !bare.empty()) {
+    dos::Entry found;
+    uint16_t ignored = 0;
+    const Text bare_path = player_file_path(bare);
+    GameState bare_state = state_of(bare_path, &found, &ignored);
+    if (bare_state == kPlayers || bare_state == kPartialRecord || bare_state == kNoPlayers ||
+        bare_state == kNoPlayerFile) {
+      report(kFix, head + "the line has " + stray_bytes(text) + ", and without " + them(text) + " " + bare_path +
+                       (bare_state == kNoPlayerFile ? "'s directory is there" : " is " + found.path) + ": " +
+                       with(row_of(kStrayBlanks).words, them(text)));
+      return;
+    }
+  }
+  const GameRow& row = row_of(state);
+  Text words = with(row.words, path);
+  report(row.finding, head + game_detail(state, path, entry, error) + (words.empty() ? Text() : "; " + words));
+}
+
+void check_games(int current) {
+  for (int line = kFirstGameLine; line <= config.count(); line++) check_game(line, current);
+}
+
+// The door information file, and the two values a normal run takes from it;
+// the lines go, the caller's name stays. False when it did not load.
+bool check_door() {
+  LineArray door;
+  if (!report_door_file(door, false)) return false;
+  Text name = door_caller_name(door);
+  graphics = door_graphics(door);
+  door.release();
+  if (!caller_name.assign(name)) {
+    report(kFix, "the caller's name " + described(name) +
+                     " does not fit the string space beside TORVANEK.CFG, so each run stops with \"Error reading " +
+                     door_file_name() + "\": make TORVANEK.CFG smaller");
+    return false;
+  }
+  if (name.empty())
+    report(kFix, "the caller's name is empty, and an empty name is found in the first record of any other game's "
+                 "player file, so every caller would be refused: have the BBS write the caller's name in " +
+                     Text(door_file_name()) + " (SFDOORS.DAT: line 2, lines ended with CR LF)");
+  else if (has_hidden_bytes(name))
+    report(kNote, "the caller's name " + described(name) +
+                      ": the scan looks for every byte of it, blanks and control bytes included");
+  else
+    report(kOk, "the caller's name " + described(name));
+  report(kOk, Text("graphics: ") +
+                  (graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
+                            : "no, so a refused caller sees the .BBS notice"));
+  return true;
+}
+
+// The verdict of the scan itself on these files: what a normal run with this
+// game number would do for this caller.
+void check_verdict(int game) {
+  const Text head = "verdict for game " + std::to_string(game) + ": ";
+  if (!scan_for_player(config, game + kLinesBeforeGames, caller_name.str(), kSilentUnreadable)) {
+    report(kOk, head + "would be let in: the caller's name is in no other game's player file");
+    return;
+  }
+  const ScanFind find = scan_find();
+  report(kNote, head + "would be refused: found in game " + std::to_string(find.line - kLinesBeforeGames) +
+                    ", record " + std::to_string(find.record) + " (" + player_file_path(config[find.line]) +
+                    " at byte " + std::to_string(find.record * kRecordSize) + ")");
+}
+
+// Whom a notice file is shown to, by the choice a refusal makes.
+Text shown_to(const Text& name) {
+  const std::string& base = config[kNoticeNameLine];
+  bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
+  if (with && without) return "a refused caller sees it, with graphics or without";
+  if (with) return "a refused caller with graphics sees it";
+  if (without) return "a refused caller without graphics sees it";
+  return "no refused caller sees it";
+}
+
+// One notice file: there and loaded as a refusal would load it, with the
+// string space as that refusal finds it; true when it loads.
+bool check_notice_file(const Text& name) {
+  dos::Entry entry;
+  if (!file_look_up(name, &entry)) {
+    report(kFix, shown(name) + ": its directory is not there: correct line 2");
+    return false;
+  }
+  if (entry.kind == dos::Kind::kMissing && !entry.link) return false;
+  if (entry.kind != dos::Kind::kFile) {
+    report(kFix, shown(name) + " is " + what_it_is(entry) + ", not a plain file: not opened here; make it a plain file");
+    return false;
+  }
+  LineArray lines;
+  int16_t count = Load(name);
+  if (error_number() != 0) {
+    report_load_failure(name, entry);
+    return false;
+  }
+  const LineEndShape& shape = line_end_shape(held_bytes());
+  if (!lines.create(count)) set_error_number(errors::kOutOfStringSpace);
+  if (error_number() == 0) Fill(lines);
+  if (error_number() != 0) {
+    report_fill_failure(name, count);
+    return false;
+  }
+  report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words + "; " +
+                  shown_to(name));
+  report_line_ends(entry.path, shape, kCrLines);
+  return true;
+}
+
+void check_notices() {
+  const std::string& base = config[kNoticeNameLine];
+  const Text clr = base + ".CLR", bbs = base + ".BBS";
+  report(kOk, "line 2 " + quoted(base) + ": the notice files " + shown(clr) + " and " + shown(bbs));
+  const bool clr_there = file_exists(clr), bbs_there = file_exists(bbs);
+  const Text bare = trimmed(base);
+  if (!clr_there && !bbs_there && bare != base && (file_exists(bare + ".CLR") || file_exists(bare + ".BBS"))) {
+    report(kFix, "line 2 has " + stray_bytes(base) + ", and without " + them(base) +
+                     " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
+    return;
+  }
+  const bool clr_loads = check_notice_file(clr);
+  const bool bbs_loads = check_notice_file(bbs);
+  const Text fallback = Text("the fallback line \"") + kNoticeFallback + "\"";
+  if (!clr_there)
+    report(kNote, shown(clr) + ": not here, so a refused caller with graphics sees " +
+                      (bbs_loads ? shown(bbs) : fallback) + "; write one for callers with ANSI colour");
+  if (!bbs_there)
+    report(kNote, shown(bbs) + ": not here, so a refused caller without graphics" +
+                      (clr_loads ? "" : ", and one with graphics,") + " sees " + fallback);
+}
+
+}  // namespace
+
+int check_limiter() {
+  report_start();
+  report_where();
+  const bool configured = check_config();
+  int game = 0;
+  if (configured) {
+    game = check_game_number();
+    check_port();
+    check_games(game + kLinesBeforeGames);
+  }
+  const bool door = check_door();
+  if (configured && door && game > 0) check_verdict(game);
+  if (configured) check_notices();
+  config.release();
+  caller_name.assign("");
+  return report_status();
+}
