@@ -2,6 +2,7 @@
 // final report; or, asked with --version, the version line alone.
 #include "converter/veskar.h"
 
+#include "converter/dropfile.h"
 #include "shared/doorinfo.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kStringSpace = 16384;
-constexpr const char* kDropFile = "DOORFILE.SR";
 constexpr const char* kVersion = "VESKAR 1.0";
 // The final report after a failure, whole: printed when the host's memory
 // runs out, where nothing may be put together any more.
@@ -33,14 +33,6 @@ constexpr const char* kHelp[] = {
     "   /T   Ignore time limit",
 };
 
-// What the switches ask for; each is on when it occurs anywhere in the
-// upper-cased command-line string.
-struct Switches {
-  bool keep_character_set;  // /I
-  bool dte_rate;            // /B
-  bool no_time_limit;       // /T
-};
-
 // Creates DOORFILE.SR empty and writes its seven lines, stopping at the first
 // write that fails; the error number tells how it went. The file is left
 // open: its handle, or -1 when it did not open.
@@ -48,16 +40,7 @@ int write_drop_file(const LineArray& door, const Switches& switches) {
   file_create(kDropFile);  // empties an old drop file; a failure here meets the open
   int handle = file_open_read_write(kDropFile);
   if (error_number() != 0) return handle;
-  const std::string drop_lines[] = {
-      door_caller_name(door),
-      door_graphics(door) ? "1" : "0",
-      switches.keep_character_set ? "-1" : "1",
-      "-1",
-      switches.dte_rate ? door_dte_rate(door) : door_dce_rate(door),
-      door_line6(door),
-      switches.no_time_limit ? "-1" : door_time_limit(door),
-  };
-  for (const std::string& line : drop_lines) {
+  for (const Text& line : drop_lines(door, switches)) {
     file_write(handle, line + "\r\n");
     if (error_number() != 0) break;
   }
@@ -81,8 +64,7 @@ int veskar_run(int argc, const char* const* argv) {
     return frame_end(0);
   }
 
-  Text upper = upper_case(command_line());
-  const Switches switches = {search(upper, "/I") > 0, search(upper, "/B") > 0, search(upper, "/T") > 0};
+  const Switches switches = switches_from(command_line());
 
   LineArray door;
   int handle = -1;
