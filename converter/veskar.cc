@@ -1,9 +1,12 @@
 // The drop-file converter's one straight run: banner, help or conversion,
-// final report; or, asked with --version, the version line alone.
+// final report; or, asked with --version, the version line alone; or, with
+// --check as the first word, the dry run alone.
 #include "converter/veskar.h"
 
+#include "converter/check.h"
 #include "converter/dropfile.h"
 #include "shared/doorinfo.h"
+#include "shared/dryrun.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
 
@@ -52,6 +55,11 @@ int write_drop_file(const LineArray& door, const Switches& switches) {
 int veskar_run(int argc, const char* const* argv) {
   on_no_memory(1, kNoMemoryReport);
   frame_start(argc, argv, kStringSpace);
+  if (asks_for_check(command_line())) {
+    on_no_memory(1, kNoMemoryInCheck);
+    drop_first_word();
+    return frame_end(check_converter());
+  }
   if (command_line() == kVersionOption) {
     print_line(kVersion);
     return frame_end(0);

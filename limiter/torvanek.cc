@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/pc.h"
 #include "shared/doorinfo.h"
+#include "shared/dryrun.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr uint32_t kStringSpace = 49152;
 constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
-// The dry run's last line when the host's memory runs out, whole: nothing may
-// be put together any more.
-constexpr std::string_view kNoMemoryInCheck = "fix: the host has no memory left for the check: free some\r\n";
 
 constexpr const char* kGreeting[] = {
     "",

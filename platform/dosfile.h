@@ -98,6 +98,7 @@ struct Entry {
   bool read_only = false;
   uint64_t size = 0;                // of a file
   bool directory_writable = false;  // this user may create a file beside it
+  bool read_write_allowed = false;  // the host lets this user open it for reading and writing
 };
 // Fails only when the directory part cannot be looked up (path not found,
 // invalid drive, access denied).

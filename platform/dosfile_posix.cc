@@ -430,6 +430,7 @@ Status look_up(std::string_view name, Entry* entry) {
   }
   entry->kind = kind_of(st.st_mode);
   entry->read_only = read_only(st);
+  entry->read_write_allowed = faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
   if (entry->kind == Kind::kFile) entry->size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }

@@ -239,6 +239,7 @@ TEST_F(DosFileTest, ALookUpTellsWhatANameLeadsToWithoutOpeningIt) {
   EXPECT_EQ(entry.target, "/dev/null");
   ASSERT_TRUE(dos::look_up("ro.txt", &entry).ok());
   EXPECT_TRUE(entry.read_only);
+  EXPECT_EQ(entry.read_write_allowed, geteuid() == 0) << "the host lets root write it; DOS does not";
   ASSERT_TRUE(dos::look_up("PIPE", &entry).ok());
   EXPECT_FALSE(entry.read_only);
 }

@@ -15,6 +15,10 @@
 
 enum Finding : uint8_t { kOk, kNote, kFix };
 
+// The dry run's last line when the host's memory runs out, whole: nothing
+// may be put together any more (on_no_memory prints it as it is).
+constexpr std::string_view kNoMemoryInCheck = "fix: the host has no memory left for the check: free some\r\n";
+
 // Starts a report: no fix printed yet.
 void report_start();
 void report(Finding finding, std::string_view text);

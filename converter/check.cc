@@ -1,0 +1,144 @@
+// veskar --check: the switches, the door information file, the seven lines
+// from drop_lines() with what each one is for, and DOORFILE.SR as it is now.
+#include "converter/check.h"
+
+#include <string>
+
+#include "converter/dropfile.h"
+#include "shared/doorinfo.h"
+#include "shared/dryrun.h"
+#include "shared/frame.h"
+#include "shared/longopts.h"
+
+namespace {
+
+// Command-line strings that a normal run answers without converting.
+struct Answered {
+  std::string_view text;
+  const char* words;
+};
+constexpr Answered kAnswered[] = {
+    {"/?", "prints its help"},
+    {kHelpOption, "prints its help"},
+    {kVersionOption, "prints its version"},
+};
+
+// What each drop-file line holds, and whether the game reads it as a number
+// that the door information file gives (with its switch off, and on).
+struct DropRow {
+  const char* words;
+  const char* with_switch;  // when its switch is on; null: no switch changes it
+  bool number, number_with_switch;
+  const char* mend;  // for a line that does not read as it should
+};
+constexpr DropRow kDropRows[kDropLines] = {
+    {"the caller's name", nullptr, false, false,
+     "have the BBS write the caller's name in the door information file"},
+    {"the graphics flag (1 yes, 0 no)", nullptr, false, false, ""},
+    {"force the IBM character set", "do not force the IBM character set (/I)", false, false, ""},
+    {"always -1", nullptr, false, false, ""},
+    {"the DCE rate", "the DTE rate (/B)", true, true, "have the BBS write the rate as digits"},
+    {"passed on as it stands", nullptr, false, false, ""},
+    {"the time limit", "no time limit (/T)", true, false,
+     "have the BBS write the time limit as digits, or give /T to ignore it"},
+};
+
+// One or more digits, after an optional minus sign.
+bool is_number(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool check_switches(const Switches& switches) {
+  const std::string_view rest = command_line();
+  for (const Answered& a : kAnswered)
+    if (rest == a.text) {
+      report(kNote, "with " + quoted(rest) + " veskar " + a.words + " and writes nothing; give switches to see the "
+                                                                    "lines it would write");
+      return false;
+    }
+  Text on;
+  if (switches.keep_character_set) on += " /I";
+  if (switches.dte_rate) on += " /B";
+  if (switches.no_time_limit) on += " /T";
+  if (rest.empty())
+    report(kOk, "no switches");
+  else if (on.empty())
+    report(kNote, "switches " + quoted(rest) + ": none of /I, /B and /T is in them, so they change nothing");
+  else
+    report(kOk, "switches " + quoted(rest) + ":" + on);
+  return true;
+}
+
+void check_drop_lines(const LineArray& door, const Switches& switches) {
+  const DropLines lines = drop_lines(door, switches);
+  const bool switched[kDropLines] = {false, false, switches.keep_character_set, false, switches.dte_rate, false,
+                                     switches.no_time_limit};
+  for (int k = 0; k < kDropLines; k++) {
+    const DropRow& row = kDropRows[k];
+    const Text& line = lines[static_cast<size_t>(k)];
+    const Text head = "DOORFILE.SR line " + std::to_string(k + 1) + " " + quoted(line) + ": ";
+    const Text words = switched[k] ? row.with_switch : row.words;
+    const bool number = switched[k] ? row.number_with_switch : row.number;
+    if (k == 0 && line.empty())
+      report(kFix, "DOORFILE.SR line 1, the caller's name, would be empty: " + Text(row.mend));
+    else if (k == 0 && has_hidden_bytes(line))
+      report(kNote, "DOORFILE.SR line 1 " + described(line) + ": the caller's name, every byte of it");
+    else if (number && !is_number(line))
+      report(kFix, head + words + ", but not a number: " + row.mend);
+    else
+      report(kOk, head + words);
+  }
+}
+
+// DOORFILE.SR as it is now: whether a run can create it or write it anew.
+void check_drop_file() {
+  dos::Entry entry;
+  if (!file_look_up(kDropFile, &entry)) {
+    report(kFix, "DOORFILE.SR cannot be looked up here (error number " + std::to_string(error_number()) +
+                     "): let the door's user into this directory");
+    return;
+  }
+  const Text unable = "so each run ends with \"Unable to create DOORFILE.SR\"";
+  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+    if (entry.directory_writable)
+      report(kOk, "DOORFILE.SR: not here yet; veskar creates it");
+    else
+      report(kFix, "DOORFILE.SR: not here, and this user may not create files in this directory, " + unable +
+                       ": let the door's user write the directory");
+    return;
+  }
+  if (entry.kind != dos::Kind::kFile) {
+    report(kFix, "DOORFILE.SR is " + what_it_is(entry) + ", not a plain file: veskar would write the drop file " +
+                     "into it or fail: remove it, and veskar creates a plain one");
+    return;
+  }
+  if (entry.read_only) {
+    report(kFix, "DOORFILE.SR is read-only, " + unable + ": make it writable: chmod u+w " + entry.path +
+                     ", or remove it");
+    return;
+  }
+  if (!entry.read_write_allowed) {
+    report(kFix, "DOORFILE.SR may not be opened for reading and writing by this user, " + unable +
+                     ": let the door's user read and write it, or remove it");
+    return;
+  }
+  report(kOk, "DOORFILE.SR: here (" + counted(entry.size, "byte") + "); veskar writes it anew");
+}
+
+}  // namespace
+
+int check_converter() {
+  report_start();
+  report_where();
+  const Switches switches = switches_from(command_line());
+  if (check_switches(switches)) {
+    LineArray door;
+    if (report_door_file(door, switches.dte_rate)) check_drop_lines(door, switches);
+    check_drop_file();
+  }
+  return report_status();
+}
