@@ -5,9 +5,13 @@
 #include "platform/hostpc.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "shared/doorinfo.h"
 
 int main(int argc, char** argv) {
-  pc::boot_host();  // first: a COM port's inherited descriptor is judged as the BBS left it
+  // First: a COM port's inherited descriptor, and the socket handle that a
+  // DOOR32.SYS names, are judged as the BBS left them.
+  DoorConnection door = door_connection();
+  pc::boot_host(door.setting, door.shown);
   process::init();
   console::set_program("torvanek");  // starts every reason line on standard error
   process::set_host_release(pc::shutdown);  // the lines go back also when a signal ends the run

@@ -3,7 +3,9 @@
 // end. Its own messages go to the console only; the caller sees the greeting
 // and the notice. --help and --version are answered before anything is read.
 // Standard error gets one line when the port that line 1 names was put
-// elsewhere by a host setting that cannot be used.
+// elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
+// telnet handle of a DOOR32.SYS, which the port takes when TORVANEK_COMn
+// leaves it to its default).
 #include "limiter/torvanek.h"
 
 #include <string>
@@ -102,6 +104,7 @@ bool run_limiter() {
   }
 
   int16_t port = number_from_text(config[kPortNumberLine]);
+  pc::take_offered_line(port);  // a DOOR32.SYS's telnet handle, where TORVANEK_COMn leaves the port to it
   if (port != 0) serial_open(port);
   tell_why_absent(port);
 

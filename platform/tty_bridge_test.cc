@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -485,6 +486,56 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
   EXPECT_EQ(write(p[1], "x", 1), 1) << "the inherited pipe was closed";
   close(p[0]);
   close(p[1]);
+}
+
+// A setting offered at boot (the door file's telnet handle) is judged then,
+// offered only where the port's own setting is unset or empty, and placed
+// when the program names the port: a socket answers with its carrier on, a
+// handle that cannot be used leaves the port absent and says why.
+TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
+  int ends[2], p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(pipe(p), 0);
+  const std::string socket = "telnet:" + std::to_string(ends[0]), on_a_pipe = "telnet:" + std::to_string(p[1]);
+  const std::string shown = "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"x\"";
+  struct {
+    const char* what;
+    const char* own;  // the port's TORVANEK_COMn, or unset when null
+    std::string offered;
+    bool takes;           // the port is the offered line
+    std::string problem;  // less shown and ": "
+  } cases[] = {
+      {"unset takes a socket", nullptr, socket, true, ""},
+      {"empty takes a socket", "", socket, true, ""},
+      {"none keeps no port", "none", socket, false, ""},
+      {"a path of its own keeps its tty", path.c_str(), socket, false, ""},
+      {"unset, telnet on a pipe", nullptr, on_a_pipe, false, "not a socket"},
+      {"unset, no number", nullptr, "telnet:x", false, "not a descriptor number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= 4; ++n) {
+      std::string variable = "TORVANEK_COM" + std::to_string(n);
+      if (n != port)
+        setenv(variable.c_str(), "none", 1);
+      else if (c.own != nullptr)
+        setenv(variable.c_str(), c.own, 1);
+      else
+        unsetenv(variable.c_str());
+    }
+    pc::boot_host(c.offered, shown);
+    bool own_tty = c.own != nullptr && c.own == path;
+    EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
+    pc::take_offered_line(port);
+    EXPECT_EQ(pc::bios_word(2 * (port - 1)), c.takes || own_tty ? base : 0);
+    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : shown + ": " + c.problem);
+    if (c.takes) {
+      EXPECT_EQ(pc::in(base + ibm_pc::kUartMsr) & ibm_pc::kMsrDcd, ibm_pc::kMsrDcd);
+    }
+    pc::shutdown();
+  }
+  EXPECT_EQ(write(ends[0], "x", 1), 1) << "the socket was closed";
+  for (int fd : {ends[0], ends[1], p[0], p[1]}) close(fd);
 }
 
 }  // namespace

@@ -30,6 +30,19 @@ std::vector<std::string> split(const std::string& bytes, int elements, LineEnds 
   return result;
 }
 
+// line_at cuts each line as Split stores it, from the bytes without their
+// padding, charges nothing, and gives the empty text around the file's lines.
+void expect_same_lines_at(const std::string& bytes, const std::vector<std::string>& lines, LineEnds ends) {
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint32_t size = static_cast<uint32_t>(bytes.size());
+  uint32_t free_before = strspace_free();
+  for (int k = 1; k <= static_cast<int>(lines.size()); k++)
+    EXPECT_EQ(line_at(data, size, k, ends), lines[static_cast<size_t>(k - 1)]) << "line " << k;
+  EXPECT_EQ(line_at(data, size, static_cast<int>(lines.size()) + 1, ends), "");
+  EXPECT_EQ(line_at(data, size, 0, ends), "");
+  EXPECT_EQ(strspace_free(), free_before);
+}
+
 struct Case {
   const char* what;
   std::string bytes;
@@ -48,6 +61,7 @@ TEST_P(SplitTest, CutsByTheRule) {
   expected.resize(6);
   EXPECT_EQ(split(c.bytes, 6), expected);
   EXPECT_EQ(error_number(), 0);
+  expect_same_lines_at(c.bytes, expected, kCrLines);
 }
 
 const Case kCases[] = {
@@ -82,6 +96,7 @@ TEST_P(SplitLfTest, CutsByTheLfRule) {
   expected.resize(6);
   EXPECT_EQ(split(c.bytes, 6, kLfLines), expected);
   EXPECT_EQ(error_number(), 0);
+  expect_same_lines_at(c.bytes, expected, kLfLines);
 }
 
 const Case kLfCases[] = {
