@@ -6,9 +6,13 @@
 #include "platform/pc.h"
 #include "platform/process.h"
 #include "shared/doorinfo.h"
+#include "shared/frame.h"
 
 int main(int argc, char** argv) {
-  // First: a COM port's inherited descriptor, and the socket handle that a
+  // Reading the settings already allocates: out of memory from here on refuses
+  // the caller, as in the run itself.
+  on_no_memory(50, "");
+  // Then: a COM port's inherited descriptor, and the socket handle that a
   // DOOR32.SYS names, are judged as the BBS left them.
   DoorConnection door = door_connection();
   pc::boot_host(door.setting, door.shown);
