@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/case_name.h"
 #include "testing/child.h"
 #include "testing/private_dev.h"
 #include "testing/tmpdir.h"
@@ -200,12 +201,6 @@ TEST_P(StandardDescriptors, AreFilledWithSomethingHarmlessAndNeverGoToAFile) {
   EXPECT_EQ(child.report, std::string(c.after[0]) + "\n" + c.after[1] + "\n" + c.after[2] + "\nfirst file above 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, StandardDescriptors, ::testing::ValuesIn(kDescriptorCases),
-                         [](const ::testing::TestParamInfo<DescriptorCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Init, StandardDescriptors, ::testing::ValuesIn(kDescriptorCases), NameFromWhat());
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "testing/case_name.h"
 #include "testing/child.h"
 #include "testing/fake_wire.h"
 #include "tests/e2e.h"
@@ -233,13 +234,7 @@ TEST_P(FailingAllocation, EndsTheRunAsTheProgramsOwnFailure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seam, FailingAllocation, ::testing::ValuesIn(kSeamCases),
-                         [](const ::testing::TestParamInfo<SeamCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seam, FailingAllocation, ::testing::ValuesIn(kSeamCases), NameFromWhat());
 
 // ---- The built programs under an address-space limit -------------------------
 
@@ -375,12 +370,6 @@ TEST_P(AddressSpaceLimit, EveryRunEndsWithOneOfTheProgramsStatuses) {
   std::cout << "  lowest start " << start / kKiB << " KiB, " << limited << " runs cut short by the limit\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, AddressSpaceLimit, ::testing::ValuesIn(kLimitCases),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Limits, AddressSpaceLimit, ::testing::ValuesIn(kLimitCases), NameFromWhat());
 
 }  // namespace
