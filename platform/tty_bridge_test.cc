@@ -73,9 +73,18 @@ class PtyTest : public ::testing::Test {
     return got;
   }
 
+  // Attaches the bridge as the UART does, for a test that has no use for what
+  // it shows, and keeps it as the test's line.
+  bool attach(const TtyBridge& bridge) {
+    line = bridge;
+    WireSettings shown;
+    return line.attach(&shown);
+  }
+
   int master = -1, slave = -1;
   std::string path;
   termios original{};
+  TtyBridge line;
 };
 
 // Every field of the tty's termios.
@@ -162,7 +171,7 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   for (const ShownCase& c : kShown) {
     SCOPED_TRACE(testing::Message() << "speed code " << c.speed << " cflag " << c.framing);
     set_speed_and_framing(c.speed, c.framing);
-    TtyBridge line(path);
+    line = TtyBridge(path);
     WireSettings shown;
     shown.divisor = 0xFFFF;
     shown.lcr = 0xFF;
@@ -176,25 +185,18 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   }
 }
 
-TEST(TtyBridge, AttachFailsWhereNoTtyOpens) {
-  char dir[] = "/tmp/tty_bridge_test.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string missing = std::string(dir) + "/ttyS9";
-  for (const std::string& where : {missing, std::string("/dev/null")}) {
-    SCOPED_TRACE(where);
-    TtyBridge line(where);
-    WireSettings shown;
-    EXPECT_FALSE(line.attach(&shown));
-  }
-  rmdir(dir);
-}
-
 // Why a line did not attach, in the words the sysop will read.
 TEST(TtyBridge, ARefusedAttachSaysWhy) {
-  struct {
-    const char* path;
+  char dir[] = "/tmp/tty_bridge_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const struct {
+    std::string path;
     const char* reason;
-  } cases[] = {{"/nonexistent/ttyUSB0", "No such file or directory"}, {"/dev/null", "not a tty"}};
+  } cases[] = {
+      {"/nonexistent/ttyUSB0", "No such file or directory"},
+      {std::string(dir) + "/ttyS9", "No such file or directory"},
+      {"/dev/null", "not a tty"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     TtyBridge line(c.path);
@@ -202,6 +204,7 @@ TEST(TtyBridge, ARefusedAttachSaysWhy) {
     EXPECT_FALSE(line.attach(&shown));
     EXPECT_EQ(line.refusal(), c.reason);
   }
+  rmdir(dir);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   TtyBridge line = TtyBridge::inherited(p[1]);
@@ -214,9 +217,7 @@ TEST(TtyBridge, ARefusedAttachSaysWhy) {
 }
 
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   EXPECT_EQ(line.modem_inputs(), ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd);
   expect_termios(now(), original);
   line.detach();
@@ -243,9 +244,7 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
-    TtyBridge line(path);
-    WireSettings shown;
-    ASSERT_TRUE(line.attach(&shown));
+    ASSERT_TRUE(attach(TtyBridge(path)));
     line.set_format(c.divisor, c.lcr);
     termios t = now();
     EXPECT_EQ(cfgetospeed(&t), c.speed);
@@ -262,9 +261,7 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
 }
 
 TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(12, 0x03);
   line.set_format(5, 0x07);
   termios t = now();
@@ -274,9 +271,7 @@ TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
 }
 
 TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(6, 0x03);
 
   const std::string out("AB\r\n\x1b[0m\0\xff", 10);
@@ -307,9 +302,7 @@ TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
 }
 
 TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(12, 0x1A);
   line.set_modem_control(true, false);
   line.set_modem_control(true, true);
@@ -321,9 +314,7 @@ TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
 // Bytes sent but not yet read at the other side are the caller's: the end of
 // the run gives the tty back without throwing them away.
 TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(6, 0x03);
   for (char c : std::string("last words\r\n")) line.send(static_cast<uint8_t>(c));
   line.detach();
@@ -336,7 +327,7 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
 // and gives it back with every termios field exact.
 TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
   int flags = fcntl(slave, F_GETFL);
-  TtyBridge line = TtyBridge::inherited(slave);
+  line = TtyBridge::inherited(slave);
   WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   EXPECT_EQ(shown.divisor, 6);
@@ -361,9 +352,7 @@ TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
 }
 
 TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
-  TtyBridge line = TtyBridge::inherited(slave);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge::inherited(slave)));
   line.detach();
   expect_termios(now(), original);
 }
@@ -372,9 +361,7 @@ TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
 // what poll says is there, also while the tty is still in canonical mode.
 TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
   ASSERT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
-  TtyBridge line = TtyBridge::inherited(slave);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge::inherited(slave)));
   uint8_t byte = 0;
   EXPECT_FALSE(line.receive(&byte));
   ASSERT_EQ(write(master, "ab", 2), 2);  // no line end yet: nothing to read in canonical mode
