@@ -19,8 +19,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
+#include "testing/child.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -67,16 +69,14 @@ void put_string(int fd, const std::string& s) {
   (void)!write(fd, s.data(), s.size());
 }
 
-std::string get_string(int fd) {
+// The first string put on the report, taken off it.
+std::string take_string(std::string_view* report) {
   uint32_t n = 0;
-  if (read(fd, &n, sizeof n) != sizeof n) return "";
-  std::string s(n, '\0');
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, s.data() + got, n - got);
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
+  if (report->size() < sizeof n) return "";
+  memcpy(&n, report->data(), sizeof n);
+  report->remove_prefix(sizeof n);
+  std::string s(report->substr(0, n));
+  report->remove_prefix(s.size());
   return s;
 }
 
@@ -207,50 +207,35 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   };
   if (!door_file) files.erase(files.begin() + 1);
   put_files(dir, files);
-  int report[2];
-  if (pipe(report) != 0) return run;
-  pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report[1]);
-  }
-  close(report[1]);
-  run.skipped = get_string(report[0]);
-  run.console = get_string(report[0]);
-  run.err = get_string(report[0]);
-  run.line = get_string(report[0]);
-  run.status = static_cast<int>(std::strtol(get_string(report[0]).c_str(), nullptr, 10));
-  run.termios_change = get_string(report[0]);
-  run.hupcl_after = get_string(report[0]) == "1";
-  close(report[0]);
-  waitpid(child, nullptr, 0);
+  ChildEnd child = run_in_child(
+      [&](int report) { run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report); });
+  std::string_view report = child.report;
+  run.skipped = take_string(&report);
+  run.console = take_string(&report);
+  run.err = take_string(&report);
+  run.line = take_string(&report);
+  run.status = static_cast<int>(std::strtol(take_string(&report).c_str(), nullptr, 10));
+  run.termios_change = take_string(&report);
+  run.hupcl_after = take_string(&report) == "1";
   return run;
 }
 
+// The setting unset, or empty, which is no setting: the port is
+// /dev/ttyS(n-1) as before.
 TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
-  TempDir dir;
-  SerialRun run = run_on_line(dir, false);
-  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
-  // The scan's error line stays on the console.
-  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 50);
-  EXPECT_EQ(run.termios_change, "");
-  EXPECT_FALSE(run.hupcl_after);
-}
-
-// An empty setting is no setting: the port is /dev/ttyS(n-1) as before.
-TEST(SerialLine, AnEmptySettingKeepsTheDefaultTty) {
-  TempDir dir;
-  SerialRun run = run_on_line(dir, false, true, Default::kEmpty);
-  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
-  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 50);
-  EXPECT_EQ(run.termios_change, "");
-  EXPECT_FALSE(run.hupcl_after);
+  for (Default setting : {Default::kUnset, Default::kEmpty}) {
+    SCOPED_TRACE(setting == Default::kUnset ? "setting unset" : "setting empty");
+    TempDir dir;
+    SerialRun run = run_on_line(dir, false, true, setting);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
+    // The scan's error line stays on the console.
+    EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 50);
+    EXPECT_EQ(run.termios_change, "");
+    EXPECT_FALSE(run.hupcl_after);
+  }
 }
 
 // The driver's own messages never reach the caller, even with the line open.
