@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/hostpc.h"
 #include "platform/ibm_pc.h"
 #include "platform/pc.h"
+#include "testing/caller_lines.h"
 
 namespace {
 
@@ -86,18 +88,6 @@ class PtyTest : public ::testing::Test {
   termios original{};
   TtyBridge line;
 };
-
-// Every field of the tty's termios.
-void expect_termios(const termios& got, const termios& want) {
-  EXPECT_EQ(got.c_iflag, want.c_iflag);
-  EXPECT_EQ(got.c_oflag, want.c_oflag);
-  EXPECT_EQ(got.c_cflag, want.c_cflag);
-  EXPECT_EQ(got.c_lflag, want.c_lflag);
-  EXPECT_EQ(got.c_line, want.c_line);
-  EXPECT_TRUE(std::equal(std::begin(got.c_cc), std::end(got.c_cc), std::begin(want.c_cc)));
-  EXPECT_EQ(cfgetispeed(&got), cfgetispeed(&want));
-  EXPECT_EQ(cfgetospeed(&got), cfgetospeed(&want));
-}
 
 termios without_hupcl(termios t) {
   t.c_cflag &= ~HUPCL;
@@ -219,9 +209,9 @@ TEST(TtyBridge, ARefusedAttachSaysWhy) {
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
   ASSERT_TRUE(attach(TtyBridge(path)));
   EXPECT_EQ(line.modem_inputs(), ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd);
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
   line.detach();
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 struct FormatCase {
@@ -308,7 +298,7 @@ TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
   line.set_modem_control(true, true);
   line.send('x');
   line.detach();
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 // Bytes sent but not yet read at the other side are the caller's: the end of
@@ -319,7 +309,7 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
   for (char c : std::string("last words\r\n")) line.send(static_cast<uint8_t>(c));
   line.detach();
   EXPECT_EQ(read_master(12), "last words\r\n");
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 // The BBS's own descriptor of its tty: the bridge shows it as it shows a tty it
@@ -345,7 +335,7 @@ TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
     line.send(static_cast<uint8_t>(c));
   }
   line.detach();
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
   EXPECT_EQ(fcntl(slave, F_GETFL), flags);
   EXPECT_EQ(read_master(12), "last words\r\n");
   EXPECT_EQ(write(slave, "x", 1), 1) << "the inherited tty was closed";
@@ -354,7 +344,7 @@ TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
 TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
   ASSERT_TRUE(attach(TtyBridge::inherited(slave)));
   line.detach();
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
 }
 
 // Whether an inherited tty blocks is the BBS's choice: the bridge reads only
@@ -394,24 +384,16 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
   pc::shutdown();
 }
 
-// The first COM port whose /dev/ttyS path does not exist on this host: the
-// only one a setting test may use, so that a setting judged wrongly as the
-// default could never reach a real serial device.
-int free_com_port() {
-  for (int n = 1; n <= 4; ++n) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
-  }
-  return 0;
-}
-
 // Boots the host with COMn set to value and every other port set to none.
 class HostSettings : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    port = free_com_port();
-    if (port == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+    // The only port a setting test may use, so that a setting judged wrongly
+    // as the default could never reach a real serial device.
+    std::vector<int> ports = free_com_ports();
+    if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+    port = ports[0];
     base = kBases[port - 1];
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "tests/e2e.h"
 
@@ -32,16 +33,6 @@ const std::string kGreeting =
     "\r\n     Checking other games, one moment please...\r\n";
 const std::string kNotice = "\r\nBusy!\r\n\r\n";
 
-// The first COM port whose device does not exist on this host, so that a
-// mount that failed could never lead the limiter to a real serial device.
-int free_com_port() {
-  for (int n = 1; n <= 4; n++) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
-  }
-  return 0;
-}
-
 struct SerialRun {
   std::string skipped;  // why the run could not be made, if it could not
   std::string console;
@@ -51,17 +42,6 @@ struct SerialRun {
   std::string termios_change;  // termios fields that differ after the run, HUPCL aside
   bool hupcl_after = true;
 };
-
-std::string termios_differences(const termios& a, const termios& b) {
-  std::string out;
-  if (a.c_iflag != b.c_iflag) out += "iflag ";
-  if (a.c_oflag != b.c_oflag) out += "oflag ";
-  if ((a.c_cflag & ~HUPCL) != (b.c_cflag & ~HUPCL)) out += "cflag ";
-  if (a.c_lflag != b.c_lflag) out += "lflag ";
-  if (memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0) out += "cc ";
-  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speed ";
-  return out;
-}
 
 void put_string(int fd, const std::string& s) {
   uint32_t n = static_cast<uint32_t>(s.size());
@@ -102,13 +82,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) finish("private mount failed");
 
   int master = -1, slave = -1;
-  termios bbs{};
-  cfmakeraw(&bbs);
-  bbs.c_iflag |= ICRNL;
-  bbs.c_oflag |= OPOST | ONLCR;
-  bbs.c_lflag |= ICANON | ECHO | ISIG;
-  bbs.c_cflag |= HUPCL | CREAD;
-  cfsetspeed(&bbs, B19200);
+  termios bbs = bbs_termios();
   if (openpty(&master, &slave, nullptr, &bbs, nullptr) != 0) finish("openpty failed");
   termios before{};
   tcgetattr(slave, &before);
@@ -186,7 +160,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
   while ((e = read(err[0], chunk, sizeof chunk)) > 0) run.err.append(chunk, static_cast<size_t>(e));
   termios after{};
   tcgetattr(slave, &after);
-  run.termios_change = termios_differences(before, after);
+  run.termios_change = termios_differences(before, after, HUPCL);
   run.hupcl_after = (after.c_cflag & HUPCL) != 0;
   finish("");
 }
@@ -194,11 +168,14 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
 SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true,
                       Default setting = Default::kUnset, bool bare_dev = false) {
   SerialRun run;
-  int port = free_com_port();
-  if (port == 0) {
+  // A port without a device of its own, so that a mount that failed could
+  // never lead the limiter to a real serial device.
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) {
     run.skipped = "every COM port's device exists on this host";
     return run;
   }
+  int port = ports[0];
   std::vector<File> files = {
       {"TORVANEK.CFG", "" + std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n"},
       {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nFALSE\r\n"},
