@@ -143,6 +143,16 @@ void expect_console_only(const Outcome& o) {
   EXPECT_EQ(o.status, 50);
 }
 
+// The outcome of a run whose port carries the caller: the greeting and the
+// notice on the line, the console as with the port absent, no line on
+// standard error, 50 for the refused caller.
+void expect_caller_served(const Outcome& o, const std::string& line) {
+  EXPECT_EQ(visible(line), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+}
+
 TEST_F(ComSetting, NoneLeavesThePortAbsentSilently) { expect_console_only(run_without_the_port()); }
 
 // A USB modem, or a bridge's pseudo-terminal, named by its path: attached as
@@ -154,10 +164,7 @@ TEST_F(ComSetting, APseudoTerminalByItsPathOrASymlinkCarriesTheCaller) {
     SCOPED_TRACE(value);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
     Outcome o = run(with(value));
-    EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, read_line(master));
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL ends cleared on a tty the program opened";
@@ -173,10 +180,7 @@ TEST_F(ComSetting, AnInheritedPseudoTerminalIsGivenBackExactly) {
   open_pty();
   int flags = fcntl(slave, F_GETFL);
   Outcome o = run(handing(slave));
-  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-  EXPECT_EQ(visible(o.out), visible(kConsole));
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.status, 50);
+  expect_caller_served(o, read_line(master));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(termios_differences(after, before), "");
@@ -208,10 +212,7 @@ TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
     int flags = fcntl(line, F_GETFL);
     std::string got;
     Outcome o = run_with_caller(handing(line), caller, &got);
-    EXPECT_EQ(visible(got), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, got);
     EXPECT_EQ(fcntl(line, F_GETFL), flags);
   }
 }
