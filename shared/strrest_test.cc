@@ -20,11 +20,16 @@ std::vector<uint16_t> words_of(const std::string& bytes) {
   return words;
 }
 
+// Splits the buffer text of bytes into lines.
+void split_into(LineArray& lines, const std::string& bytes, LineEnds ends = kCrLines) {
+  std::vector<uint16_t> words = words_of(bytes);
+  Split(lines, words.data(), static_cast<uint32_t>(words.size()), ends);
+}
+
 std::vector<std::string> split(const std::string& bytes, int elements, LineEnds ends = kCrLines) {
   LineArray lines;
   EXPECT_TRUE(lines.create(elements));
-  std::vector<uint16_t> words = words_of(bytes);
-  Split(lines, words.data(), static_cast<uint32_t>(words.size()), ends);
+  split_into(lines, bytes, ends);
   std::vector<std::string> result;
   for (int k = 1; k <= lines.count(); k++) result.push_back(lines[k]);
   return result;
@@ -106,8 +111,7 @@ TEST(Split, ExtraElementsKeepWhatTheyHeld) {
   LineArray lines;
   ASSERT_TRUE(lines.create(5));
   lines.store(4, "old");
-  std::vector<uint16_t> words = words_of("A\r\nB\r\n");
-  Split(lines, words.data(), static_cast<uint32_t>(words.size()));
+  split_into(lines, "A\r\nB\r\n");
   EXPECT_EQ(error_number(), 0);
   EXPECT_EQ(lines[1], "A");
   EXPECT_EQ(lines[2], "B");
@@ -136,8 +140,7 @@ TEST(Split, TooFewElementsChangesNothing) {
     LineArray lines;
     ASSERT_TRUE(lines.create(c.elements));
     lines.store(1, "keep");
-    std::vector<uint16_t> words = words_of(c.bytes);
-    Split(lines, words.data(), static_cast<uint32_t>(words.size()), c.ends);
+    split_into(lines, c.bytes, c.ends);
     EXPECT_EQ(error_number(), 100);
     EXPECT_EQ(lines[1], "keep");
     EXPECT_EQ(lines[2], "");
@@ -157,8 +160,7 @@ TEST(Split, FullStringSpaceStopsWithoutOverwriting) {
     set_error_number(0);
     LineArray lines;
     ASSERT_TRUE(lines.create(c.elements));
-    std::vector<uint16_t> words = words_of(c.bytes);
-    Split(lines, words.data(), static_cast<uint32_t>(words.size()), c.ends);
+    split_into(lines, c.bytes, c.ends);
     EXPECT_EQ(error_number(), 14);
     EXPECT_EQ(lines[1], "AAAAA");
     EXPECT_EQ(lines[2], "");
