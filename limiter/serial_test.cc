@@ -472,9 +472,7 @@ std::string wire_heard() {
 }
 
 // The host's end in the child, after the clean-up handlers: what they left.
-void report_after_clean_up() {
-  put_report(report_fd, port_state() + "\n" + wire_heard());
-}
+void report_after_clean_up() { put_report(report_fd, port_state() + "\n" + wire_heard()); }
 
 struct SignalledRun {
   int status = 0;

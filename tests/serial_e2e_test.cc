@@ -184,8 +184,8 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   };
   if (!door_file) files.erase(files.begin() + 1);
   put_files(dir, files);
-  ChildEnd child = run_in_child(
-      [&](int report) { run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report); });
+  ChildEnd child =
+      run_in_child([&](int report) { run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report); });
   std::string_view report = child.report;
   run.skipped = take_string(&report);
   run.console = take_string(&report);
