@@ -20,6 +20,7 @@
 #include <climits>
 #include <string>
 
+#include "testing/caller_lines.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -32,17 +33,6 @@ const std::string kConsole = kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n"
 
 // The descriptor number a handed-over line gets in the program.
 constexpr int kHandle = 7;
-
-// COM ports whose /dev/ttyS path does not exist here, the only ones a case may
-// set to anything but none.
-std::vector<int> free_com_ports() {
-  std::vector<int> ports;
-  for (int n = 1; n <= 4; n++) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
-  }
-  return ports;
-}
 
 std::string variable(int port) { return "TORVANEK_COM" + std::to_string(port); }
 
@@ -71,15 +61,11 @@ std::string read_line(int fd) {
   return got;
 }
 
-bool same_termios(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 class ComSetting : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only ports whose /dev/ttyS path does not exist here may be set to
+    // anything but none.
     std::vector<int> ports = free_com_ports();
     if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
     port = ports[0];
@@ -96,14 +82,8 @@ class ComSetting : public ::testing::Test {
   }
   // A pseudo-terminal as a BBS leaves its line: 19200 bps, cooked, HUPCL on.
   void open_pty() {
-    termios bbs_termios{};
-    cfmakeraw(&bbs_termios);
-    bbs_termios.c_iflag |= ICRNL;
-    bbs_termios.c_oflag |= OPOST | ONLCR;
-    bbs_termios.c_lflag |= ICANON | ECHO | ISIG;
-    bbs_termios.c_cflag |= HUPCL | CREAD;
-    cfsetspeed(&bbs_termios, B19200);
-    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_termios, nullptr), 0);
+    termios bbs = bbs_termios();
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs, nullptr), 0);
     keep(master);
     keep(slave);
     fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -164,6 +144,16 @@ void expect_console_only(const Outcome& o) {
   EXPECT_EQ(o.status, 50);
 }
 
+// The outcome of a run whose port carries the caller: the greeting and the
+// notice on the line, the console as with the port absent, no line on
+// standard error, 50 for the refused caller.
+void expect_caller_served(const Outcome& o, const std::string& line) {
+  EXPECT_EQ(visible(line), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+}
+
 TEST_F(ComSetting, NoneLeavesThePortAbsentSilently) { expect_console_only(run_without_the_port()); }
 
 // A USB modem, or a bridge's pseudo-terminal, named by its path: attached as
@@ -175,16 +165,13 @@ TEST_F(ComSetting, APseudoTerminalByItsPathOrASymlinkCarriesTheCaller) {
     SCOPED_TRACE(value);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
     Outcome o = run(with(value));
-    EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, read_line(master));
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL ends cleared on a tty the program opened";
     termios want = before;
     want.c_cflag &= ~HUPCL;
-    EXPECT_TRUE(same_termios(after, want));
+    EXPECT_EQ(termios_differences(after, want), "");
   }
 }
 
@@ -194,13 +181,10 @@ TEST_F(ComSetting, AnInheritedPseudoTerminalIsGivenBackExactly) {
   open_pty();
   int flags = fcntl(slave, F_GETFL);
   Outcome o = run(handing(slave));
-  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-  EXPECT_EQ(visible(o.out), visible(kConsole));
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.status, 50);
+  expect_caller_served(o, read_line(master));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
   EXPECT_EQ(fcntl(slave, F_GETFL), flags);
 }
 
@@ -229,10 +213,7 @@ TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
     int flags = fcntl(line, F_GETFL);
     std::string got;
     Outcome o = run_with_caller(handing(line), caller, &got);
-    EXPECT_EQ(visible(got), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, got);
     EXPECT_EQ(fcntl(line, F_GETFL), flags);
   }
 }
@@ -314,7 +295,7 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
   tcflow(slave, TCOON);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
 }
 
 // Values that cannot be used: the port is absent, and standard error says why
@@ -322,14 +303,8 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
 // with the port set to none.
 TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
   dir.put("plain.txt", "not a tty");
-  int listening = keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::string name = (dir.path / "listen").string();
-  ASSERT_LT(name.size(), sizeof address.sun_path);
-  name.copy(address.sun_path, name.size());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 1), 0);
+  int listening = keep(unix_socket_at((dir.path / "listen").string(), true));
+  ASSERT_GE(listening, 0);
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
   keep(p[0]);
@@ -408,7 +383,7 @@ TEST_F(ComSetting, AnExclusiveTtyIsReachedAsADescriptorOnly) {
   EXPECT_EQ(handed.status, 50);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
 }
 
 // ---- The caller's connection from DOOR32.SYS ---------------------------------
