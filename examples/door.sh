@@ -15,7 +15,9 @@
 #                BBS passes one (its "socket handle"): torvanek then reaches
 #                the caller through it as COM port HANDLE_PORT (default 1,
 #                which TORVANEK.CFG line 1 must name), TORVANEK_COMn=telnet:HANDLE.
-#                GAME_COMMAND can use $handle too.
+#                GAME_COMMAND can use $handle too. Not needed for a DOOR32.SYS
+#                that names it (line 1 is 2, line 2 the handle): torvanek
+#                takes it from there when TORVANEK_COMn is unset.
 #
 # Relative paths are taken from BBS_DIR, the directory that holds
 # TORVANEK.CFG (default: this script's directory). Both programs read

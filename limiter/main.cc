@@ -5,11 +5,20 @@
 #include "platform/hostpc.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "shared/doorinfo.h"
+#include "shared/frame.h"
 
 int main(int argc, char** argv) {
-  // First: a COM port's inherited descriptor is judged as the BBS left it. The
-  // dry run boots no line: it judges the settings by themselves.
-  if (!torvanek_is_dry_run(argc, argv)) pc::boot_host();
+  // Reading the settings already allocates: out of memory from here on refuses
+  // the caller, as in the run itself.
+  on_no_memory(50, "");
+  // Then: a COM port's inherited descriptor, and the socket handle that a
+  // DOOR32.SYS names, are judged as the BBS left them. The dry run boots no
+  // line and reads no door file here: it judges the settings by themselves.
+  if (!torvanek_is_dry_run(argc, argv)) {
+    DoorConnection door = door_connection();
+    pc::boot_host(door.setting, door.shown);
+  }
   process::init();
   console::set_program("torvanek");  // starts every reason line on standard error
   process::set_host_release(pc::shutdown);  // the lines go back also when a signal ends the run

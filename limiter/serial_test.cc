@@ -23,8 +23,8 @@
 #include "platform/pc.h"
 #include "platform/process.h"
 #include "shared/frame.h"
+#include "testing/child.h"
 #include "testing/console_capture.h"
-#include "testing/fake_wire.h"
 
 using namespace ibm_pc;
 
@@ -472,10 +472,7 @@ std::string wire_heard() {
 }
 
 // The host's end in the child, after the clean-up handlers: what they left.
-void report_after_clean_up() {
-  std::string after = port_state() + "\n" + wire_heard();
-  write(report_fd, after.data(), after.size());
-}
+void report_after_clean_up() { put_report(report_fd, port_state() + "\n" + wire_heard()); }
 
 struct SignalledRun {
   int status = 0;
@@ -484,30 +481,19 @@ struct SignalledRun {
 
 // serial_open(1) in a child that the signal strikes at look n of the open.
 SignalledRun open_hung_up_at(int n) {
-  int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    report_fd = fds[1];
+  ChildEnd child = run_in_child([n](int report) {
+    report_fd = report;
     signal(SIGHUP, SIG_DFL);
     process::init();
-    std::string before = set_up_com1(n) + "\n";
-    write(report_fd, before.data(), before.size());
+    put_report(report_fd, set_up_com1(n) + "\n");
     process::set_host_release(report_after_clean_up);
     serial_open(1);
     process::safe_point();  // a signal at the open's last look is acted on here
     _exit(3);
-  }
-  close(fds[1]);
-  std::string report;
-  char chunk[256];
-  ssize_t got;
-  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(got));
-  close(fds[0]);
+  });
   SignalledRun run;
-  waitpid(pid, &run.status, 0);
-  std::istringstream lines(report);
+  run.status = child.status;
+  std::istringstream lines(child.report);
   std::getline(lines, run.before);
   std::getline(lines, run.after);
   std::getline(lines, run.heard);

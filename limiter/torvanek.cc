@@ -4,7 +4,9 @@
 // and the notice. --help and --version are answered before anything is read,
 // and --check hands the run to the dry run.
 // Standard error gets one line when the port that line 1 names was put
-// elsewhere by a host setting that cannot be used.
+// elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
+// telnet handle of a DOOR32.SYS, which the port takes when TORVANEK_COMn
+// leaves it to its default).
 #include "limiter/torvanek.h"
 
 #include <string>
@@ -100,6 +102,7 @@ bool run_limiter() {
   }
 
   int16_t port = number_from_text(config[kPortNumberLine]);
+  pc::take_offered_line(port);  // a DOOR32.SYS's telnet handle, where TORVANEK_COMn leaves the port to it
   if (port != 0) serial_open(port);
   tell_why_absent(port);
 

@@ -85,9 +85,20 @@ size_t fill(const Ends& e) {
   return put;
 }
 
+// The test's line on its ends; whatever a test leaves open is closed after it.
 class ByteWireTest : public ::testing::Test {
  protected:
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+  void TearDown() override { close_ends(e); }
+  // Attaches a line on e as the UART does, for a test that has no use for
+  // what attach shows.
+  bool attach(bool telnet) {
+    line = ByteWire(e.line, e.socket, telnet);
+    WireSettings shown;
+    return line.attach(&shown);
+  }
+  Ends e;
+  ByteWire line;
 };
 
 struct Kind {
@@ -99,8 +110,8 @@ const Kind kKinds[] = {{"socket", socket_ends}, {"pipe", pipe_ends}};
 TEST_F(ByteWireTest, AttachShows115200EightNoneOneAndACarrier) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
-    Ends e = k.make();
-    ByteWire line(e.line, e.socket, false);
+    e = k.make();
+    line = ByteWire(e.line, e.socket, false);
     WireSettings shown;
     shown.divisor = 0;
     shown.lcr = 0xFF;
@@ -122,10 +133,8 @@ TEST_F(ByteWireTest, BytesGoOutAsTheyAre) {
   const std::string bytes("AB\r\n\r\0\xff\x1b[0m\r", 13);
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
-    Ends e = k.make();
-    ByteWire line(e.line, e.socket, false);
-    WireSettings shown;
-    ASSERT_TRUE(line.attach(&shown));
+    e = k.make();
+    ASSERT_TRUE(attach(false));
     line.set_format(12, 0x1A);  // stays in the UART
     line.set_modem_control(false, false);
     send_all(line, bytes);
@@ -155,10 +164,8 @@ const TelnetCase kTelnet[] = {
 TEST_F(ByteWireTest, TelnetDoublesIacAndFollowsALoneCrWithNul) {
   for (const TelnetCase& c : kTelnet) {
     SCOPED_TRACE(c.what);
-    Ends e = socket_ends();
-    ByteWire line(e.line, true, true);
-    WireSettings shown;
-    ASSERT_TRUE(line.attach(&shown));
+    e = socket_ends();
+    ASSERT_TRUE(attach(true));
     send_all(line, c.sent);
     line.detach();
     EXPECT_EQ(read_peer(e.peer), c.out);
@@ -168,24 +175,19 @@ TEST_F(ByteWireTest, TelnetDoublesIacAndFollowsALoneCrWithNul) {
 
 // A CR waits only for the byte after it; the rest is out at once.
 TEST_F(ByteWireTest, TelnetHoldsOnlyACr) {
-  Ends e = socket_ends();
-  ByteWire line(e.line, true, true);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  e = socket_ends();
+  ASSERT_TRUE(attach(true));
   send_all(line, "ab\xff\r");
   EXPECT_EQ(read_peer(e.peer), "ab\xff\xff");
   send_all(line, "\n");
   EXPECT_EQ(read_peer(e.peer), "\r\n");
   line.detach();
-  close_ends(e);
 }
 
 // What the caller types stays on the line for the game.
 TEST_F(ByteWireTest, TypedBytesAreLeftUnread) {
-  Ends e = socket_ends();
-  ByteWire line(e.line, true, false);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  e = socket_ends();
+  ASSERT_TRUE(attach(false));
   ASSERT_EQ(write(e.peer, "typed", 5), 5);
   uint8_t byte;
   EXPECT_FALSE(line.receive(&byte));
@@ -193,7 +195,6 @@ TEST_F(ByteWireTest, TypedBytesAreLeftUnread) {
   char got[8] = {};
   EXPECT_EQ(read(e.line, got, sizeof got), 5);
   EXPECT_STREQ(got, "typed");
-  close_ends(e);
 }
 
 // A peer that stops reading holds the line (the UART's transmitter stays
@@ -201,11 +202,9 @@ TEST_F(ByteWireTest, TypedBytesAreLeftUnread) {
 TEST_F(ByteWireTest, APeerThatStopsReadingHoldsTheLineWithoutBlocking) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
-    Ends e = k.make();
+    e = k.make();
     ASSERT_EQ(fcntl(e.line, F_GETFL) & O_NONBLOCK, 0);
-    ByteWire line(e.line, e.socket, false);
-    WireSettings shown;
-    ASSERT_TRUE(line.attach(&shown));
+    ASSERT_TRUE(attach(false));
     size_t filled = fill(e);
     ASSERT_GT(filled, 0u);
     EXPECT_FALSE(line.can_send());
@@ -232,14 +231,12 @@ TEST_F(ByteWireTest, APeerThatGoesDropsTheCarrierAndTheLineTakesEverything) {
   for (const Kind& k : kKinds) {
     for (bool before : {true, false}) {
       SCOPED_TRACE(std::string(k.name) + (before ? ", gone before the attach" : ", gone while stalled"));
-      Ends e = k.make();
-      ByteWire line(e.line, e.socket, e.socket);
+      e = k.make();
       if (before) {
         close(e.peer);
         e.peer = -1;
       }
-      WireSettings shown;
-      ASSERT_TRUE(line.attach(&shown));
+      ASSERT_TRUE(attach(e.socket));
       if (!before) {
         fill(e);
         EXPECT_FALSE(line.can_send());
@@ -261,17 +258,14 @@ TEST_F(ByteWireTest, APeerThatGoesDropsTheCarrierAndTheLineTakesEverything) {
 // A socket that no longer takes data (the peer shut its reading side) says
 // so only when written: EPIPE, then the peer counts as gone.
 TEST_F(ByteWireTest, ASendRefusedWithEpipeMeansThePeerHasGone) {
-  Ends e = socket_ends();
-  ByteWire line(e.line, true, false);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  e = socket_ends();
+  ASSERT_TRUE(attach(false));
   ASSERT_EQ(shutdown(e.peer, SHUT_RD), 0);
   EXPECT_EQ(line.modem_inputs(), kConnected);
   send_all(line, "ab");
   EXPECT_TRUE(line.gone);
   EXPECT_EQ(line.modem_inputs(), kPeerGone);
   line.detach();
-  close_ends(e);
 }
 
 // The descriptor is the BBS's: after the run it is still open, with the same
@@ -280,13 +274,11 @@ TEST_F(ByteWireTest, TheDescriptorIsLeftAsItWasHandedOver) {
   for (const Kind& k : kKinds) {
     for (int nonblocking : {0, O_NONBLOCK}) {
       SCOPED_TRACE(std::string(k.name) + (nonblocking ? ", non-blocking" : ", blocking"));
-      Ends e = k.make();
+      e = k.make();
       ASSERT_EQ(fcntl(e.line, F_SETFL, fcntl(e.line, F_GETFL) | nonblocking), 0);
       int flags = fcntl(e.line, F_GETFL);
       int fd_flags = fcntl(e.line, F_GETFD);
-      ByteWire line(e.line, e.socket, e.socket);
-      WireSettings shown;
-      ASSERT_TRUE(line.attach(&shown));
+      ASSERT_TRUE(attach(e.socket));
       send_all(line, "hi\r");
       line.detach();
       EXPECT_EQ(fcntl(e.line, F_GETFL), flags);
@@ -316,7 +308,7 @@ class ByteLineUart : public ByteWireTest {
   }
   void TearDown() override {
     pc::shutdown();
-    close_ends(e);
+    ByteWireTest::TearDown();
   }
   uint16_t divisor() {
     uint8_t lcr = pc::in(kBase + kUartLcr);
@@ -325,8 +317,6 @@ class ByteLineUart : public ByteWireTest {
     pc::out(kBase + kUartLcr, lcr);
     return d;
   }
-  Ends e;
-  ByteWire line;
 };
 
 TEST_F(ByteLineUart, RegistersShowTheLineAndKeepWhatTheProgramWrites) {

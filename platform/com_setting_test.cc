@@ -9,13 +9,13 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include "testing/caller_lines.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -168,14 +168,8 @@ TEST_F(Descriptors, OtherSocketsAreNoLine) {
   expect("unconnected socket", unconnected, as_fd("not connected"), as_telnet("not connected"));
 
   TempDir dir;
-  int listening = keep(socket(AF_UNIX, SOCK_STREAM, 0));
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::string name = (dir.path / "listen").string();
-  ASSERT_LT(name.size(), sizeof address.sun_path);
-  name.copy(address.sun_path, name.size());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 1), 0);
+  int listening = keep(unix_socket_at((dir.path / "listen").string(), true));
+  ASSERT_GE(listening, 0);
   expect("listening socket", listening, as_fd("a listening socket"), as_telnet("a listening socket"));
 }
 

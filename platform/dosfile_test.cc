@@ -7,14 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "testing/caller_lines.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -153,13 +152,8 @@ TEST_F(DosFileTest, CreatedFileTakesItsModeFromTheUmask) {
 TEST_F(DosFileTest, OnlyFilesAndDevicesOpen) {
   dir.put("SUB/FILE.TXT", "x");
   ASSERT_EQ(mkfifo("PIPE", 0666), 0);
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::string socket_path = (dir.path / "SOCKET").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int sock = unix_socket_at((dir.path / "SOCKET").string(), false);
+  ASSERT_GE(sock, 0);
 
   struct KindCase {
     const char* name;

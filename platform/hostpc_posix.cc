@@ -2,7 +2,8 @@
 // /dev/ttyS(n-1)). A port whose setting can be used gets its standard base
 // address in the COM table and an 8250 whose wire is the tty bridge or a byte
 // line; a tty by path is opened only when the program first touches that UART,
-// so booting opens nothing.
+// so booting opens nothing. A setting offered at boot (the door file's
+// handle) is judged with the others and waits until the program names its port.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,14 +17,17 @@
 
 namespace {
 
-// The UARTs keep pointers to their wires for the whole run; each port uses
-// one of its two.
-TtyBridge tty_wires[4];
-ByteWire byte_wires[4];
+// The UARTs keep pointers to their wires for the whole run: each port uses
+// one of its own two, and a line offered to it one of two more.
+struct Wires {
+  TtyBridge tty;
+  ByteWire bytes;
+};
+Wires own_wires[4], offered_wires[4];
 
-Wire* wire_for(int n, const com::Setting& s) {
-  TtyBridge& tty = tty_wires[n - 1];
-  ByteWire& bytes = byte_wires[n - 1];
+Wire* wire_for(Wires& wires, const com::Setting& s) {
+  TtyBridge& tty = wires.tty;
+  ByteWire& bytes = wires.bytes;
   switch (s.line) {
     case com::Line::kTtyPath:
       tty = TtyBridge(s.path);
@@ -43,7 +47,7 @@ Wire* wire_for(int n, const com::Setting& s) {
 
 }  // namespace
 
-void pc::boot_host() {
+void pc::boot_host(const std::string& offered, const std::string& shown) {
   pc::reset(nullptr);
   for (int n = 1; n <= 4; ++n) {
     const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - 1];
@@ -53,7 +57,11 @@ void pc::boot_host() {
     // A setting of the sysop's own may be told about; the default and "none" never are.
     if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
       pc::set_com_setting(n, name + "=" + value, s.reason);
-    Wire* wire = wire_for(n, s);
+    if (!offered.empty() && s.kind == com::Kind::kDefault) {
+      com::Setting line = com::classify(n, offered.c_str());
+      pc::offer_line(n, wire_for(offered_wires[n - 1], line), shown, line.reason);
+    }
+    Wire* wire = wire_for(own_wires[n - 1], s);
     if (wire == nullptr) continue;
     pc::set_com_word(n, com.base);
     pc::attach_uart(com.base, com.irq, wire);

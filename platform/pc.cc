@@ -44,6 +44,14 @@ struct ComSetting {
 };
 ComSetting com_settings[4];
 
+// Lines offered for COM1 to COM4, until one is taken.
+struct Offer {
+  bool made = false;
+  Wire* wire = nullptr;  // null: the setting cannot be used
+  std::string setting, reason;
+};
+Offer offers[4];
+
 Uart* uart_at(uint16_t port, uint8_t* reg) {
   for (int i = 0; i < slot_count; ++i) {
     uint16_t offset = static_cast<uint16_t>(port - slots[i].base);
@@ -53,6 +61,17 @@ Uart* uart_at(uint16_t port, uint8_t* reg) {
     }
   }
   return nullptr;
+}
+
+// Takes the UART at base off the bus, its wire given back if it attached.
+void remove_uart(uint16_t base) {
+  for (int i = 0; i < slot_count; ++i) {
+    if (slots[i].base != base) continue;
+    if (slots[i].uart.present) slots[i].uart.wire->detach();
+    for (int j = i + 1; j < slot_count; ++j) slots[j - 1] = slots[j];
+    --slot_count;
+    return;
+  }
 }
 
 void poll_uarts() {
@@ -166,6 +185,7 @@ void pc::reset(Clock* clock) {
   pic_mask = kPicMaskAtReset;
   in_service = 0;
   for (ComSetting& c : com_settings) c = ComSetting{};
+  for (Offer& o : offers) o = Offer{};
 }
 
 void pc::set_com_word(int com, uint16_t base) {
@@ -210,4 +230,20 @@ std::string pc::com_problem(int com) {
   }
   if (reason.empty()) return "";
   return c.setting + ": " + reason;
+}
+
+void pc::offer_line(int com, Wire* wire, std::string setting, std::string reason) {
+  if (com < 1 || com > 4) return;
+  offers[com - 1] = {true, wire, std::move(setting), std::move(reason)};
+}
+
+void pc::take_offered_line(int com) {
+  if (com < 1 || com > 4 || !offers[com - 1].made) return;
+  Offer offer = offers[com - 1];
+  for (Offer& o : offers) o = Offer{};
+  const ComPort& port = kComPorts[com - 1];
+  remove_uart(port.base);
+  pc::set_com_word(com, offer.wire != nullptr ? port.base : 0);
+  if (offer.wire != nullptr) pc::attach_uart(port.base, port.irq, offer.wire);
+  pc::set_com_setting(com, std::move(offer.setting), std::move(offer.reason));
 }

@@ -59,4 +59,14 @@ void set_com_setting(int com, std::string setting, std::string reason);
 // would not attach; empty for every other port.
 std::string com_problem(int com);
 
+// A line that COMn takes only when the program asks for it, because only the
+// program knows which port it uses (the door file's telnet handle): wire is
+// null when its setting cannot be used; setting and reason as above.
+void offer_line(int com, Wire* wire, std::string setting, std::string reason);
+// COMn takes the line offered for it, if any, in place of what it had: its
+// standard base and a UART on that wire, or, for a line that cannot be used,
+// no base and no UART (com_problem then says why). The offers end: no other
+// port can take the same line.
+void take_offered_line(int com);
+
 }  // namespace pc

@@ -390,4 +390,70 @@ TEST(PcComSetting, AProblemIsTheSettingAndWhyItCannotBeUsed) {
   EXPECT_EQ(pc::com_problem(1), "") << "a new machine starts without settings";
 }
 
+// A line offered for a port goes there only when the program asks, in place
+// of what the port had; one that cannot be used leaves no port at all, also
+// at COM3's and COM4's addresses, which the serial code tries when the COM
+// table holds 0. Once one port took its line, no other can.
+TEST(PcOfferedLine, TheNamedPortTakesItsOfferInPlaceOfItsOwn) {
+  struct Case {
+    const char* what;
+    int com;         // the port that takes its offer
+    bool usable;     // the offered line can be used
+    bool own_wire;   // the port had a UART of its own (the default tty)
+  } cases[] = {
+      {"a usable line on COM1 that had none", 1, true, false},
+      {"a usable line on COM3 in place of its tty", 3, true, true},
+      {"an unusable line on COM2 in place of its tty", 2, false, true},
+      {"an unusable line on COM4 in place of its tty", 4, false, true},
+      {"an unusable line on COM1 that had none", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::reset(nullptr);
+    const ComPort& port = kComPorts[c.com - 1];
+    FakeWire own, offered, other;
+    if (c.own_wire) {
+      pc::set_com_word(c.com, port.base);
+      pc::attach_uart(port.base, port.irq, &own);
+    }
+    int other_com = c.com % 4 + 1;
+    pc::offer_line(c.com, c.usable ? &offered : nullptr, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"",
+                   c.usable ? "" : "not a socket");
+    pc::offer_line(other_com, &other, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"", "");
+    EXPECT_EQ(pc::bios_word(2 * (c.com - 1)), c.own_wire ? port.base : 0) << "not taken yet";
+
+    pc::take_offered_line(c.com);
+    EXPECT_EQ(pc::bios_word(2 * (c.com - 1)), c.usable ? port.base : 0);
+    EXPECT_EQ(pc::in(port.base + kUartLcr) != kEmptyBus, c.usable);
+    EXPECT_EQ(offered.attaches, c.usable ? 1 : 0);
+    EXPECT_EQ(own.attaches, 0) << "the port's own line is never touched";
+    EXPECT_EQ(pc::com_problem(c.com), c.usable ? "" : "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\": not a socket");
+
+    pc::take_offered_line(other_com);
+    EXPECT_EQ(pc::bios_word(2 * (other_com - 1)), 0) << "the offers ended";
+    EXPECT_EQ(pc::com_problem(other_com), "");
+    pc::shutdown();
+    EXPECT_EQ(offered.detaches, c.usable ? 1 : 0);
+  }
+}
+
+// Without an offer, or for a port that is no COM port, nothing changes; a new
+// machine has no offers.
+TEST(PcOfferedLine, NoOfferChangesNothing) {
+  pc::reset(nullptr);
+  FakeWire own, offered;
+  pc::set_com_word(1, kCom1);
+  pc::attach_uart(kCom1, kCom1Irq, &own);
+  for (int com : {0, 1, 2, 5, -1}) pc::take_offered_line(com);
+  EXPECT_EQ(pc::bios_word(0), kCom1);
+  EXPECT_NE(pc::in(kCom1 + kUartLcr), kEmptyBus);
+  EXPECT_EQ(own.attaches, 1);
+  pc::offer_line(2, &offered, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"", "");
+  pc::shutdown();
+  pc::reset(nullptr);
+  pc::take_offered_line(2);
+  EXPECT_EQ(pc::bios_word(2), 0);
+  EXPECT_EQ(offered.attaches, 0);
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/case_name.h"
+#include "testing/child.h"
 #include "testing/private_dev.h"
 #include "testing/tmpdir.h"
 
@@ -30,31 +32,12 @@ void mark() {
   process::safe_point();
 }
 
-struct Child {
-  pid_t pid = -1;
-  int status = 0;
-  std::string marks;
-};
-
-// Runs body in a child whose action marks a pipe, and waits for its end.
-Child run_child(void (*body)()) {
-  int pipe_fds[2];
-  EXPECT_EQ(pipe(pipe_fds), 0);
-  Child child;
-  child.pid = fork();
-  if (child.pid == 0) {
-    close(pipe_fds[0]);
-    marker_fd = pipe_fds[1];
+// Runs body in a child whose action marks the report pipe, and waits for its end.
+ChildEnd run_child(void (*body)()) {
+  return run_in_child([body](int report) {
+    marker_fd = report;
     body();
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  char buffer[16];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) child.marks.append(buffer, static_cast<size_t>(n));
-  close(pipe_fds[0]);
-  waitpid(child.pid, &child.status, 0);
-  return child;
+  });
 }
 
 bool core_goes_to_a_file() {
@@ -85,10 +68,10 @@ class EndingSignal : public ::testing::TestWithParam<int> {};
 TEST_P(EndingSignal, EndsTheRunBySignalAfterOneCleanUp) {
   TempDir dir;  // where a core file would land
   signal_to_send = GetParam();
-  Child child = run_child(killed_at_safe_point);
+  ChildEnd child = run_child(killed_at_safe_point);
   ASSERT_TRUE(WIFSIGNALED(child.status)) << "exit status " << WEXITSTATUS(child.status);
   EXPECT_EQ(WTERMSIG(child.status), GetParam());
-  EXPECT_EQ(child.marks, "x");
+  EXPECT_EQ(child.report, "x");
   if (core_goes_to_a_file()) {
     EXPECT_FALSE(WCOREDUMP(child.status));
     EXPECT_FALSE(dir.has("core"));
@@ -111,10 +94,10 @@ void ignored_before_start() {
 }
 
 TEST(Process, ASignalIgnoredAtStartStaysIgnored) {
-  Child child = run_child(ignored_before_start);
+  ChildEnd child = run_child(ignored_before_start);
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 0);
-  EXPECT_EQ(child.marks, "");
+  EXPECT_EQ(child.report, "");
 }
 
 void nothing_recorded() {
@@ -125,10 +108,10 @@ void nothing_recorded() {
 }
 
 TEST(Process, ASafePointWithoutASignalGoesOn) {
-  Child child = run_child(nothing_recorded);
+  ChildEnd child = run_child(nothing_recorded);
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 0);
-  EXPECT_EQ(child.marks, "");
+  EXPECT_EQ(child.report, "");
 }
 
 }  // namespace
@@ -143,7 +126,7 @@ void signal_while_the_host_ends() {
 // The BBS hangs up while the ttys are being given back: the run still ends by
 // the signal, after the host's end has finished.
 TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
-  Child child = run_child([] {
+  ChildEnd child = run_child([] {
     process::init();
     process::set_clean_up_on_signal(mark);
     process::set_host_release(signal_while_the_host_ends);
@@ -151,7 +134,7 @@ TEST(Process, ASignalDuringTheHostsEndStillEndsTheRun) {
   });
   ASSERT_TRUE(WIFSIGNALED(child.status));
   EXPECT_EQ(WTERMSIG(child.status), SIGHUP);
-  EXPECT_EQ(child.marks, "h");
+  EXPECT_EQ(child.report, "h");
 }
 
 }  // namespace
@@ -200,19 +183,11 @@ class StandardDescriptors : public ::testing::TestWithParam<DescriptorCase> {};
 TEST_P(StandardDescriptors, AreFilledWithSomethingHarmlessAndNeverGoToAFile) {
   const DescriptorCase& c = GetParam();
   TempDir dir;
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  ASSERT_GT(report[1], 2);
-  pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    auto finish = [&](const std::string& text) {
-      (void)!write(report[1], text.data(), text.size());
-      _exit(0);
-    };
+  ChildEnd child = run_in_child([&](int report) {
     std::string why = enter_private_dev();
-    if (!why.empty()) finish("skip " + why);
-    if (c.dev_null && mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) finish("skip mknod /dev/null failed");
+    if (!why.empty()) return put_report(report, "skip " + why);
+    if (c.dev_null && mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0)
+      return put_report(report, "skip mknod /dev/null failed");
     struct stat before[3];
     for (int fd = 0; fd <= 2; fd++) fstat(fd, &before[fd]);
     for (int fd : c.closed) close(fd);
@@ -220,25 +195,12 @@ TEST_P(StandardDescriptors, AreFilledWithSomethingHarmlessAndNeverGoToAFile) {
     std::string text;
     for (int fd = 0; fd <= 2; fd++) text += behaviour(fd, before[fd]) + "\n";
     int file = open("FILE.TXT", O_CREAT | O_RDWR, 0644);
-    finish(text + "first file " + (file > 2 ? "above 2" : std::to_string(file)));
-  }
-  close(report[1]);
-  std::string text;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(report[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
-  close(report[0]);
-  waitpid(child, nullptr, 0);
-  if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << text.substr(5);
-  EXPECT_EQ(text, std::string(c.after[0]) + "\n" + c.after[1] + "\n" + c.after[2] + "\nfirst file above 2");
+    put_report(report, text + "first file " + (file > 2 ? "above 2" : std::to_string(file)));
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.report, std::string(c.after[0]) + "\n" + c.after[1] + "\n" + c.after[2] + "\nfirst file above 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, StandardDescriptors, ::testing::ValuesIn(kDescriptorCases),
-                         [](const ::testing::TestParamInfo<DescriptorCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Init, StandardDescriptors, ::testing::ValuesIn(kDescriptorCases), NameFromWhat());
 
 }  // namespace

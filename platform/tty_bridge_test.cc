@@ -12,15 +12,18 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/hostpc.h"
 #include "platform/ibm_pc.h"
 #include "platform/pc.h"
+#include "testing/caller_lines.h"
 
 namespace {
 
@@ -73,22 +76,19 @@ class PtyTest : public ::testing::Test {
     return got;
   }
 
+  // Attaches the bridge as the UART does, for a test that has no use for what
+  // it shows, and keeps it as the test's line.
+  bool attach(const TtyBridge& bridge) {
+    line = bridge;
+    WireSettings shown;
+    return line.attach(&shown);
+  }
+
   int master = -1, slave = -1;
   std::string path;
   termios original{};
+  TtyBridge line;
 };
-
-// Every field of the tty's termios.
-void expect_termios(const termios& got, const termios& want) {
-  EXPECT_EQ(got.c_iflag, want.c_iflag);
-  EXPECT_EQ(got.c_oflag, want.c_oflag);
-  EXPECT_EQ(got.c_cflag, want.c_cflag);
-  EXPECT_EQ(got.c_lflag, want.c_lflag);
-  EXPECT_EQ(got.c_line, want.c_line);
-  EXPECT_TRUE(std::equal(std::begin(got.c_cc), std::end(got.c_cc), std::begin(want.c_cc)));
-  EXPECT_EQ(cfgetispeed(&got), cfgetispeed(&want));
-  EXPECT_EQ(cfgetospeed(&got), cfgetospeed(&want));
-}
 
 termios without_hupcl(termios t) {
   t.c_cflag &= ~HUPCL;
@@ -162,7 +162,7 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   for (const ShownCase& c : kShown) {
     SCOPED_TRACE(testing::Message() << "speed code " << c.speed << " cflag " << c.framing);
     set_speed_and_framing(c.speed, c.framing);
-    TtyBridge line(path);
+    line = TtyBridge(path);
     WireSettings shown;
     shown.divisor = 0xFFFF;
     shown.lcr = 0xFF;
@@ -176,25 +176,18 @@ TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
   }
 }
 
-TEST(TtyBridge, AttachFailsWhereNoTtyOpens) {
-  char dir[] = "/tmp/tty_bridge_test.XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string missing = std::string(dir) + "/ttyS9";
-  for (const std::string& where : {missing, std::string("/dev/null")}) {
-    SCOPED_TRACE(where);
-    TtyBridge line(where);
-    WireSettings shown;
-    EXPECT_FALSE(line.attach(&shown));
-  }
-  rmdir(dir);
-}
-
 // Why a line did not attach, in the words the sysop will read.
 TEST(TtyBridge, ARefusedAttachSaysWhy) {
-  struct {
-    const char* path;
+  char dir[] = "/tmp/tty_bridge_test.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const struct {
+    std::string path;
     const char* reason;
-  } cases[] = {{"/nonexistent/ttyUSB0", "No such file or directory"}, {"/dev/null", "not a tty"}};
+  } cases[] = {
+      {"/nonexistent/ttyUSB0", "No such file or directory"},
+      {std::string(dir) + "/ttyS9", "No such file or directory"},
+      {"/dev/null", "not a tty"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     TtyBridge line(c.path);
@@ -202,6 +195,7 @@ TEST(TtyBridge, ARefusedAttachSaysWhy) {
     EXPECT_FALSE(line.attach(&shown));
     EXPECT_EQ(line.refusal(), c.reason);
   }
+  rmdir(dir);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   TtyBridge line = TtyBridge::inherited(p[1]);
@@ -214,13 +208,11 @@ TEST(TtyBridge, ARefusedAttachSaysWhy) {
 }
 
 TEST_F(PtyTest, AProbedTtyKeepsItsTermiosAndEndsWithOnlyHupclCleared) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   EXPECT_EQ(line.modem_inputs(), ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd);
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
   line.detach();
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 struct FormatCase {
@@ -243,9 +235,7 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
-    TtyBridge line(path);
-    WireSettings shown;
-    ASSERT_TRUE(line.attach(&shown));
+    ASSERT_TRUE(attach(TtyBridge(path)));
     line.set_format(c.divisor, c.lcr);
     termios t = now();
     EXPECT_EQ(cfgetospeed(&t), c.speed);
@@ -262,9 +252,7 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
 }
 
 TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(12, 0x03);
   line.set_format(5, 0x07);
   termios t = now();
@@ -274,9 +262,7 @@ TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
 }
 
 TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(6, 0x03);
 
   const std::string out("AB\r\n\x1b[0m\0\xff", 10);
@@ -307,28 +293,24 @@ TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
 }
 
 TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(12, 0x1A);
   line.set_modem_control(true, false);
   line.set_modem_control(true, true);
   line.send('x');
   line.detach();
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 // Bytes sent but not yet read at the other side are the caller's: the end of
 // the run gives the tty back without throwing them away.
 TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
-  TtyBridge line(path);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(6, 0x03);
   for (char c : std::string("last words\r\n")) line.send(static_cast<uint8_t>(c));
   line.detach();
   EXPECT_EQ(read_master(12), "last words\r\n");
-  expect_termios(now(), without_hupcl(original));
+  EXPECT_EQ(termios_differences(now(), without_hupcl(original)), "");
 }
 
 // The BBS's own descriptor of its tty: the bridge shows it as it shows a tty it
@@ -336,7 +318,7 @@ TEST_F(PtyTest, BytesNotYetReadSurviveTheEnd) {
 // and gives it back with every termios field exact.
 TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
   int flags = fcntl(slave, F_GETFL);
-  TtyBridge line = TtyBridge::inherited(slave);
+  line = TtyBridge::inherited(slave);
   WireSettings shown;
   ASSERT_TRUE(line.attach(&shown));
   EXPECT_EQ(shown.divisor, 6);
@@ -354,27 +336,23 @@ TEST_F(PtyTest, AnInheritedTtyIsGivenBackExactlyHupclIncluded) {
     line.send(static_cast<uint8_t>(c));
   }
   line.detach();
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
   EXPECT_EQ(fcntl(slave, F_GETFL), flags);
   EXPECT_EQ(read_master(12), "last words\r\n");
   EXPECT_EQ(write(slave, "x", 1), 1) << "the inherited tty was closed";
 }
 
 TEST_F(PtyTest, AnInheritedTtyThatWasOnlyProbedIsNotWritten) {
-  TtyBridge line = TtyBridge::inherited(slave);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge::inherited(slave)));
   line.detach();
-  expect_termios(now(), original);
+  EXPECT_EQ(termios_differences(now(), original), "");
 }
 
 // Whether an inherited tty blocks is the BBS's choice: the bridge reads only
 // what poll says is there, also while the tty is still in canonical mode.
 TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
   ASSERT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
-  TtyBridge line = TtyBridge::inherited(slave);
-  WireSettings shown;
-  ASSERT_TRUE(line.attach(&shown));
+  ASSERT_TRUE(attach(TtyBridge::inherited(slave)));
   uint8_t byte = 0;
   EXPECT_FALSE(line.receive(&byte));
   ASSERT_EQ(write(master, "ab", 2), 2);  // no line end yet: nothing to read in canonical mode
@@ -407,24 +385,16 @@ TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
   pc::shutdown();
 }
 
-// The first COM port whose /dev/ttyS path does not exist on this host: the
-// only one a setting test may use, so that a setting judged wrongly as the
-// default could never reach a real serial device.
-int free_com_port() {
-  for (int n = 1; n <= 4; ++n) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
-  }
-  return 0;
-}
-
 // Boots the host with COMn set to value and every other port set to none.
 class HostSettings : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    port = free_com_port();
-    if (port == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+    // The only port a setting test may use, so that a setting judged wrongly
+    // as the default could never reach a real serial device.
+    std::vector<int> ports = free_com_ports();
+    if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+    port = ports[0];
     base = kBases[port - 1];
   }
   void TearDown() override {
@@ -485,6 +455,56 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
   EXPECT_EQ(write(p[1], "x", 1), 1) << "the inherited pipe was closed";
   close(p[0]);
   close(p[1]);
+}
+
+// A setting offered at boot (the door file's telnet handle) is judged then,
+// offered only where the port's own setting is unset or empty, and placed
+// when the program names the port: a socket answers with its carrier on, a
+// handle that cannot be used leaves the port absent and says why.
+TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
+  int ends[2], p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(pipe(p), 0);
+  const std::string socket = "telnet:" + std::to_string(ends[0]), on_a_pipe = "telnet:" + std::to_string(p[1]);
+  const std::string shown = "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"x\"";
+  struct {
+    const char* what;
+    const char* own;  // the port's TORVANEK_COMn, or unset when null
+    std::string offered;
+    bool takes;           // the port is the offered line
+    std::string problem;  // less shown and ": "
+  } cases[] = {
+      {"unset takes a socket", nullptr, socket, true, ""},
+      {"empty takes a socket", "", socket, true, ""},
+      {"none keeps no port", "none", socket, false, ""},
+      {"a path of its own keeps its tty", path.c_str(), socket, false, ""},
+      {"unset, telnet on a pipe", nullptr, on_a_pipe, false, "not a socket"},
+      {"unset, no number", nullptr, "telnet:x", false, "not a descriptor number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= 4; ++n) {
+      std::string variable = "TORVANEK_COM" + std::to_string(n);
+      if (n != port)
+        setenv(variable.c_str(), "none", 1);
+      else if (c.own != nullptr)
+        setenv(variable.c_str(), c.own, 1);
+      else
+        unsetenv(variable.c_str());
+    }
+    pc::boot_host(c.offered, shown);
+    bool own_tty = c.own != nullptr && c.own == path;
+    EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
+    pc::take_offered_line(port);
+    EXPECT_EQ(pc::bios_word(2 * (port - 1)), c.takes || own_tty ? base : 0);
+    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : shown + ": " + c.problem);
+    if (c.takes) {
+      EXPECT_EQ(pc::in(base + ibm_pc::kUartMsr) & ibm_pc::kMsrDcd, ibm_pc::kMsrDcd);
+    }
+    pc::shutdown();
+  }
+  EXPECT_EQ(write(ends[0], "x", 1), 1) << "the socket was closed";
+  for (int fd : {ends[0], ends[1], p[0], p[1]}) close(fd);
 }
 
 }  // namespace

@@ -29,17 +29,17 @@ class Uart8250 : public ::testing::Test {
     line.start = {12, 0x03, 0x0B};
     uart::init(&uart, &line);
   }
-  uint8_t in(uint8_t reg) { return uart::read(&uart, reg); }
-  void out(uint8_t reg, uint8_t value) { uart::write(&uart, reg, value); }
+  uint8_t read_reg(uint8_t reg) { return uart::read(&uart, reg); }
+  void write_reg(uint8_t reg, uint8_t value) { uart::write(&uart, reg, value); }
   void poll() { uart::poll(&uart); }
   void run(const Writes& writes) {
-    for (const auto& [reg, value] : writes) out(reg, value);
+    for (const auto& [reg, value] : writes) write_reg(reg, value);
   }
   uint16_t divisor() {
-    uint8_t lcr = in(kUartLcr);
-    out(kUartLcr, lcr | kLcrDlab);
-    uint16_t d = static_cast<uint16_t>(in(kUartDll) | in(kUartDlm) << 8);
-    out(kUartLcr, lcr);
+    uint8_t lcr = read_reg(kUartLcr);
+    write_reg(kUartLcr, lcr | kLcrDlab);
+    uint16_t d = static_cast<uint16_t>(read_reg(kUartDll) | read_reg(kUartDlm) << 8);
+    write_reg(kUartLcr, lcr);
     return d;
   }
 };
@@ -68,29 +68,29 @@ TEST_F(Uart8250, ShowsTheLinesSettingsAtAttach) {
   line.start = {48, 0x1A, 0x09};
   line.inputs = kMsrCts | kMsrDcd;
   line.typed = {'x'};
-  EXPECT_EQ(in(kUartLcr), 0x1A);
-  EXPECT_EQ(in(kUartMcr), 0x09);
-  EXPECT_EQ(in(kUartIer), 0x00);
-  EXPECT_EQ(in(kUartIir), 0x01);
-  EXPECT_EQ(in(kUartLsr), 0x60);
-  EXPECT_EQ(in(kUartMsr), 0x90);
-  EXPECT_EQ(in(kUartScratch), 0x00);
+  EXPECT_EQ(read_reg(kUartLcr), 0x1A);
+  EXPECT_EQ(read_reg(kUartMcr), 0x09);
+  EXPECT_EQ(read_reg(kUartIer), 0x00);
+  EXPECT_EQ(read_reg(kUartIir), 0x01);
+  EXPECT_EQ(read_reg(kUartLsr), 0x60);
+  EXPECT_EQ(read_reg(kUartMsr), 0x90);
+  EXPECT_EQ(read_reg(kUartScratch), 0x00);
   EXPECT_EQ(divisor(), 48);
   EXPECT_TRUE(line.formats.empty());
   EXPECT_TRUE(line.pins.empty());
-  out(kUartScratch, 0x5A);
-  EXPECT_EQ(in(kUartScratch), 0x5A);
-  out(kUartIer, 0xFF);
-  EXPECT_EQ(in(kUartIer), 0x0F);
-  out(kUartMcr, 0xFF);
-  EXPECT_EQ(in(kUartMcr), 0x1F);
+  write_reg(kUartScratch, 0x5A);
+  EXPECT_EQ(read_reg(kUartScratch), 0x5A);
+  write_reg(kUartIer, 0xFF);
+  EXPECT_EQ(read_reg(kUartIer), 0x0F);
+  write_reg(kUartMcr, 0xFF);
+  EXPECT_EQ(read_reg(kUartMcr), 0x1F);
 }
 
 TEST_F(Uart8250, ALineThatDoesNotAttachNeverAnswers) {
   line.opens = false;
   for (uint8_t reg = 0; reg < 8; ++reg) {
-    out(reg, 0x80);
-    EXPECT_EQ(in(reg), 0xFF) << int(reg);
+    write_reg(reg, 0x80);
+    EXPECT_EQ(read_reg(reg), 0xFF) << int(reg);
   }
   line.typed = {'x'};
   poll();
@@ -118,8 +118,8 @@ TEST_P(Formats, ReachTheLineOnlyWhenTheProgramChangesThem) {
   const FormatCase& c = GetParam();
   for (const auto& [reg, value] : c.writes) {
     // Reading the divisor latch is part of every probe and changes nothing.
-    if (in(kUartLcr) & kLcrDlab) in(kUartDll), in(kUartDlm);
-    out(reg, value);
+    if (read_reg(kUartLcr) & kLcrDlab) read_reg(kUartDll), read_reg(kUartDlm);
+    write_reg(reg, value);
   }
   EXPECT_EQ(line.formats, c.formats) << c.what;
   EXPECT_TRUE(line.pins.empty()) << c.what;
@@ -166,9 +166,9 @@ class LoopWires : public Uart8250, public ::testing::WithParamInterface<WireCase
 
 TEST_P(LoopWires, LoopbackFeedsEachOutputToItsInput) {
   line.inputs = kMsrCts | kMsrDsr | kMsrRi | kMsrDcd;
-  out(kUartMcr, kMcrLoop | GetParam().mcr);
+  write_reg(kUartMcr, kMcrLoop | GetParam().mcr);
   poll();
-  EXPECT_EQ(in(kUartMsr) & 0xF0, GetParam().msr);
+  EXPECT_EQ(read_reg(kUartMsr) & 0xF0, GetParam().msr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, LoopWires,
@@ -182,144 +182,144 @@ INSTANTIATE_TEST_SUITE_P(Wires, LoopWires,
 TEST_F(Uart8250, LoopbackSendsToItselfAndNothingToTheLine) {
   line.stalled = true;
   line.typed = {'t'};
-  out(kUartMcr, kMcrLoop | kMcrDtr);
+  write_reg(kUartMcr, kMcrLoop | kMcrDtr);
   poll();
-  EXPECT_EQ(in(kUartLsr), 0x60) << "the line's stall does not matter";
-  out(kUartThr, 'a');
-  EXPECT_EQ(in(kUartLsr), 0x61);
-  EXPECT_EQ(in(kUartRbr), 'a');
+  EXPECT_EQ(read_reg(kUartLsr), 0x60) << "the line's stall does not matter";
+  write_reg(kUartThr, 'a');
+  EXPECT_EQ(read_reg(kUartLsr), 0x61);
+  EXPECT_EQ(read_reg(kUartRbr), 'a');
   poll();
-  EXPECT_EQ(in(kUartLsr) & 0x01, 0) << "the line's receiver is cut off";
+  EXPECT_EQ(read_reg(kUartLsr) & 0x01, 0) << "the line's receiver is cut off";
   EXPECT_EQ(line.sent, "");
   EXPECT_TRUE(line.pins.empty());
 
   line.stalled = false;
-  out(kUartMcr, kMcrDtr);
+  write_reg(kUartMcr, kMcrDtr);
   poll();
-  EXPECT_EQ(in(kUartRbr), 't');
+  EXPECT_EQ(read_reg(kUartRbr), 't');
 }
 
 TEST_F(Uart8250, TheTransmitterFollowsTheLinesStall) {
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0x60);
   line.stalled = true;
   poll();
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0);
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0);
   line.stalled = false;
   poll();
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
-  out(kUartThr, 'a');
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0x60);
+  write_reg(kUartThr, 'a');
   EXPECT_EQ(line.sent, "a") << "a free line takes the byte at once";
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0x60);
 }
 
 TEST_F(Uart8250, AHeldByteGoesOutWhenTheLineFreesUp) {
   line.stalled = true;
   poll();
-  out(kUartThr, 'a');
+  write_reg(kUartThr, 'a');
   poll();
   EXPECT_EQ(line.sent, "");
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0);
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0);
   line.stalled = false;
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0) << "until the UART sees the line again";
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0) << "until the UART sees the line again";
   poll();
   EXPECT_EQ(line.sent, "a");
-  EXPECT_EQ(in(kUartLsr) & 0x60, 0x60);
+  EXPECT_EQ(read_reg(kUartLsr) & 0x60, 0x60);
 }
 
 TEST_F(Uart8250, TypedBytesWaitUntilRbrIsRead) {
   line.typed = {'x', 'y'};
-  in(kUartLsr);
+  read_reg(kUartLsr);
   poll();
   poll();
-  EXPECT_EQ(in(kUartLsr), 0x61);
+  EXPECT_EQ(read_reg(kUartLsr), 0x61);
   EXPECT_EQ(line.typed.size(), 1u) << "RBR holds one byte";
-  EXPECT_EQ(in(kUartRbr), 'x');
-  EXPECT_EQ(in(kUartLsr), 0x60);
+  EXPECT_EQ(read_reg(kUartRbr), 'x');
+  EXPECT_EQ(read_reg(kUartLsr), 0x60);
   poll();
-  EXPECT_EQ(in(kUartRbr), 'y');
+  EXPECT_EQ(read_reg(kUartRbr), 'y');
   poll();
-  EXPECT_EQ(in(kUartLsr), 0x60);
+  EXPECT_EQ(read_reg(kUartLsr), 0x60);
 }
 
 // A port that was only probed takes nothing the caller types off the line.
 TEST_F(Uart8250, AProbedPortLeavesTypedBytesOnTheLine) {
   line.typed = {'x', 'y'};
-  uint8_t lcr = in(kUartLcr);
-  out(kUartLcr, lcr | 0x80);
-  in(kUartLcr);
-  in(kUartRbr);  // the divisor latch, with DLAB set
-  in(kUartIer);
-  out(kUartLcr, lcr);
+  uint8_t lcr = read_reg(kUartLcr);
+  write_reg(kUartLcr, lcr | 0x80);
+  read_reg(kUartLcr);
+  read_reg(kUartRbr);  // the divisor latch, with DLAB set
+  read_reg(kUartIer);
+  write_reg(kUartLcr, lcr);
   poll();
   EXPECT_EQ(line.typed.size(), 2u);
 }
 
 TEST_F(Uart8250, ErrorBitsClearWhenLsrIsRead) {
-  out(kUartMcr, kMcrLoop);
-  out(kUartThr, 'a');
-  out(kUartThr, 'b');
-  EXPECT_EQ(in(kUartLsr), 0x63) << "overrun";
-  EXPECT_EQ(in(kUartLsr), 0x61);
-  EXPECT_EQ(in(kUartRbr), 'b');
+  write_reg(kUartMcr, kMcrLoop);
+  write_reg(kUartThr, 'a');
+  write_reg(kUartThr, 'b');
+  EXPECT_EQ(read_reg(kUartLsr), 0x63) << "overrun";
+  EXPECT_EQ(read_reg(kUartLsr), 0x61);
+  EXPECT_EQ(read_reg(kUartRbr), 'b');
 }
 
 // Every source pending at once, then each cleared in turn.
 TEST_F(Uart8250, IirNamesTheHighestPrioritySource) {
-  out(kUartMcr, kMcrLoop);
-  out(kUartThr, 'a');
-  out(kUartThr, 'b');                  // overrun, data ready, THR empty again
-  out(kUartMcr, kMcrLoop | kMcrRts);   // CTS changes
-  EXPECT_EQ(in(kUartIir), 0x01) << "nothing enabled";
-  out(kUartIer, 0x0F);
-  EXPECT_EQ(in(kUartIir), 0x06);
-  in(kUartLsr);
-  EXPECT_EQ(in(kUartIir), 0x04);
-  in(kUartRbr);
-  EXPECT_EQ(in(kUartIir), 0x02);
-  EXPECT_EQ(in(kUartIir), 0x00) << "reading IIR cleared the THRE interrupt";
-  in(kUartMsr);
-  EXPECT_EQ(in(kUartIir), 0x01);
+  write_reg(kUartMcr, kMcrLoop);
+  write_reg(kUartThr, 'a');
+  write_reg(kUartThr, 'b');                  // overrun, data ready, THR empty again
+  write_reg(kUartMcr, kMcrLoop | kMcrRts);   // CTS changes
+  EXPECT_EQ(read_reg(kUartIir), 0x01) << "nothing enabled";
+  write_reg(kUartIer, 0x0F);
+  EXPECT_EQ(read_reg(kUartIir), 0x06);
+  read_reg(kUartLsr);
+  EXPECT_EQ(read_reg(kUartIir), 0x04);
+  read_reg(kUartRbr);
+  EXPECT_EQ(read_reg(kUartIir), 0x02);
+  EXPECT_EQ(read_reg(kUartIir), 0x00) << "reading IIR cleared the THRE interrupt";
+  read_reg(kUartMsr);
+  EXPECT_EQ(read_reg(kUartIir), 0x01);
 }
 
 TEST_F(Uart8250, TheThreInterruptClearsOnAWriteAndReturnsWhenThrEmpties) {
-  out(kUartIer, kIerThre);
-  EXPECT_EQ(in(kUartIir), 0x02) << "enabled with THR empty";
-  EXPECT_EQ(in(kUartIir), 0x01);
+  write_reg(kUartIer, kIerThre);
+  EXPECT_EQ(read_reg(kUartIir), 0x02) << "enabled with THR empty";
+  EXPECT_EQ(read_reg(kUartIir), 0x01);
   line.stalled = true;
   poll();
-  out(kUartIer, 0);
-  out(kUartIer, kIerThre);
-  EXPECT_EQ(in(kUartIir), 0x01) << "THR is not empty while the line stalls";
+  write_reg(kUartIer, 0);
+  write_reg(kUartIer, kIerThre);
+  EXPECT_EQ(read_reg(kUartIir), 0x01) << "THR is not empty while the line stalls";
   line.stalled = false;
   poll();
-  EXPECT_EQ(in(kUartIir), 0x02);
+  EXPECT_EQ(read_reg(kUartIir), 0x02);
   line.stalled = true;
-  out(kUartThr, 'a');
+  write_reg(kUartThr, 'a');
   poll();
-  EXPECT_EQ(in(kUartIir), 0x01) << "the write cleared it, the byte is held";
+  EXPECT_EQ(read_reg(kUartIir), 0x01) << "the write cleared it, the byte is held";
   line.stalled = false;
   poll();
   EXPECT_EQ(line.sent, "a");
-  EXPECT_EQ(in(kUartIir), 0x02);
+  EXPECT_EQ(read_reg(kUartIir), 0x02);
 }
 
 TEST_F(Uart8250, ModemStatusDeltasBuildUpUntilRead) {
   line.inputs = kMsrCts | kMsrDsr | kMsrDcd;
-  EXPECT_EQ(in(kUartMsr), 0xB0);
+  EXPECT_EQ(read_reg(kUartMsr), 0xB0);
   line.inputs = kMsrDsr | kMsrDcd | kMsrRi;
   poll();
   line.inputs = kMsrDsr | kMsrDcd;
   poll();
   line.inputs = kMsrDsr;
   poll();
-  EXPECT_EQ(in(kUartMsr), 0x20 | kMsrDcts | kMsrTeri | kMsrDdcd);
-  EXPECT_EQ(in(kUartMsr), 0x20);
+  EXPECT_EQ(read_reg(kUartMsr), 0x20 | kMsrDcts | kMsrTeri | kMsrDdcd);
+  EXPECT_EQ(read_reg(kUartMsr), 0x20);
   line.inputs = kMsrDsr | kMsrRi;
   poll();
-  EXPECT_EQ(in(kUartMsr), 0x60) << "RI coming on is no trailing edge";
+  EXPECT_EQ(read_reg(kUartMsr), 0x60) << "RI coming on is no trailing edge";
   line.inputs = 0;
   poll();
-  EXPECT_EQ(in(kUartMsr), kMsrDdsr | kMsrTeri);
+  EXPECT_EQ(read_reg(kUartMsr), kMsrDdsr | kMsrTeri);
 }
 
 struct OutputCase {
@@ -337,13 +337,13 @@ class InterruptOutput : public Uart8250, public ::testing::WithParamInterface<Ou
 TEST_P(InterruptOutput, NeedsAnEnabledSourceAndOut2) {
   const OutputCase& c = GetParam();
   line.typed = {'x'};
-  out(kUartMcr, c.mcr);
-  out(kUartIer, c.ier);
-  in(kUartLsr);  // a program that polls takes the bytes without the interrupt
-  out(kUartThr, 'y');  // received at once in loopback
+  write_reg(kUartMcr, c.mcr);
+  write_reg(kUartIer, c.ier);
+  read_reg(kUartLsr);  // a program that polls takes the bytes without the interrupt
+  write_reg(kUartThr, 'y');  // received at once in loopback
   poll();
   EXPECT_EQ(uart::interrupt_pending(&uart), c.pending) << c.what;
-  EXPECT_EQ(in(kUartLsr) & 0x01, 0x01) << c.what;
+  EXPECT_EQ(read_reg(kUartLsr) & 0x01, 0x01) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, InterruptOutput,

@@ -1,7 +1,8 @@
 // The door information reader: the file that the setting names, loaded whole
 // into a line array by its format's line ends, and the six values that each
 // format gives. SFDOORS.DAT is cut by the CR rule of every DOS file; the other
-// formats come from Linux BBSes and are cut at CR LF or LF alone.
+// formats come from Linux BBSes and are cut at CR LF or LF alone. A DOOR32.SYS
+// is also looked at once before the run, for the caller's connection.
 #include "shared/doorinfo.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/console.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
+#include "shared/strrest.h"
 
 namespace {
 
@@ -20,6 +22,14 @@ constexpr uint16_t kNoFormatError = 64;
 constexpr const char* kNoFormatReason =
     ": unknown door file format; the file name must be SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
     "CHAIN.TXT (in any case)";
+
+// DOOR32.SYS lines 1 and 2: the kind of connection (0 local, 1 serial, 2
+// telnet) and the handle of the caller's socket.
+constexpr int kConnectionLine = 1;
+constexpr int kHandleLine = 2;
+constexpr std::string_view kTelnetConnection = "2";
+// No string space takes a larger file, so it could never be door information.
+constexpr int64_t kConnectionFileLimit = 65536;
 
 // How a text value comes from the lines; a and b are line numbers.
 enum TextRule : uint8_t {
@@ -183,6 +193,27 @@ const char* door_file_name() {
 DoorFormat door_file_format(std::string_view name) {
   const Format* f = format_of(name);
   return f == nullptr ? kNoDoorFormat : f->format;
+}
+
+DoorConnection door_connection() {
+  const char* name = door_file_name();
+  const Format* read = format_of(name);
+  if (read == nullptr || read->format != kDoor32Sys) return {};
+  int file = file_open_read(name);
+  if (error_number() != 0) return {};
+  int64_t size = file_length(file);
+  Text bytes;
+  if (size > 0 && size <= kConnectionFileLimit) {
+    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(file_read(file, bytes.data(), static_cast<uint32_t>(size)));
+  }
+  file_close(file);
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint32_t length = static_cast<uint32_t>(bytes.size());
+  if (line_at(text, length, kConnectionLine, read->ends) != kTelnetConnection) return {};
+  Text handle(line_at(text, length, kHandleLine, read->ends));
+  Text shown = Text(kDoorFileSetting) + "=" + name + " line " + std::to_string(kHandleLine) + " \"" + handle + "\"";
+  return {"telnet:" + handle, shown};
 }
 
 int16_t door_load() {

@@ -25,6 +25,18 @@ const char* door_file_name();
 // lines 1 and 2 name the caller's connection: its kind and handle).
 DoorFormat door_file_format(std::string_view name);
 
+// The caller's connection that a DOOR32.SYS names, for the host to judge
+// before the run: when the door file is a DOOR32.SYS whose line 1 is 2
+// (telnet), setting is "telnet:" and line 2 as written, and shown names where
+// it came from for a reason line (TORVANEK_DOOR_FILE=/bbs/DOOR32.SYS line 2
+// "7"); otherwise both are empty. Only the first two lines are looked at,
+// without the string space or the file buffer.
+struct DoorConnection {
+  Text setting;
+  Text shown;
+};
+DoorConnection door_connection();
+
 // Loads the door information file into lines, by its format's line ends. True
 // when loaded; otherwise the error number is left nonzero. A name of no known
 // format loads nothing and says why on standard error.

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/console.h"
@@ -218,6 +219,67 @@ TEST_F(DoorInfo, GraphicsEncodings) {
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_graphics(lines), c.graphics) << c.file << " '" << c.text << "'";
   }
+}
+
+// DOOR32.SYS names the caller's connection in lines 1 and 2: only a telnet
+// connection (line 1 exactly 2) gives a setting, its handle as line 2 holds
+// it, for the host to judge; the string space and the file buffer are not used.
+TEST_F(DoorInfo, Door32TelnetConnectionGivesItsHandleAsASetting) {
+  struct {
+    const char* what;
+    const char* name;  // the file put and named
+    std::string bytes;
+    std::string handle;  // the setting's "telnet:" and this, or no setting when "-"
+  } cases[] = {
+      {"telnet, LF", "DOOR32.SYS", "2\n7\n38400\n", "7"},
+      {"telnet, CR LF", "DOOR32.SYS", "2\r\n12\r\n38400\r\n", "12"},
+      {"telnet, two lines only", "door32.sys", "2\n7", "7"},
+      {"the handle as written", "DOOR32.SYS", "2\n 7 x\r\n", " 7 x"},
+      {"a negative handle", "DOOR32.SYS", "2\n-1\n", "-1"},
+      {"no line 2", "DOOR32.SYS", "2\n", ""},
+      {"a CR alone stays in line 1", "DOOR32.SYS", "2\r7\n8\n", "-"},
+      {"serial", "DOOR32.SYS", "1\n7\n", "-"},
+      {"local", "DOOR32.SYS", "0\n0\n", "-"},
+      {"line 1 padded", "DOOR32.SYS", " 2\n7\n", "-"},
+      {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", "-"},
+      {"an empty file", "DOOR32.SYS", "", "-"},
+      {"DOOR.SYS is no DOOR32.SYS", "DOOR.SYS", "2\n7\n", "-"},
+      {"SFDOORS.DAT is no DOOR32.SYS", "SFDOORS.DAT", "2\r\n7\r\n", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    use(c.name, c.bytes);
+    uint32_t free_space = strspace_free(), free_memory = dos::largest_free_block();
+    DoorConnection connection = door_connection();
+    if (c.handle == "-") {
+      EXPECT_EQ(connection.setting, "");
+      EXPECT_EQ(connection.shown, "");
+    } else {
+      EXPECT_EQ(connection.setting, "telnet:" + c.handle);
+      EXPECT_EQ(connection.shown, std::string("TORVANEK_DOOR_FILE=") + c.name + " line 2 \"" + c.handle + "\"");
+    }
+    EXPECT_EQ(strspace_free(), free_space);
+    EXPECT_EQ(dos::largest_free_block(), free_memory);
+    std::filesystem::remove(dir.path / c.name);
+  }
+}
+
+// The file is found as every door file is, and one that cannot be read, or
+// that no string space could take, gives no setting.
+TEST_F(DoorInfo, Door32ConnectionFileFoundByTheDosNameRules) {
+  dir.put("node/door32.sys", "2\n7\n");
+  setenv(kDoorFileSetting, "NODE\\DOOR32.SYS", 1);
+  DoorConnection connection = door_connection();
+  EXPECT_EQ(connection.setting, "telnet:7");
+  EXPECT_EQ(connection.shown, "TORVANEK_DOOR_FILE=NODE\\DOOR32.SYS line 2 \"7\"");
+  setenv(kDoorFileSetting, "NODE\\GONE\\DOOR32.SYS", 1);
+  EXPECT_EQ(door_connection().setting, "");
+  dir.put("node/door32.sys", "2\n7\n" + std::string(65536, 'x'));
+  setenv(kDoorFileSetting, "node/DOOR32.SYS", 1);
+  EXPECT_EQ(door_connection().setting, "");
+  unsetenv(kDoorFileSetting);
+  dir.put("SFDOORS.DAT", "2\r\n7\r\n");
+  EXPECT_EQ(door_connection().setting, "") << "unset: SFDOORS.DAT";
 }
 
 }  // namespace

@@ -29,21 +29,26 @@ class LoadTest : public ::testing::Test {
   TempDir dir;
 };
 
-// How Load counts lines; where the splitter cuts them is strrest_test's table.
+// How Load counts lines under the CR rule and the LF rule (1 + the LFs among
+// the first S - 1 bytes, never below the lines that Fill stores by the same
+// rule); where the splitter cuts them is strrest_test's table.
 struct CountCase {
+  LineEnds ends;
   const char* what;
   std::string bytes;
   int16_t count;
   std::vector<std::string> lines;  // what Fill stores; the rest of the array stays empty
 };
-void PrintTo(const CountCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const CountCase& c, std::ostream* out) {
+  *out << (c.ends == kLfLines ? "LF rule: " : "CR rule: ") << c.what;
+}
 
 class LineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(LineCountTest, CountsAndFills) {
   const CountCase& c = GetParam();
   dir.put("FILE.TXT", c.bytes);
-  int16_t count = Load("FILE.TXT");
+  int16_t count = Load("FILE.TXT", c.ends);
   ASSERT_EQ(error_number(), 0);
   EXPECT_EQ(count, c.count);
   LineArray lines;
@@ -57,59 +62,37 @@ TEST_P(LineCountTest, CountsAndFills) {
   EXPECT_EQ(got, expected);
 }
 
-const CountCase kCounts[] = {
-    {"two lines", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
-    {"odd size", "ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},
-    {"no end after the last line", "ONE\r\nTWO", 2, {"ONE", "TWO"}},
-    {"end-of-file mark after the last line end", "ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
-    {"one byte", "X", 1, {"X"}},
-    {"only a line end", "\r\n", 1, {""}},
-    {"line feeds alone do not count", "A\nB\n", 1, {"A\nB\n"}},
-    {"lone CRs count", "A\rB\rC", 3, {"A", ""}},
-    {"a CR as the last byte does not count", "A\r", 1, {"A"}},
-    {"NULs at the end count as text", "A\r\n\0\0\0"s, 2, {"A"}},
-    {"only NULs", "\0\0"s, 1, {}},
+const CountCase kCrCounts[] = {
+    {kCrLines, "two lines", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+    {kCrLines, "odd size", "ONE\r\nFOUR\r\n", 2, {"ONE", "FOUR"}},
+    {kCrLines, "no end after the last line", "ONE\r\nTWO", 2, {"ONE", "TWO"}},
+    {kCrLines, "end-of-file mark after the last line end", "ONE\r\nTWO\r\n\x1a", 3, {"ONE", "TWO"}},
+    {kCrLines, "one byte", "X", 1, {"X"}},
+    {kCrLines, "only a line end", "\r\n", 1, {""}},
+    {kCrLines, "line feeds alone do not count", "A\nB\n", 1, {"A\nB\n"}},
+    {kCrLines, "lone CRs count", "A\rB\rC", 3, {"A", ""}},
+    {kCrLines, "a CR as the last byte does not count", "A\r", 1, {"A"}},
+    {kCrLines, "NULs at the end count as text", "A\r\n\0\0\0"s, 2, {"A"}},
+    {kCrLines, "only NULs", "\0\0"s, 1, {}},
 };
-
-INSTANTIATE_TEST_SUITE_P(Files, LineCountTest, ::testing::ValuesIn(kCounts), NameFromWhat());
-
-// The LF rule: 1 + the LFs among the first S - 1 bytes, never below the lines
-// that Fill stores by the same rule.
-class LfLineCountTest : public LoadTest, public ::testing::WithParamInterface<CountCase> {};
-
-TEST_P(LfLineCountTest, CountsAndFills) {
-  const CountCase& c = GetParam();
-  dir.put("FILE.TXT", c.bytes);
-  int16_t count = Load("FILE.TXT", kLfLines);
-  ASSERT_EQ(error_number(), 0);
-  EXPECT_EQ(count, c.count);
-  LineArray lines;
-  ASSERT_TRUE(lines.create(count));
-  Fill(lines);
-  EXPECT_EQ(error_number(), 0);
-  std::vector<std::string> got;
-  for (int k = 1; k <= count; k++) got.push_back(lines[k]);
-  std::vector<std::string> expected = c.lines;
-  expected.resize(static_cast<size_t>(count));
-  EXPECT_EQ(got, expected);
-}
 
 const CountCase kLfCounts[] = {
-    {"LF line ends", "ONE\nTWO\n", 2, {"ONE", "TWO"}},
-    {"CR LF line ends", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
-    {"odd size, mixed ends", "ONE\r\nFOUR\n", 2, {"ONE", "FOUR"}},
-    {"no end after the last line", "ONE\nTWO", 2, {"ONE", "TWO"}},
-    {"an end-of-file mark after the last line", "ONE\nTWO\n\x1a", 3, {"ONE", "TWO"}},
-    {"one byte", "X", 1, {"X"}},
-    {"only an LF", "\n", 1, {""}},
-    {"two LFs", "\n\n", 2, {"", ""}},
-    {"a CR alone ends nothing", "A\rB\rC", 1, {"A\rB\rC"}},
-    {"CR CR LF", "A\r\r\nB", 2, {"A\r", "B"}},
-    {"NULs at the end count as text", "A\n\0\0\0"s, 2, {"A"}},
-    {"only NULs", "\0\0"s, 1, {}},
+    {kLfLines, "LF line ends", "ONE\nTWO\n", 2, {"ONE", "TWO"}},
+    {kLfLines, "CR LF line ends", "ONE\r\nTWO\r\n", 2, {"ONE", "TWO"}},
+    {kLfLines, "odd size, mixed ends", "ONE\r\nFOUR\n", 2, {"ONE", "FOUR"}},
+    {kLfLines, "no end after the last line", "ONE\nTWO", 2, {"ONE", "TWO"}},
+    {kLfLines, "an end-of-file mark after the last line", "ONE\nTWO\n\x1a", 3, {"ONE", "TWO"}},
+    {kLfLines, "one byte", "X", 1, {"X"}},
+    {kLfLines, "only an LF", "\n", 1, {""}},
+    {kLfLines, "two LFs", "\n\n", 2, {"", ""}},
+    {kLfLines, "a CR alone ends nothing", "A\rB\rC", 1, {"A\rB\rC"}},
+    {kLfLines, "CR CR LF", "A\r\r\nB", 2, {"A\r", "B"}},
+    {kLfLines, "NULs at the end count as text", "A\n\0\0\0"s, 2, {"A"}},
+    {kLfLines, "only NULs", "\0\0"s, 1, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, LfLineCountTest, ::testing::ValuesIn(kLfCounts), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(CrRule, LineCountTest, ::testing::ValuesIn(kCrCounts), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(LfRule, LineCountTest, ::testing::ValuesIn(kLfCounts), NameFromWhat());
 
 TEST_F(LoadTest, LfFileOfOnlyLineEndsGives14WhenItsArrayDoesNotFit) {
   strspace_init(6000);

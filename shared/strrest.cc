@@ -80,3 +80,13 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnd
     pos = next_line(bytes, pos, length, end, ends);
   }
 }
+
+std::string_view line_at(const uint8_t* bytes, uint32_t size, int k, LineEnds ends) {
+  uint32_t end = text_end(bytes, size);
+  for (uint32_t pos = 0; pos < end; k--) {
+    uint32_t length = line_length(bytes, pos, end, ends);
+    if (k == 1) return std::string_view(reinterpret_cast<const char*>(bytes) + pos, length);
+    pos = next_line(bytes, pos, length, end, ends);
+  }
+  return {};
+}

@@ -5,6 +5,7 @@
 // the LF rule instead: every LF ends a line, and a CR just before it goes with it.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "shared/strspace.h"
 
@@ -17,3 +18,7 @@ enum LineEnds : uint8_t {
 // Error number 0, 100 when the text has more lines than the array has
 // elements (nothing changed), 14 when the string space cannot take a line.
 void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnds ends = kCrLines);
+// Line k (from 1) of a whole file's bytes, cut as Split cuts it, the empty text
+// for a line the file does not have: one line looked at without a line array,
+// so nothing is charged.
+std::string_view line_at(const uint8_t* bytes, uint32_t size, int k, LineEnds ends);

@@ -1,8 +1,9 @@
 // torvanek end to end on COM ports that TORVANEK_COMn puts elsewhere: a
 // pseudo-terminal by its path, descriptors handed over (a socket, a pipe, a
-// pseudo-terminal), a telnet socket, and the values that cannot be used. No
-// root and no namespace: every port under test is one whose /dev/ttyS path
-// does not exist on this host, and every other port is set to none.
+// pseudo-terminal), a telnet socket, and the values that cannot be used; and
+// the telnet handle that a DOOR32.SYS names, on a port left unset. No root
+// and no namespace: every port under test is one whose /dev/ttyS path does
+// not exist on this host, and every other port is set to none.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <string>
 
+#include "testing/caller_lines.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -31,17 +33,6 @@ const std::string kConsole = kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n"
 
 // The descriptor number a handed-over line gets in the program.
 constexpr int kHandle = 7;
-
-// COM ports whose /dev/ttyS path does not exist here, the only ones a case may
-// set to anything but none.
-std::vector<int> free_com_ports() {
-  std::vector<int> ports;
-  for (int n = 1; n <= 4; n++) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
-  }
-  return ports;
-}
 
 std::string variable(int port) { return "TORVANEK_COM" + std::to_string(port); }
 
@@ -70,15 +61,11 @@ std::string read_line(int fd) {
   return got;
 }
 
-bool same_termios(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 class ComSetting : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Only ports whose /dev/ttyS path does not exist here may be set to
+    // anything but none.
     std::vector<int> ports = free_com_ports();
     if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
     port = ports[0];
@@ -95,14 +82,8 @@ class ComSetting : public ::testing::Test {
   }
   // A pseudo-terminal as a BBS leaves its line: 19200 bps, cooked, HUPCL on.
   void open_pty() {
-    termios bbs_termios{};
-    cfmakeraw(&bbs_termios);
-    bbs_termios.c_iflag |= ICRNL;
-    bbs_termios.c_oflag |= OPOST | ONLCR;
-    bbs_termios.c_lflag |= ICANON | ECHO | ISIG;
-    bbs_termios.c_cflag |= HUPCL | CREAD;
-    cfsetspeed(&bbs_termios, B19200);
-    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_termios, nullptr), 0);
+    termios bbs = bbs_termios();
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs, nullptr), 0);
     keep(master);
     keep(slave);
     fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -163,6 +144,16 @@ void expect_console_only(const Outcome& o) {
   EXPECT_EQ(o.status, 50);
 }
 
+// The outcome of a run whose port carries the caller: the greeting and the
+// notice on the line, the console as with the port absent, no line on
+// standard error, 50 for the refused caller.
+void expect_caller_served(const Outcome& o, const std::string& line) {
+  EXPECT_EQ(visible(line), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(o.out), visible(kConsole));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+}
+
 TEST_F(ComSetting, NoneLeavesThePortAbsentSilently) { expect_console_only(run_without_the_port()); }
 
 // A USB modem, or a bridge's pseudo-terminal, named by its path: attached as
@@ -174,16 +165,13 @@ TEST_F(ComSetting, APseudoTerminalByItsPathOrASymlinkCarriesTheCaller) {
     SCOPED_TRACE(value);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
     Outcome o = run(with(value));
-    EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, read_line(master));
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL ends cleared on a tty the program opened";
     termios want = before;
     want.c_cflag &= ~HUPCL;
-    EXPECT_TRUE(same_termios(after, want));
+    EXPECT_EQ(termios_differences(after, want), "");
   }
 }
 
@@ -193,13 +181,10 @@ TEST_F(ComSetting, AnInheritedPseudoTerminalIsGivenBackExactly) {
   open_pty();
   int flags = fcntl(slave, F_GETFL);
   Outcome o = run(handing(slave));
-  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
-  EXPECT_EQ(visible(o.out), visible(kConsole));
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.status, 50);
+  expect_caller_served(o, read_line(master));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
   EXPECT_EQ(fcntl(slave, F_GETFL), flags);
 }
 
@@ -228,10 +213,7 @@ TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
     int flags = fcntl(line, F_GETFL);
     std::string got;
     Outcome o = run_with_caller(handing(line), caller, &got);
-    EXPECT_EQ(visible(got), visible(kGreeting + kNotice));
-    EXPECT_EQ(visible(o.out), visible(kConsole));
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 50);
+    expect_caller_served(o, got);
     EXPECT_EQ(fcntl(line, F_GETFL), flags);
   }
 }
@@ -313,7 +295,7 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
   tcflow(slave, TCOON);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
 }
 
 // Values that cannot be used: the port is absent, and standard error says why
@@ -321,14 +303,8 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
 // with the port set to none.
 TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
   dir.put("plain.txt", "not a tty");
-  int listening = keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::string name = (dir.path / "listen").string();
-  ASSERT_LT(name.size(), sizeof address.sun_path);
-  name.copy(address.sun_path, name.size());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 1), 0);
+  int listening = keep(unix_socket_at((dir.path / "listen").string(), true));
+  ASSERT_GE(listening, 0);
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
   keep(p[0]);
@@ -407,7 +383,181 @@ TEST_F(ComSetting, AnExclusiveTtyIsReachedAsADescriptorOnly) {
   EXPECT_EQ(handed.status, 50);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_TRUE(same_termios(after, before));
+  EXPECT_EQ(termios_differences(after, before), "");
+}
+
+// ---- The caller's connection from DOOR32.SYS ---------------------------------
+
+// Joe's DOOR32.SYS as a BBS writes it, with LF line ends: line 1 the kind of
+// connection, line 2 the handle of the caller's socket, no alias.
+std::string door32(const std::string& connection, const std::string& handle) {
+  return connection + "\n" + handle + "\n38400\nExample BBS\n1\nJoe\n\n100\n60\n0\n1\n";
+}
+
+// What a telnet peer gets: each 0FFh doubled.
+std::string telnet(std::string bytes) {
+  for (size_t at = bytes.find('\xff'); at != std::string::npos; at = bytes.find('\xff', at + 2))
+    bytes.replace(at, 1, "\xff\xff");
+  return bytes;
+}
+
+class Door32Line : public ComSetting {
+ protected:
+  // A run with DOOR32.SYS named, the port's TORVANEK_COMn unset, and fd (when
+  // one is given) handed over as kHandle.
+  Start door(const std::string& connection, const std::string& handle, int fd = -1) {
+    dir.put("DOOR32.SYS", door32(connection, handle));
+    Start start;
+    start.env = {{"TORVANEK_DOOR_FILE", "DOOR32.SYS"}};
+    start.unset = {variable(port)};
+    if (fd >= 0) start.fds = {{fd, kHandle}};
+    return start;
+  }
+  // The port's own setting in place of none or unset.
+  static Start setting(Start start, const std::string& name, const std::string& value) {
+    start.unset.clear();
+    start.env.emplace_back(name, value);
+    return start;
+  }
+  // A connected socket: the program's end in ends[0], the caller's in ends[1].
+  void connect(int ends[2]) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    keep(ends[0]);
+    keep(ends[1]);
+  }
+};
+
+// The telnet caller that the BBS hands over is reached through the handle in
+// DOOR32.SYS line 2, the port's own setting unset or empty.
+TEST_F(Door32Line, TheTelnetHandleReachesTheCallerOnAPortLeftToItsDefault) {
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "unset");
+    int ends[2];
+    connect(ends);
+    Start start = door("2", std::to_string(kHandle), ends[0]);
+    if (empty) start = setting(start, variable(port), "");
+    std::string got;
+    Outcome o = run_with_caller(start, ends[1], &got);
+    EXPECT_EQ(visible(got), visible(telnet(kGreeting + kNotice)));
+    EXPECT_EQ(visible(o.out), visible(kConsole));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 50);
+  }
+}
+
+// TORVANEK_COMn set to anything is the sysop's word: the door file's socket
+// gets nothing, and a value that cannot be used tells of itself.
+TEST_F(Door32Line, AnExplicitSettingWinsOverTheDoorFile) {
+  int door_ends[2], own_ends[2];
+  connect(door_ends);
+  connect(own_ends);
+  Start base = door("2", std::to_string(kHandle), door_ends[0]);
+  ASSERT_EQ(fcntl(99, F_GETFD), -1) << "descriptor 99 must be free for the case that names it";
+
+  expect_console_only(run(setting(base, variable(port), "none")));
+
+  Start own = setting(base, variable(port), "fd:8");
+  own.fds.emplace_back(own_ends[0], 8);
+  std::string got;
+  Outcome o = run_with_caller(own, own_ends[1], &got);
+  EXPECT_EQ(visible(got), visible(kGreeting + kNotice)) << "fd: sends the bytes as they are";
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+
+  Outcome bad = run(setting(base, variable(port), "fd:99"));
+  EXPECT_EQ(visible(bad.out), visible(kConsole));
+  EXPECT_EQ(bad.err, "torvanek: " + variable(port) + "=fd:99: Bad file descriptor (COM" + std::to_string(port) +
+                         " is absent)\n");
+  EXPECT_EQ(bad.status, 50);
+  EXPECT_EQ(read_line(door_ends[1]), "");
+}
+
+// A serial or local connection leaves the port as it is: here the default,
+// whose device this host does not have, or a setting of its own.
+TEST_F(Door32Line, ASerialOrLocalConnectionLeavesThePortAsItIs) {
+  int door_ends[2], own_ends[2];
+  connect(door_ends);
+  connect(own_ends);
+  for (const char* connection : {"1", "0"}) {
+    SCOPED_TRACE(connection);
+    expect_console_only(run(door(connection, std::to_string(kHandle), door_ends[0])));
+    Start own = setting(door(connection, std::to_string(kHandle), door_ends[0]), variable(port), "fd:8");
+    own.fds.emplace_back(own_ends[0], 8);
+    std::string got;
+    Outcome o = run_with_caller(own, own_ends[1], &got);
+    EXPECT_EQ(visible(got), visible(kGreeting + kNotice));
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 50);
+  }
+  EXPECT_EQ(read_line(door_ends[1]), "");
+}
+
+// A handle that cannot be used: the port is absent, and one line on standard
+// error names the door file, its line 2 and why; the console, the exit status
+// and the files are those of a run without the port.
+TEST_F(Door32Line, AHandleThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  keep(p[0]);
+  keep(p[1]);
+  int listening = keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string name = (dir.path / "listen").string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  name.copy(address.sun_path, name.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  ASSERT_EQ(fcntl(99, F_GETFD), -1) << "descriptor 99 must be free for the case that names it";
+  struct Case {
+    const char* what;
+    std::string handle;  // DOOR32.SYS line 2
+    int handed;          // the descriptor handed over as kHandle, or -1
+    std::string shown;   // line 2 as standard error shows it
+    std::string reason;
+  } cases[] = {
+      {"not open", "99", -1, "99", "Bad file descriptor"},
+      {"a pipe", std::to_string(kHandle), p[1], std::to_string(kHandle), "not a socket"},
+      {"a listening socket", std::to_string(kHandle), listening, std::to_string(kHandle), "a listening socket"},
+      {"not a number", "socket", -1, "socket", "not a descriptor number"},
+      {"negative", "-1", -1, "-1", "not a descriptor number"},
+      {"empty", "", -1, "", "not a descriptor number"},
+      {"standard output", "1", -1, "1", "a standard descriptor: use port 0"},
+      {"a control byte", "7\x1b", -1, "7\\x1B", "not a descriptor number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = run(door("2", c.handle, c.handed));
+    EXPECT_EQ(visible(o.out), visible(kConsole));
+    EXPECT_EQ(o.status, 50);
+    EXPECT_EQ(o.err, "torvanek: TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"" + c.shown + "\": " + c.reason + " (COM" +
+                         std::to_string(port) + " is absent)\n");
+    std::vector<File> files = bbs(port);
+    files.push_back({"DOOR32.SYS", door32("2", c.handle)});
+    EXPECT_EQ(check_files(dir, files), "");
+  }
+}
+
+// The handle is for the port that TORVANEK.CFG line 1 names, and nothing but
+// a DOOR32.SYS gives one: otherwise every run is as it was.
+TEST_F(Door32Line, NoOtherRunChanges) {
+  int ends[2];
+  connect(ends);
+  dir.put("TORVANEK.CFG", "0\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n");
+  expect_console_only(run(door("2", "socket")));
+  put_files(dir, bbs(port));
+
+  Start no_door_file = door("2", std::to_string(kHandle), ends[0]);
+  no_door_file.env.clear();
+  expect_console_only(run(no_door_file));
+
+  Start door_sys = door("2", std::to_string(kHandle), ends[0]);
+  dir.put("DOOR.SYS", "2\r\n7\r\n");
+  door_sys.env = {{"TORVANEK_DOOR_FILE", "DOOR.SYS"}};
+  Outcome o = run(door_sys);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 50);
+  EXPECT_EQ(read_line(ends[1]), "");
 }
 
 }  // namespace

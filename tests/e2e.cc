@@ -92,6 +92,7 @@ Running start_program(const std::string& path, const std::vector<std::string>& a
     for (int n = 1; n <= 4; n++) setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
     unsetenv("TORVANEK_DOOR_FILE");
     for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : start.unset) unsetenv(name.c_str());
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));

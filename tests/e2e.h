@@ -1,8 +1,8 @@
 // Running the built programs as a sysop's door script does: in a directory of
 // their own, with the files given, every byte of standard output and standard
 // error and the exit status kept for comparison. Every run has TORVANEK_COM1 to
-// TORVANEK_COM4 set, to "none" unless the case sets one, so that no run can
-// reach a serial device of the host.
+// TORVANEK_COM4 set, to "none" unless the case sets one (or leaves the one
+// without a device unset), so that no run can reach a serial device of the host.
 #pragma once
 #include <sys/types.h>
 
@@ -38,6 +38,9 @@ struct Start {
   std::vector<std::pair<std::string, std::string>> env;
   // Descriptors handed over: the test's descriptor, and its number in the program.
   std::vector<std::pair<int, int>> fds;
+  // Variables removed after env, e.g. a port's TORVANEK_COMn left to its default:
+  // only a port whose /dev/ttyS path does not exist on this host.
+  std::vector<std::string> unset;
 };
 
 // A program running: its pid and the read ends of its output and error.

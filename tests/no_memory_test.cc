@@ -26,10 +26,12 @@
 #include "limiter/serial.h"
 #include "limiter/torvanek.h"
 #include "platform/console.h"
-#include "testing/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "testing/case_name.h"
+#include "testing/child.h"
+#include "testing/fake_wire.h"
 #include "tests/e2e.h"
 #include "tests/failing_new.h"
 
@@ -142,9 +144,8 @@ void report_end() {
 // Runs the case in a child whose n-th allocation fails (none for n = 0).
 SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
   put_files(dir, c.files);
-  int out = memfd_create("out", 0), err = memfd_create("err", 0), report = memfd_create("report", 0);
-  pid_t child = fork();
-  if (child == 0) {
+  int out = memfd_create("out", 0), err = memfd_create("err", 0);
+  ChildEnd child = run_in_child([&](int report) {
     dup2(err, 2);
     console::set_fd(out);
     report_fd = report;
@@ -176,21 +177,17 @@ SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
       (void)!write(2, text, sizeof text - 1);
       _exit(128 + SIGABRT);
     }
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   SeamRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = exit_status(child.status);
   run.out = read_all(out);
   run.err = read_all(err);
-  std::string report_text = read_all(report);
-  run.allocations = std::atol(report_text.c_str());
-  run.failed = report_text.find(" failed ") != std::string::npos;
-  size_t line_at = report_text.find(' ', report_text.find(' ') + 1);
-  run.line = line_at == std::string::npos ? "" : report_text.substr(line_at + 1);
+  run.allocations = std::atol(child.report.c_str());
+  run.failed = child.report.find(" failed ") != std::string::npos;
+  size_t line_at = child.report.find(' ', child.report.find(' ') + 1);
+  run.line = line_at == std::string::npos ? "" : child.report.substr(line_at + 1);
   close(out);
   close(err);
-  close(report);
   return run;
 }
 
@@ -237,13 +234,7 @@ TEST_P(FailingAllocation, EndsTheRunAsTheProgramsOwnFailure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seam, FailingAllocation, ::testing::ValuesIn(kSeamCases),
-                         [](const ::testing::TestParamInfo<SeamCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seam, FailingAllocation, ::testing::ValuesIn(kSeamCases), NameFromWhat());
 
 // ---- The built programs under an address-space limit -------------------------
 
@@ -255,8 +246,7 @@ constexpr rlim_t kStep = 4 * kKiB;  // a page
 Outcome run_limited(const std::string& program, const std::vector<std::string>& args, const TempDir& dir,
                     rlim_t limit) {
   int out = memfd_create("out", 0), err = memfd_create("err", 0);
-  pid_t child = fork();
-  if (child == 0) {
+  ChildEnd child = run_in_child([&](int) {
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out, 1);
@@ -270,11 +260,9 @@ Outcome run_limited(const std::string& program, const std::vector<std::string>& 
     if (limit != 0) setrlimit(RLIMIT_AS, &address_space);
     execv(program.c_str(), argv.data());
     _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.status = exit_status(child.status);
   outcome.out = read_all(out);
   outcome.err = read_all(err);
   close(out);
@@ -382,12 +370,6 @@ TEST_P(AddressSpaceLimit, EveryRunEndsWithOneOfTheProgramsStatuses) {
   std::cout << "  lowest start " << start / kKiB << " KiB, " << limited << " runs cut short by the limit\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, AddressSpaceLimit, ::testing::ValuesIn(kLimitCases),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; p++)
-                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Limits, AddressSpaceLimit, ::testing::ValuesIn(kLimitCases), NameFromWhat());
 
 }  // namespace

@@ -19,8 +19,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
+#include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -29,16 +32,6 @@ const std::string kGreeting =
     "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
     "\r\n     Checking other games, one moment please...\r\n";
 const std::string kNotice = "\r\nBusy!\r\n\r\n";
-
-// The first COM port whose device does not exist on this host, so that a
-// mount that failed could never lead the limiter to a real serial device.
-int free_com_port() {
-  for (int n = 1; n <= 4; n++) {
-    struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) return n;
-  }
-  return 0;
-}
 
 struct SerialRun {
   std::string skipped;  // why the run could not be made, if it could not
@@ -50,33 +43,20 @@ struct SerialRun {
   bool hupcl_after = true;
 };
 
-std::string termios_differences(const termios& a, const termios& b) {
-  std::string out;
-  if (a.c_iflag != b.c_iflag) out += "iflag ";
-  if (a.c_oflag != b.c_oflag) out += "oflag ";
-  if ((a.c_cflag & ~HUPCL) != (b.c_cflag & ~HUPCL)) out += "cflag ";
-  if (a.c_lflag != b.c_lflag) out += "lflag ";
-  if (memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0) out += "cc ";
-  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speed ";
-  return out;
-}
-
 void put_string(int fd, const std::string& s) {
   uint32_t n = static_cast<uint32_t>(s.size());
   (void)!write(fd, &n, sizeof n);
   (void)!write(fd, s.data(), s.size());
 }
 
-std::string get_string(int fd) {
+// The first string put on the report, taken off it.
+std::string take_string(std::string_view* report) {
   uint32_t n = 0;
-  if (read(fd, &n, sizeof n) != sizeof n) return "";
-  std::string s(n, '\0');
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, s.data() + got, n - got);
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
+  if (report->size() < sizeof n) return "";
+  memcpy(&n, report->data(), sizeof n);
+  report->remove_prefix(sizeof n);
+  std::string s(report->substr(0, n));
+  report->remove_prefix(s.size());
   return s;
 }
 
@@ -102,13 +82,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) finish("private mount failed");
 
   int master = -1, slave = -1;
-  termios bbs{};
-  cfmakeraw(&bbs);
-  bbs.c_iflag |= ICRNL;
-  bbs.c_oflag |= OPOST | ONLCR;
-  bbs.c_lflag |= ICANON | ECHO | ISIG;
-  bbs.c_cflag |= HUPCL | CREAD;
-  cfsetspeed(&bbs, B19200);
+  termios bbs = bbs_termios();
   if (openpty(&master, &slave, nullptr, &bbs, nullptr) != 0) finish("openpty failed");
   termios before{};
   tcgetattr(slave, &before);
@@ -186,7 +160,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
   while ((e = read(err[0], chunk, sizeof chunk)) > 0) run.err.append(chunk, static_cast<size_t>(e));
   termios after{};
   tcgetattr(slave, &after);
-  run.termios_change = termios_differences(before, after);
+  run.termios_change = termios_differences(before, after, HUPCL);
   run.hupcl_after = (after.c_cflag & HUPCL) != 0;
   finish("");
 }
@@ -194,11 +168,14 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
 SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true,
                       Default setting = Default::kUnset, bool bare_dev = false) {
   SerialRun run;
-  int port = free_com_port();
-  if (port == 0) {
+  // A port without a device of its own, so that a mount that failed could
+  // never lead the limiter to a real serial device.
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) {
     run.skipped = "every COM port's device exists on this host";
     return run;
   }
+  int port = ports[0];
   std::vector<File> files = {
       {"TORVANEK.CFG", "" + std::to_string(port) + "\r\nNOTICE\r\nGAMES/ONE\r\nGAMES/GONE\r\nGAMES/TWO\r\n"},
       {"SFDOORS.DAT", "1\r\nJoe\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nFALSE\r\n"},
@@ -207,50 +184,35 @@ SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = 
   };
   if (!door_file) files.erase(files.begin() + 1);
   put_files(dir, files);
-  int report[2];
-  if (pipe(report) != 0) return run;
-  pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report[1]);
-  }
-  close(report[1]);
-  run.skipped = get_string(report[0]);
-  run.console = get_string(report[0]);
-  run.err = get_string(report[0]);
-  run.line = get_string(report[0]);
-  run.status = static_cast<int>(std::strtol(get_string(report[0]).c_str(), nullptr, 10));
-  run.termios_change = get_string(report[0]);
-  run.hupcl_after = get_string(report[0]) == "1";
-  close(report[0]);
-  waitpid(child, nullptr, 0);
+  ChildEnd child =
+      run_in_child([&](int report) { run_in_namespace(port, dir.path, stall_and_kill, setting, bare_dev, report); });
+  std::string_view report = child.report;
+  run.skipped = take_string(&report);
+  run.console = take_string(&report);
+  run.err = take_string(&report);
+  run.line = take_string(&report);
+  run.status = static_cast<int>(std::strtol(take_string(&report).c_str(), nullptr, 10));
+  run.termios_change = take_string(&report);
+  run.hupcl_after = take_string(&report) == "1";
   return run;
 }
 
+// The setting unset, or empty, which is no setting: the port is
+// /dev/ttyS(n-1) as before.
 TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
-  TempDir dir;
-  SerialRun run = run_on_line(dir, false);
-  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
-  // The scan's error line stays on the console.
-  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 50);
-  EXPECT_EQ(run.termios_change, "");
-  EXPECT_FALSE(run.hupcl_after);
-}
-
-// An empty setting is no setting: the port is /dev/ttyS(n-1) as before.
-TEST(SerialLine, AnEmptySettingKeepsTheDefaultTty) {
-  TempDir dir;
-  SerialRun run = run_on_line(dir, false, true, Default::kEmpty);
-  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-  EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
-  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, 50);
-  EXPECT_EQ(run.termios_change, "");
-  EXPECT_FALSE(run.hupcl_after);
+  for (Default setting : {Default::kUnset, Default::kEmpty}) {
+    SCOPED_TRACE(setting == Default::kUnset ? "setting unset" : "setting empty");
+    TempDir dir;
+    SerialRun run = run_on_line(dir, false, true, setting);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
+    // The scan's error line stays on the console.
+    EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 50);
+    EXPECT_EQ(run.termios_change, "");
+    EXPECT_FALSE(run.hupcl_after);
+  }
 }
 
 // The driver's own messages never reach the caller, even with the line open.

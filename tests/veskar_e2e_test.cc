@@ -1,14 +1,13 @@
 // veskar end to end: one line of the table per case: the arguments, the files
 // before, every byte printed, the exit status and the files after.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 
 #include "testing/bbs.h"
-#include "tests/e2e.h"
+#include "testing/child.h"
 #include "testing/private_dev.h"
+#include "tests/e2e.h"
 
 namespace {
 
@@ -136,30 +135,15 @@ TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLines) {
 TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLinesWithoutDevNull) {
   TempDir dir;
   put_files(dir, {{"SFDOORS.DAT", door()}});
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
+  ChildEnd child = run_in_child([&](int report) {
     std::string why = enter_private_dev();
-    std::string text = "skip " + why;
-    if (why.empty()) {
-      for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
-      Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
-      text = std::to_string(outcome.status) + " " + outcome.out + outcome.err;
-    }
-    (void)!write(report[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(report[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
-  close(report[0]);
-  waitpid(child, nullptr, 0);
-  if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << text.substr(5);
-  EXPECT_EQ(text, "0 ") << "exit status, then what came on standard output and error";
+    if (!why.empty()) return put_report(report, "skip " + why);
+    for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
+    Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
+    put_report(report, std::to_string(outcome.status) + " " + outcome.out + outcome.err);
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.report, "0 ") << "exit status, then what came on standard output and error";
   EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", kPlain}}), "");
 }
 

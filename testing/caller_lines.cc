@@ -1,0 +1,55 @@
+// The caller's lines for tests; see caller_lines.h.
+#include "testing/caller_lines.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+termios bbs_termios() {
+  termios t{};
+  cfmakeraw(&t);
+  t.c_iflag |= ICRNL;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ISIG;
+  t.c_cflag |= HUPCL | CREAD;
+  cfsetspeed(&t, B19200);
+  return t;
+}
+
+std::string termios_differences(const termios& a, const termios& b, tcflag_t ignored) {
+  std::string out;
+  if (a.c_iflag != b.c_iflag) out += "iflag ";
+  if (a.c_oflag != b.c_oflag) out += "oflag ";
+  if ((a.c_cflag & ~ignored) != (b.c_cflag & ~ignored)) out += "cflag ";
+  if (a.c_lflag != b.c_lflag) out += "lflag ";
+  if (a.c_line != b.c_line) out += "line ";
+  if (memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0) out += "cc ";
+  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speed ";
+  return out;
+}
+
+int unix_socket_at(const std::string& path, bool listening) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  path.copy(address.sun_path, path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || (listening && listen(fd, 1) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::vector<int> free_com_ports() {
+  std::vector<int> ports;
+  for (int n = 1; n <= 4; n++) {
+    struct stat st;
+    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
+  }
+  return ports;
+}

@@ -1,0 +1,25 @@
+// What the tests of every layer hand the programs as a caller's line: a
+// pseudo-terminal set as a BBS leaves its line, a Unix socket bound at a path,
+// and the COM ports whose own tty this host lacks, the only ones a test may
+// point elsewhere, so that a setting judged wrongly could never reach a real
+// serial device.
+#pragma once
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+// A tty as a BBS leaves its caller's line: 19200 bps, cooked (CR to LF in,
+// LF to CR LF out, canonical, echo, signals), HUPCL on.
+termios bbs_termios();
+
+// The termios fields in which a and b differ, each name followed by a blank;
+// empty when they are the same. The cflag bits in `ignored` are not compared.
+std::string termios_differences(const termios& a, const termios& b, tcflag_t ignored = 0);
+
+// A Unix stream socket bound at path, listening when asked; -1 when it cannot
+// be made. It closes on exec.
+int unix_socket_at(const std::string& path, bool listening);
+
+// COM ports 1 to 4 whose /dev/ttyS(n-1) does not exist on this host.
+std::vector<int> free_com_ports();
