@@ -224,14 +224,25 @@ int check_game_number() {
 }
 
 // The caller's COM port, where its setting puts it, judged as the host's
-// machine judges it at boot, by stat and fstat alone.
+// machine judges it at boot, by stat and fstat alone; the door file is read
+// for the connection it names only when it is a plain file.
 void check_caller_line(int16_t port) {
   const Text com = "COM" + std::to_string(port);
   const std::string variable = com::variable(port);
   const char* value = std::getenv(variable.c_str());
-  const com::Setting s = com::classify(port, value);
-  const Text where =
+  com::Setting s = com::classify(port, value);
+  Text where =
       s.kind == com::Kind::kDefault ? s.path + " (" + variable + " unset or empty)" : variable + "=" + shown(value);
+  // A port left to its default takes the caller's connection that a
+  // DOOR32.SYS names, as the host's machine offers it at boot.
+  dos::Entry door;
+  if (s.kind == com::Kind::kDefault && file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile) {
+    const DoorConnection offered = door_connection();
+    if (!offered.setting.empty()) {
+      s = com::classify(port, offered.setting.c_str());
+      where = shown(offered.shown) + " (" + variable + " unset or empty)";
+    }
+  }
   Text mend;
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = with(row.mend, std::to_string(port));

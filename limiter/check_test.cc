@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
+#include "testing/caller_lines.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/snapshot.h"
@@ -140,27 +141,42 @@ const Case kCases[] = {
      "fix: line 1 \"5\" reads as port 5: only 1 to 4 name a COM port, so the caller sees nothing: write 1 to 4, or 0 "
      "for none",
      1},
-    {"a port whose device is not there", {{"TORVANEK.CFG", lines({"2", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
-     "fix: COM2 is TORVANEK_COM2=/nonexistent/ttyUSB9: No such file or directory, so the port is absent and the "
+    // A port set elsewhere: {n} is a COM port whose own tty this host lacks.
+    {"a port whose device is not there", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
+     "fix: COM{n} is TORVANEK_COM{n}=/nonexistent/ttyUSB9: No such file or directory, so the port is absent and the "
      "caller sees nothing: correct the path, or let the door's user read and write the tty (the dialout group)",
-     1, {{"TORVANEK_COM2", "/nonexistent/ttyUSB9"}}},
-    {"a port set to a regular file", {{"TORVANEK.CFG", lines({"2", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
-     "fix: COM2 is TORVANEK_COM2=NOTICE.BBS: a regular file, not a tty, so the port is absent and the caller sees "
+     1, {{"TORVANEK_COM{n}", "/nonexistent/ttyUSB9"}}},
+    {"a port set to a regular file", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
+     "fix: COM{n} is TORVANEK_COM{n}=NOTICE.BBS: a regular file, not a tty, so the port is absent and the caller sees "
      "nothing: correct the path, or let the door's user read and write the tty (the dialout group)",
-     1, {{"TORVANEK_COM2", "NOTICE.BBS"}}},
-    {"a port set to none", {{"TORVANEK.CFG", lines({"2", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
-     "fix: COM2 is TORVANEK_COM2=none: the port is absent, so the caller sees nothing although line 1 names it: set "
-     "TORVANEK_COM2 to the caller's line, or write 0 on line 1 for no serial line",
+     1, {{"TORVANEK_COM{n}", "NOTICE.BBS"}}},
+    {"a port set to none", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
+     "fix: COM{n} is TORVANEK_COM{n}=none: the port is absent, so the caller sees nothing although line 1 names it: "
+     "set TORVANEK_COM{n} to the caller's line, or write 0 on line 1 for no serial line",
      1},
-    {"a port on a descriptor the BBS hands over", {{"TORVANEK.CFG", lines({"3", "NOTICE", "GAMES/ONE", "games/two"})}},
+    {"a port on a descriptor the BBS hands over", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}},
      "1",
-     "note: COM3 is TORVANEK_COM3=telnet:987: descriptor 987 is not open in this shell; the BBS hands it to the door "
-     "script, so it cannot be checked from here",
-     0, {{"TORVANEK_COM3", "telnet:987"}}},
-    {"a port on a standard descriptor", {{"TORVANEK.CFG", lines({"1", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
-     "fix: COM1 is TORVANEK_COM1=fd:1: a standard descriptor: use port 0, so the port is absent and the caller sees "
-     "nothing: hand over a tty, a connected socket, or a pipe or FIFO open for writing",
-     1, {{"TORVANEK_COM1", "fd:1"}}},
+     "note: COM{n} is TORVANEK_COM{n}=telnet:987: descriptor 987 is not open in this shell; the BBS hands it to the "
+     "door script, so it cannot be checked from here",
+     0, {{"TORVANEK_COM{n}", "telnet:987"}}},
+    {"a port on the connection that a DOOR32.SYS names",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})},
+      {"DOOR32.SYS", "2\n987\n38400\nBBS\n5\nEve\nEve\n8\n60\n1\n"}},
+     "1",
+     "note: COM{n} is TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"987\" (TORVANEK_COM{n} unset or empty): descriptor 987 is "
+     "not open in this shell; the BBS hands it to the door script, so it cannot be checked from here",
+     0, {{"TORVANEK_COM{n}", ""}, {"TORVANEK_DOOR_FILE", "DOOR32.SYS"}}},
+    {"a port set where a DOOR32.SYS names a connection",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})},
+      {"DOOR32.SYS", "2\n987\n38400\nBBS\n5\nEve\nEve\n8\n60\n1\n"}},
+     "1",
+     "fix: COM{n} is TORVANEK_COM{n}=none: the port is absent, so the caller sees nothing although line 1 names it: "
+     "set TORVANEK_COM{n} to the caller's line, or write 0 on line 1 for no serial line",
+     1, {{"TORVANEK_DOOR_FILE", "DOOR32.SYS"}}},
+    {"a port on a standard descriptor", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}}, "1",
+     "fix: COM{n} is TORVANEK_COM{n}=fd:1: a standard descriptor: use port 0, so the port is absent and the caller "
+     "sees nothing: hand over a tty, a connected socket, or a pipe or FIFO open for writing",
+     1, {{"TORVANEK_COM{n}", "fd:1"}}},
 
     // The game lines, numbered as a door script passes them.
     {"players in each game", {}, "1",
@@ -348,10 +364,29 @@ std::vector<std::string> report_lines(const std::string& report) {
   return all;
 }
 
+// The text with {n} put in for the port.
+std::string with_port(std::string text, int port) {
+  for (size_t at; (at = text.find("{n}")) != std::string::npos;) text.replace(at, 3, std::to_string(port));
+  return text;
+}
+
+// The case with {n} made a COM port whose own tty this host lacks, the only
+// ports a test may point elsewhere; 0 when there is none.
+int port_for(Case* c) {
+  if (c->finding.find("{n}") == std::string::npos) return -1;
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) return 0;
+  c->finding = with_port(c->finding, ports[0]);
+  for (Put& p : c->puts) p.bytes = with_port(p.bytes, ports[0]);
+  for (auto& [name, value] : c->env) name = with_port(name, ports[0]);
+  return ports[0];
+}
+
 class Check : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Check, GivesItsFindingAndChangesNothing) {
-  const Case& c = GetParam();
+  Case c = GetParam();
+  if (port_for(&c) == 0) GTEST_SKIP() << "every COM port's device exists on this host";
   TempDir dir;
   for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
   for (const Put& p : c.puts) put(dir, p);
@@ -399,15 +434,18 @@ TEST(CheckReport, ACleanSetUpIsQuiet) {
 
 // A port on a tty that is there is judged by its setting alone.
 TEST(CheckReport, APortOnATtyThatIsThere) {
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const std::string n = std::to_string(ports[0]);
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   TempDir dir;
   for (const auto& [file, bytes] : clean_files()) dir.put(file, bytes);
-  dir.put("TORVANEK.CFG", lines({"4", "NOTICE", "GAMES/ONE", "games/two"}));
-  Settings settings({{"TORVANEK_COM4", name}});
+  dir.put("TORVANEK.CFG", lines({n, "NOTICE", "GAMES/ONE", "games/two"}));
+  Settings settings({{"TORVANEK_COM" + n, name}});
   Outcome run = check("1");
-  EXPECT_NE(run.report.find("ok: COM4 is TORVANEK_COM4=" + std::string(name) +
+  EXPECT_NE(run.report.find("ok: COM" + n + " is TORVANEK_COM" + n + "=" + std::string(name) +
                             ": a tty, attached (never reset) when torvanek runs; torvanek uses it when its carrier is "
                             "on\r\n"),
             std::string::npos)
