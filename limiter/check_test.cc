@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "limiter/scan.h"
 #include "limiter/torvanek.h"
 #include "platform/memory.h"
 #include "shared/doorinfo.h"
@@ -430,6 +431,42 @@ TEST(CheckReport, ACleanSetUpIsQuiet) {
                     "note: running as root, for whom every file opens: run the check as the BBS's user to see its "
                     "permission problems");
   EXPECT_EQ(notes, expected) << run.report;
+}
+
+// The verdict is the scan's own: for every caller and game number, the check
+// says what a normal run on the same files does, by the same find.
+TEST(CheckReport, TheVerdictIsANormalRunsOnTheSameFiles) {
+  TempDir dir;
+  for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
+  dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "", "GAMES/THREE"}));
+  dir.put("GAMES/THREE/USER.SR", records({"X", "Y", "zed", "BOB"}) + "Ca");
+  Settings settings({});
+  for (std::string name : {"ANN", "bob", "CAROL", "Zed", "ca", "Dave", "", "BO", "BOBBY"}) {
+    for (std::string game : {"1", "2", "3", "4"}) {
+      SCOPED_TRACE(name + " in game " + game);
+      dir.put("SFDOORS.DAT", bbs::door_file({{2, name}}, 22));
+      const char* argv[] = {"torvanek", game.c_str()};
+      dos::memory_init();
+      int status = 0;
+      {
+        ConsoleCapture console;
+        status = torvanek_run(2, argv);
+      }
+      const ScanFind find = scan_find();
+      Outcome run = check(game);
+      const std::string head = "verdict for game " + game + ": ";
+      if (status == 0) {
+        EXPECT_NE(run.report.find("ok: " + head + "would be let in"), std::string::npos) << run.report;
+      } else {
+        ASSERT_EQ(status, 50);
+        ASSERT_GT(find.line, 0);
+        EXPECT_NE(run.report.find("note: " + head + "would be refused: found in game " + std::to_string(find.line - 2) +
+                                  ", record " + std::to_string(find.record) + " ("),
+                  std::string::npos)
+            << run.report;
+      }
+    }
+  }
 }
 
 // A port on a tty that is there is judged by its setting alone.

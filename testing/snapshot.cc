@@ -14,7 +14,7 @@ namespace {
 
 Snapshot::Entry entry_of(const std::filesystem::path& dir, const std::filesystem::path& path) {
   Snapshot::Entry e;
-  e.path = path == dir ? "." : std::filesystem::relative(path, dir).string();
+  e.path = path == dir ? "." : path.lexically_relative(dir).string();  // a link by its own name
   struct stat st {};
   lstat(path.c_str(), &st);
   e.mode = st.st_mode;

@@ -1,0 +1,316 @@
+// --check end to end, on the built programs: it is asked for only by the
+// first word of the command-line string; its report is standard output
+// alone, every line ok:, note: or fix:, its status 1 exactly when a fix: was
+// printed; the example BBS checks clean; it agrees with normal runs on the
+// same files, its verdict and the string space's limits included; and it
+// opens no tty or device, whatever the files and settings lead to, and
+// changes no file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/bbs.h"
+#include "testing/caller_lines.h"
+#include "testing/case_name.h"
+#include "testing/snapshot.h"
+#include "tests/e2e.h"
+
+namespace {
+
+using bbs::lines;
+using bbs::records;
+
+const std::string kConfig = lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+
+std::vector<File> bbs_files(const std::string& name = "Joe") {
+  return {{"TORVANEK.CFG", kConfig},
+          {"SFDOORS.DAT", bbs::door_file({{2, name}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}}, 22)},
+          {"GAMES/ONE/USER.SR", records({"Ann", "Bob"})},
+          {"GAMES/TWO/USER.SR", records({"Cy", "JOE"})},
+          {"GAMES/THREE/USER.SR", records({"Dee"})},
+          {"NOTICE.BBS", lines({"Plain"})},
+          {"NOTICE.CLR", lines({"Colour"})}};
+}
+
+// The report's lines: each must end with CR LF and begin with its finding.
+struct Report {
+  std::vector<std::string> lines;
+  bool fix = false;
+  std::string problems;  // lines that are not findings
+};
+
+Report read_report(const std::string& out) {
+  Report r;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find("\r\n", at);
+    if (end == std::string::npos) {
+      r.problems += "no CR LF after: " + out.substr(at) + "\n";
+      break;
+    }
+    std::string line = out.substr(at, end - at);
+    if (line.rfind("ok: ", 0) != 0 && line.rfind("note: ", 0) != 0 && line.rfind("fix: ", 0) != 0)
+      r.problems += "not a finding: " + line + "\n";
+    r.fix = r.fix || line.rfind("fix: ", 0) == 0;
+    r.lines.push_back(line);
+    at = end + 2;
+  }
+  return r;
+}
+
+bool has_line(const Report& r, const std::string& line) {
+  for (const std::string& l : r.lines)
+    if (l == line) return true;
+  return false;
+}
+
+// A check's outcome as a whole: findings only, on standard output only, and
+// the status that its fix: lines give.
+void expect_report(const Outcome& outcome, const Report& report) {
+  EXPECT_EQ(report.problems, "") << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, report.fix ? 1 : 0) << outcome.out;
+}
+
+struct Asking {
+  const char* what;
+  std::string program;
+  std::vector<std::string> args;
+  bool check;  // the dry run; otherwise a normal run, with its own status
+  int status;
+};
+void PrintTo(const Asking& c, std::ostream* out) { *out << c.what; }
+
+const Asking kAsking[] = {
+    {"torvanek --check", TORVANEK_PATH, {"--check", "1"}, true, 0},
+    {"torvanek --check in one argument", TORVANEK_PATH, {"--check 1"}, true, 0},
+    {"torvanek --check after blanks and a tab", TORVANEK_PATH, {" \t--check\t1"}, true, 0},
+    {"torvanek --check alone", TORVANEK_PATH, {"--check"}, true, 0},
+    {"torvanek --check cut at CR", TORVANEK_PATH, {"--check\r", "9"}, true, 0},
+    {"torvanek --check glued to a number runs", TORVANEK_PATH, {"--check1"}, false, 50},
+    {"torvanek --check after the number runs", TORVANEK_PATH, {"2", "--check"}, false, 0},
+    {"torvanek --CHECK runs", TORVANEK_PATH, {"--CHECK", "1"}, false, 50},
+    {"veskar --check", VESKAR_PATH, {"--check", "/T"}, true, 0},
+    {"veskar --check alone", VESKAR_PATH, {"--check"}, true, 0},
+    {"veskar --check with a word after it runs", VESKAR_PATH, {"--checks"}, false, 0},
+    {"veskar --check after a switch runs", VESKAR_PATH, {"/T", "--check"}, false, 0},
+};
+
+class AskedFor : public ::testing::TestWithParam<Asking> {};
+
+// The first word alone asks for the dry run; any other command line is a
+// normal run as before, which writes the drop file.
+TEST_P(AskedFor, ByTheFirstWordOnly) {
+  const Asking& c = GetParam();
+  TempDir dir;
+  put_files(dir, bbs_files());
+  Outcome outcome = run_program(c.program, c.args, dir.path);
+  EXPECT_EQ(outcome.status, c.status) << outcome.out;
+  Report report = read_report(outcome.out);
+  if (c.check) {
+    expect_report(outcome, report);
+    EXPECT_FALSE(dir.has("DOORFILE.SR"));
+  } else {
+    EXPECT_NE(report.problems, "") << "a normal run prints no findings";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AskedFor, ::testing::ValuesIn(kAsking), NameFromWhat());
+
+// The example BBS as shipped: torvanek --check 1 and veskar --check in a
+// game directory find nothing to mend, and change nothing.
+TEST(CheckExample, TheExampleBbsIsClean) {
+  TempDir dir;
+  std::filesystem::copy(EXAMPLES_DIR, dir.path / "bbs", std::filesystem::copy_options::recursive);
+  const std::filesystem::path bbs = dir.path / "bbs";
+  std::filesystem::copy(bbs / "callers/newcomer/SFDOORS.DAT", bbs / "games/one/SFDOORS.DAT");
+  age_tree(bbs, 1000000000);
+  const Snapshot before = snapshot(bbs);
+  for (std::string game : {"1", "2", "3"}) {
+    Outcome outcome = run_program(TORVANEK_PATH, {"--check", game}, bbs);
+    Report report = read_report(outcome.out);
+    expect_report(outcome, report);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_TRUE(has_line(report, "ok: game number \"" + game + "\": game " + game + " of 3, line " +
+                                     std::to_string(std::stoi(game) + 2)))
+        << outcome.out;
+  }
+  Outcome veskar = run_program(VESKAR_PATH, {"--check"}, bbs / "games/one");
+  expect_report(veskar, read_report(veskar.out));
+  EXPECT_EQ(veskar.status, 0) << veskar.out;
+  EXPECT_TRUE(has_line(read_report(veskar.out), "ok: DOORFILE.SR line 1 \"ADA NEWCOMB\": the caller's name"));
+  EXPECT_EQ(changes(before, snapshot(bbs)), "");
+}
+
+// A verdict, and the exit status of a normal run on the same files.
+struct Verdict {
+  const char* what;
+  std::string name;
+  std::string game;
+  std::string verdict;  // after "verdict for game N: "
+  int normal_status;
+};
+void PrintTo(const Verdict& c, std::ostream* out) { *out << c.what; }
+
+const Verdict kVerdicts[] = {
+    {"found in another game", "joe", "1", "would be refused: found in game 2, record 1 (GAMES/TWO\\USER.SR at byte 512)",
+     50},
+    {"found only in this game", "JOE", "2", "would be let in: the caller's name is in no other game's player file", 0},
+    {"the first game with the name", "Ann", "3",
+     "would be refused: found in game 1, record 0 (GAMES/ONE\\USER.SR at byte 0)", 50},
+    {"in no game", "Eve", "1", "would be let in: the caller's name is in no other game's player file", 0},
+    {"a prefix of a player's name", "De", "1",
+     "would be refused: found in game 3, record 0 (GAMES/THREE\\USER.SR at byte 0)", 50},
+    {"an empty name", "", "2", "would be refused: found in game 1, record 0 (GAMES/ONE\\USER.SR at byte 0)", 50},
+    {"a blank after the name, looked for too", "Bob ", "2",
+     "would be let in: the caller's name is in no other game's player file", 0},
+};
+
+class VerdictOf : public ::testing::TestWithParam<Verdict> {};
+
+// The check's verdict for a game number is what a normal run with it does.
+TEST_P(VerdictOf, AgreesWithANormalRun) {
+  const Verdict& c = GetParam();
+  TempDir dir;
+  put_files(dir, bbs_files(c.name));
+  Outcome check = run_program(TORVANEK_PATH, {"--check", c.game}, dir.path);
+  Report report = read_report(check.out);
+  expect_report(check, report);
+  const std::string finding = c.normal_status == 0 ? "ok: " : "note: ";
+  EXPECT_TRUE(has_line(report, finding + "verdict for game " + c.game + ": " + c.verdict)) << check.out;
+  Outcome normal = run_program(TORVANEK_PATH, {c.game}, dir.path);
+  EXPECT_EQ(normal.status, c.normal_status) << normal.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerdictOf, ::testing::ValuesIn(kVerdicts), NameFromWhat());
+
+// A door information file of exactly size bytes: the caller Joe, numbers
+// where the converter wants them, and a last line that makes up the size.
+std::string door_file_of(size_t size) {
+  std::string head = bbs::door_file({{2, "Joe"}, {5, "2400"}, {7, "45"}, {10, "TRUE"}}, 21);
+  return head + std::string(size - head.size() - 2, 'x') + "\r\n";
+}
+
+// The string space at each load is a normal run's: a door information file
+// and a notice that just fit load in both, one byte more fails in both.
+TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
+  // Before the door file: the command line "1" (3 bytes), the configuration's
+  // array (4 * 5 + 2) and its lines (3 + 8 + 11 + 11 + 13), of 49152.
+  const size_t door_room = 49152 - 3 - 22 - 46 - 1280;
+  // Before the notice: the same, the door lines freed, and the name "Joe" (5).
+  const size_t notice_room = 49152 - 3 - 22 - 46 - 5 - 1280;
+  const std::string kFallback = "Sorry, you are already active in another game!";
+  struct {
+    const char* what;
+    std::string file;
+    std::string bytes;
+    bool loads;
+    std::string normal;  // what a normal run prints for it, or not when it loads
+    std::string finding;
+  } cases[] = {
+      {"the largest door file", "SFDOORS.DAT", door_file_of(door_room), true, "Error reading SFDOORS.DAT", ""},
+      {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false,
+       "Error reading SFDOORS.DAT",
+       "fix: SFDOORS.DAT is too large for the string space (" + std::to_string(door_room + 1) +
+           " bytes; a file loads here only up to " + std::to_string(door_room) + "): make it smaller"},
+      {"the largest notice", "NOTICE.CLR", std::string(notice_room - 2, 'n') + "\r\n", true, kFallback, ""},
+      {"a notice one byte too large", "NOTICE.CLR", std::string(notice_room - 1, 'n') + "\r\n", false, kFallback,
+       "fix: NOTICE.CLR is too large for the string space (" + std::to_string(notice_room + 1) +
+           " bytes; a file loads here only up to " + std::to_string(notice_room) + "): make it smaller"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    put_files(dir, bbs_files());
+    dir.put(c.file, c.bytes);
+    Outcome normal = run_program(TORVANEK_PATH, {"1"}, dir.path);  // Joe plays in game 2: refused
+    EXPECT_EQ(normal.status, 50);
+    EXPECT_EQ(normal.out.find(c.normal) != std::string::npos, !c.loads) << normal.out.substr(0, 400);
+    Outcome check = run_program(TORVANEK_PATH, {"--check", "1"}, dir.path);
+    Report report = read_report(check.out);
+    expect_report(check, report);
+    EXPECT_EQ(report.fix, !c.loads) << check.out;
+    if (!c.loads) {
+      EXPECT_TRUE(has_line(report, c.finding)) << check.out;
+    }
+  }
+}
+
+// The converter charges the same: its switches are the command line.
+TEST(CheckLimits, TheConvertersDoorFileIsChargedAsItsRunChargesIt) {
+  // Before the door file: the command line "/T" (4 bytes), of 16384.
+  const size_t room = 16384 - 4 - 1280;
+  for (bool fits : {true, false}) {
+    SCOPED_TRACE(fits ? "fits" : "one byte too large");
+    TempDir dir;
+    dir.put("SFDOORS.DAT", door_file_of(fits ? room : room + 1));
+    Outcome normal = run_program(VESKAR_PATH, {"/T"}, dir.path);
+    EXPECT_EQ(normal.status, fits ? 0 : 1) << normal.out;
+    std::filesystem::remove(dir.path / "DOORFILE.SR");
+    Outcome check = run_program(VESKAR_PATH, {"--check", "/T"}, dir.path);
+    expect_report(check, read_report(check.out));
+    EXPECT_EQ(check.status, fits ? 0 : 1) << check.out;
+  }
+}
+
+// Every path a check could be led to a device by: a COM setting on a tty, and
+// the door file, a player file, a notice and the drop file as links to it.
+// The tty is watched for any open while both programs check.
+TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const std::string n = std::to_string(ports[0]);
+  int master = -1, slave = -1;
+  char tty[256];
+  ASSERT_EQ(openpty(&master, &slave, tty, nullptr, nullptr), 0);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, tty, IN_OPEN), 0);
+  auto opens = [&] {
+    char events[4096];
+    ssize_t got = read(watch, events, sizeof events);
+    return got > 0 ? got / static_cast<ssize_t>(sizeof(inotify_event)) : 0;
+  };
+
+  TempDir dir;
+  std::vector<File> files = bbs_files();
+  files[0].bytes = lines({n, "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+  files.erase(files.begin() + 1);  // SFDOORS.DAT
+  put_files(dir, files);
+  std::filesystem::remove(dir.path / "GAMES/TWO/USER.SR");
+  std::filesystem::remove(dir.path / "NOTICE.CLR");
+  for (const char* name : {"SFDOORS.DAT", "DOOR32.SYS", "GAMES/TWO/USER.SR", "NOTICE.CLR", "DOORFILE.SR"})
+    std::filesystem::create_symlink(tty, dir.path / name);
+  age_tree(dir.path, 1000000000);
+  const Snapshot before = snapshot(dir.path);
+
+  Start on_the_tty;
+  on_the_tty.env = {{"TORVANEK_COM" + n, tty}};
+  Start door32 = on_the_tty;
+  door32.env = {{"TORVANEK_COM" + n, ""}, {"TORVANEK_DOOR_FILE", "DOOR32.SYS"}};
+  const std::vector<std::pair<std::string, Start>> runs = {
+      {TORVANEK_PATH, on_the_tty}, {TORVANEK_PATH, door32}, {VESKAR_PATH, on_the_tty}, {VESKAR_PATH, door32}};
+  for (const auto& [program, start] : runs) {
+    SCOPED_TRACE(program);
+    Outcome outcome = run_program(program, {"--check", "1"}, dir.path, start);
+    Report report = read_report(outcome.out);
+    expect_report(outcome, report);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(opens(), 0) << "the tty was opened:\n" << outcome.out;
+  }
+  EXPECT_EQ(changes(before, snapshot(dir.path)), "");
+
+  // The watch sees an open: the check above could have failed.
+  close(open(tty, O_RDWR | O_NOCTTY));
+  EXPECT_GT(opens(), 0);
+  close(watch);
+  close(slave);
+  close(master);
+}
+
+}  // namespace
