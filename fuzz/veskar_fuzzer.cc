@@ -178,6 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(scratch_get(named.name) == door);
   const std::string cmd = command_string(args);
+  if (cmd.substr(0, cmd.find_first_of(" \t")) == "--check") {
+    // The dry run: findings only, 1 exactly when one is a fix:, no file
+    // touched, nothing on standard error.
+    bool fix = false;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find("\r\n", at);
+      FUZZ_CHECK(end != std::string::npos);
+      const std::string line = out.substr(at, end - at);
+      FUZZ_CHECK(line.rfind("ok: ", 0) == 0 || line.rfind("note: ", 0) == 0 || line.rfind("fix: ", 0) == 0);
+      fix = fix || line.rfind("fix: ", 0) == 0;
+      at = end + 2;
+    }
+    FUZZ_CHECK(status == (fix ? 1 : 0));
+    FUZZ_CHECK(lseek(error_fd, 0, SEEK_END) == 0);
+    FUZZ_CHECK(drop_exists == old_drop_file);
+    if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
+    return 0;
+  }
   const bool long_option = cmd == "--help" || cmd == "--version";
   // A reason on standard error exactly when the name is of no known format and a conversion ran.
   FUZZ_CHECK((lseek(error_fd, 0, SEEK_END) > 0) == (named.kind == kUnknown && cmd != "/?" && !long_option));
