@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The README's run command: builds the release programs, then runs the example
-# BBS's door script (examples/door.sh) in a scratch copy of examples/ for two
+# The README's run command: builds the release programs, checks the example
+# BBS's set-up with torvanek --check 1 (a clean report, status 0), then runs
+# its door script (examples/door.sh) in a scratch copy of examples/ for two
 # callers: a newcomer, who is let in, and a regular, who already plays in
 # another copy of the game and is refused; then the regular enters her own
 # copy with the DOOR32.SYS a Linux BBS writes, named in TORVANEK_DOOR_FILE.
@@ -29,6 +30,15 @@ export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=no
 cp -R examples "$scratch/bbs"
 bbs=$scratch/bbs
 failed=0
+
+# The sysop's dry run first: the example BBS has nothing to mend.
+echo
+echo "== the sysop checks the set-up before the first caller: torvanek --check 1"
+status=0
+(cd "$bbs" && "$TORVANEK" --check 1) >"$scratch/check.txt" || status=$?
+tr -d '\r' <"$scratch/check.txt"
+echo "-- exit status of torvanek --check 1: $status (expected 0, and no fix: line)"
+[ "$status" -eq 0 ] && ! grep -q '^fix: ' "$scratch/check.txt" || failed=1
 
 # run CALLER GAMENUMBER GAMEDIR EXPECTED [DOORFILE]: the door script for one
 # caller, with the caller's SFDOORS.DAT or the door file named.
@@ -63,4 +73,4 @@ if [ "$failed" -ne 0 ]; then
   echo "== example FAILED: an exit status or DOORFILE.SR was not as expected"
   exit 1
 fi
-echo "== example done: the newcomer was let in, the regular refused with status 50, and let into her own game from her DOOR32.SYS"
+echo "== example done: the set-up checked clean, the newcomer was let in, the regular refused with status 50, and let into her own game from her DOOR32.SYS"
