@@ -4,7 +4,8 @@
 # -I and -c), stripped programs, man pages and changelog gzipped with -9n, the
 # installed README's paths, and lintian. Then it unpacks the package into a
 # scratch root and runs the example BBS from it as that README says: the
-# newcomer is let in and gets DOORFILE.SR, the regular is refused with 50.
+# set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
+# regular is refused with 50.
 # Without dpkg-deb (or lintian) the check fails under CI and is skipped
 # elsewhere (scripts/lib.sh).
 set -euo pipefail
@@ -145,6 +146,8 @@ export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=no
 export PATH=$root/usr/bin:$PATH
 bbs=$scratch/bbs
 cp -R "$root/$doc/examples" "$bbs"
+expect "torvanek --check 1 in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --check 1' sh "$bbs"
+! grep -q '^fix: ' "$scratch/out" || fail "torvanek --check 1 found something to fix in the example BBS"
 expect "door.sh 1 games/one for the newcomer" 0 "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT
 printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected-drop"
 if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
@@ -160,5 +163,5 @@ if [ "$failed" -ne 0 ]; then
   exit 1
 fi
 echo "check-package: $deb: $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
-  "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the newcomer let in" \
-  "and the regular refused (50) by the installed door.sh"
+  "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
+  "the newcomer let in and the regular refused (50) by the installed door.sh"
