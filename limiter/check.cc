@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint64_t kRecordSize = 512;
-constexpr size_t kNameLimit = 64;
-
 // What the state of the run is: the configuration's lines and the caller's
 // name are kept as a normal run keeps them, so each load is measured alike.
 LineArray config;
@@ -95,13 +92,6 @@ constexpr GameRow kGameRows[] = {
     {kUnopenable, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user read it"},
     {kNoLookUp, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user in"},
 };
-
-Text with(std::string_view words, std::string_view value) {
-  Text text(words);
-  size_t at = text.find("{}");
-  if (at != Text::npos) text.replace(at, 2, value);
-  return text;
-}
 
 const GameRow& row_of(GameState state) {
   for (const GameRow& row : kGameRows)
@@ -245,7 +235,7 @@ void check_caller_line(int16_t port) {
   }
   Text mend;
   for (const SettingRow& row : kSettingRows)
-    if (row.kind == s.kind) mend = with(row.mend, std::to_string(port));
+    if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
   if (s.kind == com::Kind::kNone) {
     report(kFix, com + " is " + where + ": the port is absent, so the caller sees nothing although line 1 names it: " +
                      mend);
@@ -289,9 +279,9 @@ void check_port() {
 
 // What the player file of a game line is; *entry and *error tell more.
 GameState state_of(const Text& path, dos::Entry* entry, uint16_t* error) {
-  if (path.size() > kNameLimit) return kTooLong;
   if (!file_look_up(path, entry)) {
     *error = error_number();
+    if (*error == errors::kBadFileName) return kTooLong;  // the frame refuses it before the host is asked
     return *error == errors::kPathNotFound ? kNoDirectory : kNoLookUp;
   }
   if (entry->kind == dos::Kind::kMissing && !entry->link) return kNoPlayerFile;
@@ -361,12 +351,12 @@ void check_game(int line, int current) {
         bare_state == kNoPlayerFile) {
       report(kFix, head + "the line has " + stray_bytes(text) + ", and without " + them(text) + " " + bare_path +
                        (bare_state == kNoPlayerFile ? "'s directory is there" : " is " + found.path) + ": " +
-                       with(row_of(kStrayBlanks).words, them(text)));
+                       filled_in(row_of(kStrayBlanks).words, them(text)));
       return;
     }
   }
   const GameRow& row = row_of(state);
-  Text words = with(row.words, path);
+  Text words = filled_in(row.words, path);
   report(row.finding, head + game_detail(state, path, entry, error) + (words.empty() ? Text() : "; " + words));
 }
 

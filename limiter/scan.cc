@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint64_t kRecordSize = 512;
 constexpr uint64_t kChunkRecords = 128;
 
 char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand

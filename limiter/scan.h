@@ -8,6 +8,10 @@
 #include "shared/frame.h"
 #include "shared/strspace.h"
 
+// A player file is a sequence of records of this size; the name stands at
+// the start of one.
+constexpr uint64_t kRecordSize = 512;
+
 // A game line that is never scanned: empty, or only blanks and NULs.
 bool blank_game_line(std::string_view line);
 // The player file of a (not blank) game line: the line given a "\" unless it

@@ -88,13 +88,6 @@ constexpr LoadFailure kLoadFailures[] = {
     {errors::kTooManyOpenFiles, false, "could not be opened: no file handle is free", "raise the limit: ulimit -n"},
 };
 
-Text with_path(std::string_view mend, std::string_view path) {
-  Text text(mend);
-  size_t at = text.find("{}");
-  if (at != Text::npos) text.replace(at, 2, path);
-  return text;
-}
-
 // What the report calls a file and, when the name rules found it by another
 // spelling, its host path: "TORVANEK_DOOR_FILE=door32.sys (DOOR32.SYS)".
 Text label_and_path(std::string_view label, std::string_view name, const dos::Entry& entry) {
@@ -187,6 +180,13 @@ Text what_it_is(const dos::Entry& entry) {
 
 Text counted(uint64_t n, std::string_view noun) { return std::to_string(n) + " " + Text(noun) + (n == 1 ? "" : "s"); }
 
+Text filled_in(std::string_view words, std::string_view value) {
+  Text text(words);
+  size_t at = text.find("{}");
+  if (at != Text::npos) text.replace(at, 2, value);
+  return text;
+}
+
 const LineEndShape& line_end_shape(std::string_view bytes) {
   uint8_t kinds = 0;
   for (size_t i = 0; i < bytes.size(); i++) {
@@ -216,7 +216,7 @@ void report_load_failure(std::string_view name, const dos::Entry& entry) {
       words += " (" + counted(entry.size, "byte") + "; a file loads here only up to " +
                std::to_string(room < 0 ? 0 : room) + ")";
     }
-    report(kFix, shown(name) + " " + words + ": " + with_path(row.mend, entry.path));
+    report(kFix, shown(name) + " " + words + ": " + filled_in(row.mend, entry.path));
     return;
   }
   report(kFix, shown(name) + " cannot be read (error number " + std::to_string(number) +

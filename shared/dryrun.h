@@ -46,6 +46,8 @@ Text described(std::string_view text);
 Text what_it_is(const dos::Entry& entry);
 // "1 record", "3 records": a count and its noun.
 Text counted(uint64_t n, std::string_view noun);
+// The words of a table row with value in place of their "{}", if any.
+Text filled_in(std::string_view words, std::string_view value);
 
 // How a file's lines end, by the rule that cuts them: one row of a table of
 // the CR LF, LF-alone and CR-alone ends that the bytes hold.
