@@ -241,6 +241,15 @@ void check_caller_line(int16_t port) {
                      mend);
     return;
   }
+  // The default tty counts when it is a character device; whether this user
+  // may open it shows only in its permissions.
+  dos::Entry tty;
+  if (s.kind == com::Kind::kDefault && s.line == com::Line::kTtyPath && file_look_up(s.path, &tty) &&
+      !tty.read_write_allowed) {
+    report(kFix, com + " is " + where + ": a tty that this user may not read and write, so the port does not " +
+                     "answer and the caller sees nothing: add the door's user to the tty's group (dialout on Debian)");
+    return;
+  }
   for (const LineRow& row : kLineRows)
     if (row.line == s.line) {
       report(kOk, com + " is " + where + ": " + row.words + "; torvanek uses it when its carrier is on");

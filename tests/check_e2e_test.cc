@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
+#include "testing/child.h"
+#include "testing/private_dev.h"
 #include "testing/snapshot.h"
 #include "tests/e2e.h"
 
@@ -311,6 +316,51 @@ TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
   close(watch);
   close(slave);
   close(master);
+}
+
+// A port left to its /dev/ttyS tty: a character device is a port, and the
+// check also tells whether the door's user may open it. Run where /dev is a
+// private tmpfs holding that one node, as a user other than root.
+TEST(CheckDevices, ADefaultTtyThatTheDoorsUserMayNotOpen) {
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const int port = ports[0];
+  const std::string n = std::to_string(port), node = "/dev/ttyS" + std::to_string(port - 1);
+  struct {
+    mode_t mode;
+    std::string finding;
+  } cases[] = {
+      {0600, "fix: COM" + n + " is " + node + " (TORVANEK_COM" + n +
+                 " unset or empty): a tty that this user may not read and write, so the port does not answer and "
+                 "the caller sees nothing: add the door's user to the tty's group (dialout on Debian)"},
+      {0666, "ok: COM" + n + " is " + node + " (TORVANEK_COM" + n +
+                 " unset or empty): a tty, attached (never reset) when torvanek runs; torvanek uses it when its "
+                 "carrier is on"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<File> files = bbs_files();
+    files[0].bytes = lines({n, "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+    put_files(dir, files);
+    chmod(dir.path.c_str(), 0755);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+      lchown(entry.path().c_str(), 65534, 65534);
+    ChildEnd child = run_in_child([&](int report) {
+      std::string why = enter_private_dev();
+      if (!why.empty()) return put_report(report, "skip " + why);
+      // Device 1,3 is the null device: nothing behind the node could be harmed.
+      if (mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0 || chmod("/dev/null", 0666) != 0 ||
+          mknod(node.c_str(), S_IFCHR | c.mode, makedev(1, 3)) != 0 || chmod(node.c_str(), c.mode) != 0)
+        return put_report(report, std::string("skip no device node in the private /dev: ") + strerror(errno));
+      if (setgid(65534) != 0 || setuid(65534) != 0) return put_report(report, "skip cannot become user 65534");
+      Start start;
+      start.env = {{"TORVANEK_COM" + n, ""}};
+      Outcome outcome = run_program(TORVANEK_PATH, {"--check", "1"}, dir.path, start);
+      put_report(report, outcome.out);
+    });
+    if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+    EXPECT_TRUE(has_line(read_report(child.report), c.finding)) << child.report;
+  }
 }
 
 }  // namespace
