@@ -1,7 +1,8 @@
 // Out of memory: once a program has started, a host allocation that fails ends
 // the run as the program's own failure does (torvanek 50, the caller refused
-// and the line given back; veskar 1 and "Unable to create DOORFILE.SR"),
-// never by an exception that nothing catches, with text on standard error.
+// and the line given back; veskar 1 and "Unable to create DOORFILE.SR"; a
+// --check 1 and a last fix: line), never by an exception that nothing
+// catches, with text on standard error.
 //
 // Two ways in: runs in forked children where the n-th allocation fails, for
 // every n that the run reaches (this binary's operator new stands in for the
@@ -29,6 +30,7 @@
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "shared/dryrun.h"
 #include "testing/case_name.h"
 #include "testing/child.h"
 #include "testing/fake_wire.h"
@@ -91,6 +93,7 @@ struct SeamCase {
   std::vector<std::string> args;
   std::vector<File> files;
   int failure_status;
+  std::string last_words;  // what the run prints when memory runs out, after what it printed before
 };
 
 void PrintTo(const SeamCase& c, std::ostream* out) { *out << c.what; }
@@ -114,9 +117,11 @@ std::vector<File> converter_files() {
 }
 
 const SeamCase kSeamCases[] = {
-    {"limiter refusing the caller", true, {"2"}, limiter_files(), 50},
-    {"limiter letting the caller in", true, {"3"}, limiter_files(), 50},
-    {"converter", false, {"/B", "/T"}, converter_files(), 1},
+    {"limiter refusing the caller", true, {"2"}, limiter_files(), 50, ""},
+    {"limiter letting the caller in", true, {"3"}, limiter_files(), 50, ""},
+    {"converter", false, {"/B", "/T"}, converter_files(), 1, kNoMemoryReport},
+    {"limiter checking", true, {"--check", "2"}, limiter_files(), 1, std::string(kNoMemoryInCheck)},
+    {"converter checking", false, {"--check", "/B"}, converter_files(), 1, std::string(kNoMemoryInCheck)},
 };
 
 // What a child reports at its end, whichever way it ended.
@@ -149,6 +154,7 @@ SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
     dup2(err, 2);
     console::set_fd(out);
     report_fd = report;
+    for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
     process::init();
     dos::memory_init();
     static FakeClock clock;
@@ -217,10 +223,10 @@ TEST_P(FailingAllocation, EndsTheRunAsTheProgramsOwnFailure) {
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(run.line, given_back);
     std::string printed = run.out;
+    ASSERT_GE(printed.size(), c.last_words.size()) << visible(printed);
+    EXPECT_EQ(printed.substr(printed.size() - c.last_words.size()), c.last_words) << visible(printed);
+    printed.resize(printed.size() - c.last_words.size());
     if (!c.limiter) {
-      ASSERT_GE(printed.size(), kNoMemoryReport.size()) << visible(printed);
-      EXPECT_EQ(printed.substr(printed.size() - kNoMemoryReport.size()), kNoMemoryReport) << visible(printed);
-      printed.resize(printed.size() - kNoMemoryReport.size());
       std::string left = dir.get("DOORFILE.SR");
       EXPECT_TRUE(left == "an old drop file\r\n" || starts_with(drop_file, left)) << visible(left);
     }
