@@ -40,7 +40,6 @@ struct Command {
   int status = -1;
 };
 
-
 [[noreturn]] void child(Command& c, bool traced) {
   int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
@@ -119,7 +118,8 @@ int main(int argc, char** argv) {
       if (i >= argc) break;
       std::string label = argv[i];
       size_t colon = label.find(':');
-      commands.push_back(Command{label.substr(0, colon), colon == std::string::npos ? dir : label.substr(colon + 1), {}, {}});
+      commands.push_back(
+          Command{label.substr(0, colon), colon == std::string::npos ? dir : label.substr(colon + 1), {}, {}});
       continue;
     }
     commands.back().argv.push_back(argv[i]);

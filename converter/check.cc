@@ -32,8 +32,7 @@ struct DropRow {
   const char* mend;  // for a line that does not read as it should
 };
 constexpr DropRow kDropRows[kDropLines] = {
-    {"the caller's name", nullptr, false, false,
-     "have the BBS write the caller's name in the door information file"},
+    {"the caller's name", nullptr, false, false, "have the BBS write the caller's name in the door information file"},
     {"the graphics flag (1 yes, 0 no)", nullptr, false, false, ""},
     {"force the IBM character set", "do not force the IBM character set (/I)", false, false, ""},
     {"always -1", nullptr, false, false, ""},
@@ -56,8 +55,9 @@ bool check_switches(const Switches& switches) {
   const std::string_view rest = command_line();
   for (const Answered& a : kAnswered)
     if (rest == a.text) {
-      report(kNote, "with " + quoted(rest) + " veskar " + a.words + " and writes nothing; give switches to see the "
-                                                                    "lines it would write");
+      report(kNote, "with " + quoted(rest) + " veskar " + a.words +
+                        " and writes nothing; give switches to see the "
+                        "lines it would write");
       return false;
     }
   Text on;
@@ -75,8 +75,8 @@ bool check_switches(const Switches& switches) {
 
 void check_drop_lines(const LineArray& door, const Switches& switches) {
   const DropLines lines = drop_lines(door, switches);
-  const bool switched[kDropLines] = {false, false, switches.keep_character_set, false, switches.dte_rate, false,
-                                     switches.no_time_limit};
+  const bool switched[kDropLines] = {
+      false, false, switches.keep_character_set, false, switches.dte_rate, false, switches.no_time_limit};
   for (int k = 0; k < kDropLines; k++) {
     const DropRow& row = kDropRows[k];
     const Text& line = lines[static_cast<size_t>(k)];
@@ -117,8 +117,8 @@ void check_drop_file() {
     return;
   }
   if (entry.read_only) {
-    report(kFix, "DOORFILE.SR is read-only, " + unable + ": make it writable: chmod u+w " + entry.path +
-                     ", or remove it");
+    report(kFix,
+           "DOORFILE.SR is read-only, " + unable + ": make it writable: chmod u+w " + entry.path + ", or remove it");
     return;
   }
   if (!entry.read_write_allowed) {

@@ -23,8 +23,8 @@
 
 namespace {
 
-const std::string kDoor = bbs::door_file({{2, "ANN"}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}, {20, "57600"}},
-                                         22);
+const std::string kDoor =
+    bbs::door_file({{2, "ANN"}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}, {20, "57600"}}, 22);
 
 struct Case {
   const char* what;
@@ -32,9 +32,9 @@ struct Case {
   std::string switches;                      // what follows --check
   std::string finding;
   int status;
-  std::string setting = "";  // TORVANEK_DOOR_FILE
+  std::string setting = "";    // TORVANEK_DOOR_FILE
   std::string read_only = "";  // the file given read-only
-  std::string link = "";     // DOORFILE.SR a symbolic link to this
+  std::string link = "";       // DOORFILE.SR a symbolic link to this
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
@@ -43,81 +43,137 @@ const Case kCases[] = {
     {"the seven lines", {{"SFDOORS.DAT", kDoor}}, "", "ok: DOORFILE.SR line 5 \"38400\": the DCE rate", 0},
     {"the DTE rate", {{"SFDOORS.DAT", kDoor}}, "/b", "ok: DOORFILE.SR line 5 \"57600\": the DTE rate (/B)", 0},
     {"no time limit", {{"SFDOORS.DAT", kDoor}}, "/T", "ok: DOORFILE.SR line 7 \"-1\": no time limit (/T)", 0},
-    {"the IBM character set left alone", {{"SFDOORS.DAT", kDoor}}, "/I",
-     "ok: DOORFILE.SR line 3 \"-1\": do not force the IBM character set (/I)", 0},
+    {"the IBM character set left alone",
+     {{"SFDOORS.DAT", kDoor}},
+     "/I",
+     "ok: DOORFILE.SR line 3 \"-1\": do not force the IBM character set (/I)",
+     0},
     {"switches", {{"SFDOORS.DAT", kDoor}}, "/t/I", "ok: switches \"/t/I\": /I /T", 0},
-    {"no switch in them", {{"SFDOORS.DAT", kDoor}}, "-T",
-     "note: switches \"-T\": none of /I, /B and /T is in them, so they change nothing", 0},
-    {"the help", {{"SFDOORS.DAT", kDoor}}, "/?",
-     "note: with \"/?\" veskar prints its help and writes nothing; give switches to see the lines it would write", 0},
-    {"the version", {{"SFDOORS.DAT", kDoor}}, "--version",
+    {"no switch in them",
+     {{"SFDOORS.DAT", kDoor}},
+     "-T",
+     "note: switches \"-T\": none of /I, /B and /T is in them, so they change nothing",
+     0},
+    {"the help",
+     {{"SFDOORS.DAT", kDoor}},
+     "/?",
+     "note: with \"/?\" veskar prints its help and writes nothing; give switches to see the lines it would write",
+     0},
+    {"the version",
+     {{"SFDOORS.DAT", kDoor}},
+     "--version",
      "note: with \"--version\" veskar prints its version and writes nothing; give switches to see the lines it would "
      "write",
      0},
-    {"no door information file", {}, "",
+    {"no door information file",
+     {},
+     "",
      "note: SFDOORS.DAT: not here; the BBS writes it for each caller: to check a caller's, put one here, or name one "
      "in TORVANEK_DOOR_FILE",
      0},
-    {"read-only door information file", {{"SFDOORS.DAT", kDoor}}, "",
+    {"read-only door information file",
+     {{"SFDOORS.DAT", kDoor}},
+     "",
      "fix: SFDOORS.DAT is read-only, and the programs open it for reading and writing (they write nothing to it): "
      "make it writable: chmod u+w SFDOORS.DAT",
-     1, "", "SFDOORS.DAT"},
-    {"door file of no format", {{"DOOR.TXT", kDoor}}, "",
+     1,
+     "",
+     "SFDOORS.DAT"},
+    {"door file of no format",
+     {{"DOOR.TXT", kDoor}},
+     "",
      "fix: TORVANEK_DOOR_FILE=DOOR.TXT: no door file format has that name, so each run reads nothing and fails with "
      "\"Error reading DOOR.TXT\": name a file called SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or CHAIN.TXT "
      "(in any case)",
-     1, "DOOR.TXT"},
-    {"LF line ends", {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n"}}, "",
+     1,
+     "DOOR.TXT"},
+    {"LF line ends",
+     {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n"}},
+     "",
      "fix: SFDOORS.DAT has LF line ends: an LF alone ends no line, so the whole file reads as one line; convert them "
      "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
      "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
-    {"mixed line ends", {{"SFDOORS.DAT", "0\r\nANN\n3\r\n"}}, "",
+    {"mixed line ends",
+     {{"SFDOORS.DAT", "0\r\nANN\n3\r\n"}},
+     "",
      "fix: SFDOORS.DAT has CR LF and LF line ends mixed: an LF alone ends no line, so each line it ends runs on into "
      "the next; convert them to CR LF in the door script before the programs run, since the BBS writes the file "
      "anew for each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
-    {"LF line ends of a Linux format", {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n"}}, "",
-     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, LF line ends", 0,
+    {"LF line ends of a Linux format",
+     {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n"}},
+     "",
+     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, LF line ends",
+     0,
      "DOOR32.SYS"},
-    {"missing lines", {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45"}}, 12)}}, "/B",
+    {"missing lines",
+     {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45"}}, 12)}},
+     "/B",
      "note: SFDOORS.DAT has 12 lines, but its values come from lines up to 20: those it does not have read as empty",
      1},
-    {"missing DTE rate", {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45"}}, 12)}}, "/B",
-     "fix: DOORFILE.SR line 5 \"\": the DTE rate (/B), but not a number: have the BBS write the rate as digits", 1},
-    {"empty name", {{"SFDOORS.DAT", bbs::door_file({{2, ""}, {5, "2400"}, {7, "45"}}, 22)}}, "",
+    {"missing DTE rate",
+     {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45"}}, 12)}},
+     "/B",
+     "fix: DOORFILE.SR line 5 \"\": the DTE rate (/B), but not a number: have the BBS write the rate as digits",
+     1},
+    {"empty name",
+     {{"SFDOORS.DAT", bbs::door_file({{2, ""}, {5, "2400"}, {7, "45"}}, 22)}},
+     "",
      "fix: DOORFILE.SR line 1, the caller's name, would be empty: have the BBS write the caller's name in the door "
      "information file",
      1},
-    {"name with blanks around it", {{"SFDOORS.DAT", bbs::door_file({{2, " ANN "}, {5, "2400"}, {7, "45"}}, 22)}}, "",
+    {"name with blanks around it",
+     {{"SFDOORS.DAT", bbs::door_file({{2, " ANN "}, {5, "2400"}, {7, "45"}}, 22)}},
+     "",
      "note: DOORFILE.SR line 1 \" ANN \" (5 bytes, 1 leading blank, 1 trailing blank): the caller's name, every byte "
      "of it",
      0},
-    {"a rate that is no number", {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "38400 BAUD"}, {7, "45"}}, 22)}},
-     "", "fix: DOORFILE.SR line 5 \"38400 BAUD\": the DCE rate, but not a number: have the BBS write the rate as digits",
+    {"a rate that is no number",
+     {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "38400 BAUD"}, {7, "45"}}, 22)}},
+     "",
+     "fix: DOORFILE.SR line 5 \"38400 BAUD\": the DCE rate, but not a number: have the BBS write the rate as digits",
      1},
-    {"a time limit that is no number", {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45m"}}, 22)}},
+    {"a time limit that is no number",
+     {{"SFDOORS.DAT", bbs::door_file({{2, "ANN"}, {5, "2400"}, {7, "45m"}}, 22)}},
      "",
      "fix: DOORFILE.SR line 7 \"45m\": the time limit, but not a number: have the BBS write the time limit as "
      "digits, or give /T to ignore it",
      1},
-    {"a time limit that is no number, ignored", {{"SFDOORS.DAT", bbs::door_file({{2, "A"}, {5, "1"}, {7, "x"}}, 22)}},
-     "/T", "ok: DOORFILE.SR line 7 \"-1\": no time limit (/T)", 0},
+    {"a time limit that is no number, ignored",
+     {{"SFDOORS.DAT", bbs::door_file({{2, "A"}, {5, "1"}, {7, "x"}}, 22)}},
+     "/T",
+     "ok: DOORFILE.SR line 7 \"-1\": no time limit (/T)",
+     0},
     {"no DOORFILE.SR yet", {{"SFDOORS.DAT", kDoor}}, "", "ok: DOORFILE.SR: not here yet; veskar creates it", 0},
-    {"an old DOORFILE.SR", {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR", "old\r\n"}}, "",
-     "ok: DOORFILE.SR: here (5 bytes); veskar writes it anew", 0},
-    {"a read-only DOORFILE.SR", {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR", "old\r\n"}}, "",
+    {"an old DOORFILE.SR",
+     {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR", "old\r\n"}},
+     "",
+     "ok: DOORFILE.SR: here (5 bytes); veskar writes it anew",
+     0},
+    {"a read-only DOORFILE.SR",
+     {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR", "old\r\n"}},
+     "",
      "fix: DOORFILE.SR is read-only, so each run ends with \"Unable to create DOORFILE.SR\": make it writable: chmod "
      "u+w DOORFILE.SR, or remove it",
-     1, "", "DOORFILE.SR"},
-    {"DOORFILE.SR a directory", {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR/x", ""}}, "",
+     1,
+     "",
+     "DOORFILE.SR"},
+    {"DOORFILE.SR a directory",
+     {{"SFDOORS.DAT", kDoor}, {"DOORFILE.SR/x", ""}},
+     "",
      "fix: DOORFILE.SR is a directory, not a plain file: veskar would write the drop file into it or fail: remove "
      "it, and veskar creates a plain one",
      1},
-    {"DOORFILE.SR a link to a device", {{"SFDOORS.DAT", kDoor}}, "",
+    {"DOORFILE.SR a link to a device",
+     {{"SFDOORS.DAT", kDoor}},
+     "",
      "fix: DOORFILE.SR is a symbolic link to /dev/null, a character device, not a plain file: veskar would write the "
      "drop file into it or fail: remove it, and veskar creates a plain one",
-     1, "", "", "/dev/null"},
+     1,
+     "",
+     "",
+     "/dev/null"},
 };
 
 class Check : public ::testing::TestWithParam<Case> {};

@@ -17,7 +17,7 @@ TEST(Switches, AnywhereInTheTextInEitherCase) {
     const char* text;
     bool i, b, t;
   } cases[] = {
-      {"", false, false, false},      {"/I", true, false, false},    {"/b/t", false, true, true},
+      {"", false, false, false},          {"/I", true, false, false},   {"/b/t", false, true, true},
       {"x/Tomorrow", false, false, true}, {"/ i", false, false, false}, {"-T", false, false, false},
       {"/T /I /B /T", true, true, true},
   };
@@ -34,8 +34,8 @@ TEST(DropLines, FromTheDoorInformationAndTheSwitches) {
   unsetenv(kDoorFileSetting);
   strspace_init(16384);
   dos::memory_init();
-  dir.put("SFDOORS.DAT", bbs::door_file({{2, "Joe "}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}, {20, "57600"}},
-                                        22));
+  dir.put("SFDOORS.DAT",
+          bbs::door_file({{2, "Joe "}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}, {20, "57600"}}, 22));
   LineArray door;
   ASSERT_TRUE(door_read(door));
   EXPECT_EQ(drop_lines(door, {false, false, false}), (DropLines{"Joe ", "1", "1", "-1", "38400", "2", "45"}));

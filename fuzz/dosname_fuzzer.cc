@@ -29,8 +29,8 @@ void put(const std::string& name, const std::string& bytes, mode_t mode = 0644) 
 }
 
 void build_tree() {
-  for (const char* dir : {"GAMES", "GAMES/one", "GAMES/ONE", "games", "games/Two", "ABC", "dir.sr", "d1",
-                          "d1/d2", "noperm"})
+  for (const char* dir :
+       {"GAMES", "GAMES/one", "GAMES/ONE", "games", "games/Two", "ABC", "dir.sr", "d1", "d1/d2", "noperm"})
     FUZZ_SYSCALL(mkdir(dir, 0755));
   put("GAMES/one/USER.SR", "one");
   put("GAMES/ONE/user.sr", "ONE lower");

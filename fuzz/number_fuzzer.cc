@@ -10,9 +10,9 @@
 namespace {
 
 struct Reference {
-  uint16_t low = 0;          // the value modulo 65536
+  uint16_t low = 0;  // the value modulo 65536
   unsigned __int128 exact = 0;
-  bool exact_known = true;   // false once the value no longer fits 128 bits
+  bool exact_known = true;  // false once the value no longer fits 128 bits
   bool negative = false;
 };
 

@@ -71,14 +71,14 @@ inline void scratch_remove() {
 }
 
 // A failed invariant of the code under test.
-#define FUZZ_CHECK(condition)                                                    \
-  do {                                                                           \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
     if (!(condition)) fuzz_fail(__FILE__, __LINE__, "invariant failed: " #condition, 0); \
   } while (0)
 
 // A host call of the fuzzer's own set-up that must succeed (returns 0).
-#define FUZZ_SYSCALL(call)                                                       \
-  do {                                                                           \
+#define FUZZ_SYSCALL(call)                                                          \
+  do {                                                                              \
     if ((call) != 0) fuzz_fail(__FILE__, __LINE__, "set-up failed: " #call, errno); \
   } while (0)
 

@@ -19,8 +19,14 @@ constexpr uint16_t kBase = kCom1Base;
 constexpr int kIrq = kCom1Irq;
 constexpr uint8_t kVector = kFirstIrqVector + kIrq;
 // Where no UART is: the other COM ports' registers, and LPT1.
-constexpr uint16_t kEmptyPorts[] = {kCom2Base, kCom2Base + kUartLsr, kCom2Base + kUartMsr, kCom3Base,
-                                    kCom3Base + kUartLcr, kCom4Base, kCom4Base + kUartMcr, 0x378};
+constexpr uint16_t kEmptyPorts[] = {kCom2Base,
+                                    kCom2Base + kUartLsr,
+                                    kCom2Base + kUartMsr,
+                                    kCom3Base,
+                                    kCom3Base + kUartLcr,
+                                    kCom4Base,
+                                    kCom4Base + kUartMcr,
+                                    0x378};
 
 FakeWire the_line;
 FakeClock the_clock;
@@ -70,8 +76,9 @@ void check_read(int reg, uint8_t v) {
       break;
     case kUartMsr: {
       uint8_t m = shadow.mcr;
-      uint8_t high = loopback() ? static_cast<uint8_t>((m & 0x02) << 3 | (m & 0x01) << 5 | (m & 0x04) << 4 | (m & 0x08) << 4)
-                                : static_cast<uint8_t>(line->inputs & 0xF0);
+      uint8_t high = loopback()
+                         ? static_cast<uint8_t>((m & 0x02) << 3 | (m & 0x01) << 5 | (m & 0x04) << 4 | (m & 0x08) << 4)
+                         : static_cast<uint8_t>(line->inputs & 0xF0);
       FUZZ_CHECK((v & 0xF0) == high);
       break;
     }

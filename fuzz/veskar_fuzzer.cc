@@ -45,9 +45,9 @@ struct Named {
   Kind kind;
   const char* name;
 };
-constexpr Named kNamed[] = {{kUnset, "SFDOORS.DAT"},     {kDoor32, "DOOR32.SYS"},      {kDoorSys, "door.sys"},
-                            {kDorinfo, "DORINFO1.DEF"},  {kChain, "chain.txt"},        {kNamedSfdoors, "sfdoors.dat"},
-                            {kUnknown, "DOOR.TXT"},      {kUnknown, "DORINFO10.DEF"}};
+constexpr Named kNamed[] = {{kUnset, "SFDOORS.DAT"},    {kDoor32, "DOOR32.SYS"},    {kDoorSys, "door.sys"},
+                            {kDorinfo, "DORINFO1.DEF"}, {kChain, "chain.txt"},      {kNamedSfdoors, "sfdoors.dat"},
+                            {kUnknown, "DOOR.TXT"},     {kUnknown, "DORINFO10.DEF"}};
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 bool number(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
@@ -72,15 +72,23 @@ Six six(Kind kind, const std::vector<reference::Piece>& pieces, bool* time_check
   *time_checked = true;
   switch (kind) {
     case kDoor32:
-      return {blank(l(7)) ? l(6) : l(7), number(l(10)) && l(10).find_first_not_of('0') != std::string::npos, l(3),
-              l(1) == "0" ? "0" : "1", l(9), l(3)};
+      return {blank(l(7)) ? l(6) : l(7),
+              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos,
+              l(3),
+              l(1) == "0" ? "0" : "1",
+              l(9),
+              l(3)};
     case kDoorSys:
-      return {l(10), l(20).rfind('G', 0) == 0 || l(20) == "RIP", l(2), first_digits(l(1)), l(19),
-              number(l(5)) ? l(5) : l(2)};
+      return {l(10), l(20).rfind('G', 0) == 0 || l(20) == "RIP",
+              l(2),  first_digits(l(1)),
+              l(19), number(l(5)) ? l(5) : l(2)};
     case kDorinfo:
       return {l(8).empty() ? l(7) : l(7) + " " + l(8),
-              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos, digits(l(5), 0),
-              first_digits(l(4)), l(12), digits(l(5), 0)};
+              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos,
+              digits(l(5), 0),
+              first_digits(l(4)),
+              l(12),
+              digits(l(5), 0)};
     case kChain: {
       std::string minutes;
       if (number(l(16))) {

@@ -237,8 +237,8 @@ void check_caller_line(int16_t port) {
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
   if (s.kind == com::Kind::kNone) {
-    report(kFix, com + " is " + where + ": the port is absent, so the caller sees nothing although line 1 names it: " +
-                     mend);
+    report(kFix,
+           com + " is " + where + ": the port is absent, so the caller sees nothing although line 1 names it: " + mend);
     return;
   }
   // The default tty counts when it is a character device; whether this user
@@ -270,8 +270,9 @@ void check_port() {
   const int16_t port = number_from_text(line);
   const Text head = "line 1 " + quoted(line);
   if (port == 0 && only_a_number(line)) {
-    report(kNote, head + ": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
-                         "caller sees neither; write the caller's COM port, 1 to 4, to reach the caller");
+    report(kNote, head +
+                      ": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
+                      "caller sees neither; write the caller's COM port, 1 to 4, to reach the caller");
   } else if (port == 0) {
     Text digits = first_digits(line);
     report(kFix, head + " reads as port 0 (the number ends at the first byte that is not a blank or a digit), so " +
@@ -388,17 +389,17 @@ bool check_door() {
     return false;
   }
   if (name.empty())
-    report(kFix, "the caller's name is empty, and an empty name is found in the first record of any other game's "
-                 "player file, so every caller would be refused: have the BBS write the caller's name in " +
-                     Text(door_file_name()) + " (SFDOORS.DAT: line 2, lines ended with CR LF)");
+    report(kFix,
+           "the caller's name is empty, and an empty name is found in the first record of any other game's "
+           "player file, so every caller would be refused: have the BBS write the caller's name in " +
+               Text(door_file_name()) + " (SFDOORS.DAT: line 2, lines ended with CR LF)");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");
   else
     report(kOk, "the caller's name " + described(name));
-  report(kOk, Text("graphics: ") +
-                  (graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
-                            : "no, so a refused caller sees the .BBS notice"));
+  report(kOk, Text("graphics: ") + (graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
+                                             : "no, so a refused caller sees the .BBS notice"));
   return true;
 }
 
@@ -436,7 +437,8 @@ bool check_notice_file(const Text& name) {
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) return false;
   if (entry.kind != dos::Kind::kFile) {
-    report(kFix, shown(name) + " is " + what_it_is(entry) + ", not a plain file: not opened here; make it a plain file");
+    report(kFix,
+           shown(name) + " is " + what_it_is(entry) + ", not a plain file: not opened here; make it a plain file");
     return false;
   }
   LineArray lines;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     pc::boot_host(door.setting, door.shown);
   }
   process::init();
-  console::set_program("torvanek");  // starts every reason line on standard error
+  console::set_program("torvanek");         // starts every reason line on standard error
   process::set_host_release(pc::shutdown);  // the lines go back also when a signal ends the run
   process::exit(torvanek_run(argc, argv));
 }

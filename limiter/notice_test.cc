@@ -38,7 +38,11 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 const Case kCases[] = {
-    {"graphics, both files", "NOTICE", true, {{"NOTICE.CLR", kColour + "\r\n"}, {"NOTICE.BBS", "Plain\r\n"}}, {kColour}},
+    {"graphics, both files",
+     "NOTICE",
+     true,
+     {{"NOTICE.CLR", kColour + "\r\n"}, {"NOTICE.BBS", "Plain\r\n"}},
+     {kColour}},
     {"graphics, no .CLR", "NOTICE", true, {{"NOTICE.BBS", "Plain\r\n"}}, {"Plain"}},
     {"no graphics, both files", "NOTICE", false, {{"NOTICE.CLR", kColour}, {"NOTICE.BBS", "Plain"}}, {"Plain"}},
     {"no graphics, only .CLR", "NOTICE", false, {{"NOTICE.CLR", kColour}}, {kFallback}},
@@ -50,10 +54,18 @@ const Case kCases[] = {
     {"empty base name", "", true, {{".CLR", "Dot colour"}, {".BBS", "Dot plain"}}, {"Dot colour"}},
     {"base with a directory", "sub\\NOTICE", true, {{"sub/NOTICE.CLR", "Deep"}}, {"Deep"}},
     {"lower-case names on disk", "NOTICE", true, {{"notice.clr", "Found"}}, {"Found"}},
-    {"lines the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", bbs::repeated_lines(330, "x")}},
-     {kFallback}, 2300},
-    {"a line array the string space cannot take", "NOTICE", false, {{"NOTICE.BBS", std::string(700, '\r')}},
-     {kFallback}, 2300},
+    {"lines the string space cannot take",
+     "NOTICE",
+     false,
+     {{"NOTICE.BBS", bbs::repeated_lines(330, "x")}},
+     {kFallback},
+     2300},
+    {"a line array the string space cannot take",
+     "NOTICE",
+     false,
+     {{"NOTICE.BBS", std::string(700, '\r')}},
+     {kFallback},
+     2300},
     {"read-only .BBS", "NOTICE", false, {{"NOTICE.BBS", "Plain"}}, {kFallback}, 49152, 0444},
 };
 

@@ -18,13 +18,13 @@
 
 #include "platform/byte_wire.h"
 #include "platform/ibm_pc.h"
-#include "testing/fake_wire.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/process.h"
 #include "shared/frame.h"
 #include "testing/child.h"
 #include "testing/console_capture.h"
+#include "testing/fake_wire.h"
 
 using namespace ibm_pc;
 
@@ -66,8 +66,8 @@ struct Machine {
 
 std::ostream& operator<<(std::ostream& out, const Machine& m) {
   char text[96];
-  std::snprintf(text, sizeof text, "IER %02X LCR %02X MCR %02X divisor %u mask %02X vectors %s %s", m.ier, m.lcr,
-                m.mcr, m.divisor, m.pic_mask, m.irq3_vector ? "set" : "null", m.irq4_vector ? "set" : "null");
+  std::snprintf(text, sizeof text, "IER %02X LCR %02X MCR %02X divisor %u mask %02X vectors %s %s", m.ier, m.lcr, m.mcr,
+                m.divisor, m.pic_mask, m.irq3_vector ? "set" : "null", m.irq4_vector ? "set" : "null");
   return out << text;
 }
 
@@ -76,8 +76,8 @@ Machine machine(uint16_t base) {
   pc::out(base + kUartLcr, lcr | kLcrDlab);
   uint16_t divisor = pc::in(base + kUartDll) | pc::in(base + kUartDlm) << 8;
   pc::out(base + kUartLcr, lcr);
-  return {pc::in(base + kUartIer), lcr, pc::in(base + kUartMcr), divisor, pc::in(kPicMask),
-          pc::vector(kIrq3Vector), pc::vector(kIrq4Vector)};
+  return {pc::in(base + kUartIer), lcr, pc::in(base + kUartMcr), divisor, pc::in(kPicMask), pc::vector(kIrq3Vector),
+          pc::vector(kIrq4Vector)};
 }
 
 // RTS as the UART drives it now.
@@ -241,9 +241,8 @@ TEST_P(Wiring, HooksThePortsInterruptAndGivesItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, Wiring,
                          ::testing::Values(WiringCase{1, kCom1Base, kCom1Base, 4},
-                                           WiringCase{2, kCom2Base, kCom2Base, 3},
-                                           WiringCase{3, 0, kCom3Base, 4}, WiringCase{4, 0, kCom4Base, 3},
-                                           WiringCase{3, kCom3Base, kCom3Base, 4},
+                                           WiringCase{2, kCom2Base, kCom2Base, 3}, WiringCase{3, 0, kCom3Base, 4},
+                                           WiringCase{4, 0, kCom4Base, 3}, WiringCase{3, kCom3Base, kCom3Base, 4},
                                            WiringCase{1, kCom2Base, kCom2Base, 3}));
 
 struct BeforeCase {
@@ -285,11 +284,10 @@ TEST_P(GivenBack, RestoresEveryRegisterTheMaskAndTheVector) {
   EXPECT_TRUE(interrupts_enabled(lines[1])) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, GivenBack,
-    ::testing::Values(BeforeCase{"7E1, RTS off", {12, 0x1A, 0x09}, false},
-                      BeforeCase{"RTS on, IRQ in use", {12, 0x03, 0x0B}, true},
-                      BeforeCase{"divisor 1000, 2 stop bits", {1000, 0x07, 0x0B}, false}));
+INSTANTIATE_TEST_SUITE_P(States, GivenBack,
+                         ::testing::Values(BeforeCase{"7E1, RTS off", {12, 0x1A, 0x09}, false},
+                                           BeforeCase{"RTS on, IRQ in use", {12, 0x03, 0x0B}, true},
+                                           BeforeCase{"divisor 1000, 2 stop bits", {1000, 0x07, 0x0B}, false}));
 
 TEST_F(SerialLine, TheEndOfTheRunClosesALineLeftOpen) {
   FakeWire& line = com(1);
@@ -358,12 +356,10 @@ TEST_P(Refused, LeavesThePortAsItWasAndUsesTheConsoleOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Refused,
-    ::testing::Values(RefusedCase{"DLAB already set",
-                                  [](FakeWire&, uint16_t base) { pc::out(base + kUartLcr, 0x83); }},
+    ::testing::Values(RefusedCase{"DLAB already set", [](FakeWire&, uint16_t base) { pc::out(base + kUartLcr, 0x83); }},
                       RefusedCase{"the line cannot be had", [](FakeWire& line, uint16_t) { line.opens = false; }},
                       RefusedCase{"divisor 0", [](FakeWire& line, uint16_t) { line.start.divisor = 0; }},
-                      RefusedCase{"no memory for the receive buffer",
-                                  [](FakeWire&, uint16_t) { dos::memory_init(0); }},
+                      RefusedCase{"no memory for the receive buffer", [](FakeWire&, uint16_t) { dos::memory_init(0); }},
                       RefusedCase{"no UART at the address", [](FakeWire&, uint16_t) {}, false}));
 
 TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
@@ -684,8 +680,12 @@ TEST_F(SerialByteLine, APeerThatHangsUpWhileTheLineStallsEndsAllWaiting) {
   clock.stop_reading();
   clock.hang_up_at = clock.now + 20;
   // Every byte costs one tick read; a text that waited out the limit would cost 90 more.
-  const char* texts[] = {"the first text waits until the hang-up", "", "Sorry, you are already active in another game!",
-                         "", "more lines", "and more"};
+  const char* texts[] = {"the first text waits until the hang-up",
+                         "",
+                         "Sorry, you are already active in another game!",
+                         "",
+                         "more lines",
+                         "and more"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     uint32_t start = clock.now;
@@ -711,11 +711,16 @@ TEST_F(SerialByteLine, TelnetFollowsACrCutOffFromItsLfWithNul) {
   open_on(true);
   ASSERT_TRUE(serial_is_open());
   clock.stop_after_cr = &line;
-  caller_output("\xff" "A");
+  caller_output(
+      "\xff"
+      "A");
   caller_output("B");
   serial_close();
   clock.read_all();
-  EXPECT_EQ(clock.got, std::string("\xff\xff" "A\r\0" "B\r\n", 8));
+  EXPECT_EQ(clock.got, std::string("\xff\xff"
+                                   "A\r\0"
+                                   "B\r\n",
+                                   8));
 }
 
 }  // namespace

@@ -33,11 +33,8 @@ constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
 
 constexpr const char* kGreeting[] = {
-    "",
-    "TORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors",
-    "Free for use on any BBS. No warranty.",
-    "",
-    "     Checking other games, one moment please...",
+    "", "TORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors", "Free for use on any BBS. No warranty.",
+    "", "     Checking other games, one moment please...",
 };
 
 LineArray config;

@@ -22,11 +22,11 @@ TEST(Ascii, EqualIgnoringCaseFoldsBothSides) {
     bool equal;
   } cases[] = {
       {"jOe\xe4", "JOE\xe4", true},
-      {"JoE", "jOe", true},             // either side may carry lower case
+      {"JoE", "jOe", true},  // either side may carry lower case
       {"", "", true},
-      {"joe\xe4", "JOE\xc4", false},    // bytes above 127 keep their case
-      {"joe", "JOE ", false},           // lengths differ
-      {"{", "[", false},                // 32 apart, but no letters
+      {"joe\xe4", "JOE\xc4", false},  // bytes above 127 keep their case
+      {"joe", "JOE ", false},         // lengths differ
+      {"{", "[", false},              // 32 apart, but no letters
       {"`", "@", false},
       {std::string("a\0b", 3), std::string("A\0B", 3), true},
       {std::string("a\0b", 3), "A", false},

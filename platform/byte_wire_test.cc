@@ -3,7 +3,6 @@
 // reading or goes away, and a descriptor left exactly as it was handed over.
 // Last, the line seen through the virtual 8250's registers.
 #include "platform/byte_wire.h"
-#include "platform/ibm_pc.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 
 #include <string>
 
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/uart8250.h"
 
@@ -149,7 +149,13 @@ struct TelnetCase {
   std::string sent, out;
 };
 const TelnetCase kTelnet[] = {
-    {"0FFh doubled", std::string("a\xff" "b", 3), std::string("a\xff\xff" "b", 4)},
+    {"0FFh doubled",
+     std::string("a\xff"
+                 "b",
+                 3),
+     std::string("a\xff\xff"
+                 "b",
+                 4)},
     {"two 0FFh", "\xff\xff", "\xff\xff\xff\xff"},
     {"CR LF kept", "line\r\n", "line\r\n"},
     {"lone CR", "a\rb", std::string("a\r\0b", 4)},

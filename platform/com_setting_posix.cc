@@ -36,9 +36,8 @@ struct FileType {
   const char* reason;
 };
 constexpr FileType kNotTtys[] = {
-    {S_IFREG, "a regular file, not a tty"}, {S_IFDIR, "a directory, not a tty"},
-    {S_IFIFO, "a FIFO, not a tty"},         {S_IFSOCK, "a socket, not a tty"},
-    {S_IFBLK, "a block device, not a tty"},
+    {S_IFREG, "a regular file, not a tty"}, {S_IFDIR, "a directory, not a tty"},    {S_IFIFO, "a FIFO, not a tty"},
+    {S_IFSOCK, "a socket, not a tty"},      {S_IFBLK, "a block device, not a tty"},
 };
 
 constexpr int kLastStandardDescriptor = 2;

@@ -157,8 +157,8 @@ TEST_F(DosFileTest, OnlyFilesAndDevicesOpen) {
 
   struct KindCase {
     const char* name;
-    uint16_t open_code;   // for each access
-    uint16_t size_code;   // the directory search sees regular files only
+    uint16_t open_code;  // for each access
+    uint16_t size_code;  // the directory search sees regular files only
   };
   const KindCase cases[] = {
       {"SUB", dos::kAccessDenied, dos::kFileNotFound},

@@ -4,13 +4,14 @@
 // line; a tty by path is opened only when the program first touches that UART,
 // so booting opens nothing. A setting offered at boot (the door file's
 // handle) is judged with the others and waits until the program names its port.
+#include "platform/hostpc.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/byte_wire.h"
 #include "platform/com_setting.h"
-#include "platform/hostpc.h"
 #include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/tty_bridge.h"

@@ -10,9 +10,17 @@ namespace ibm_pc {
 
 // 8250 registers, offsets from the base address.
 enum : uint8_t {
-  kUartRbr = 0, kUartThr = 0, kUartDll = 0,  // DLL with DLAB set
-  kUartIer = 1, kUartDlm = 1,                // DLM with DLAB set
-  kUartIir = 2, kUartLcr = 3, kUartMcr = 4, kUartLsr = 5, kUartMsr = 6, kUartScratch = 7,
+  kUartRbr = 0,
+  kUartThr = 0,
+  kUartDll = 0,  // DLL with DLAB set
+  kUartIer = 1,
+  kUartDlm = 1,  // DLM with DLAB set
+  kUartIir = 2,
+  kUartLcr = 3,
+  kUartMcr = 4,
+  kUartLsr = 5,
+  kUartMsr = 6,
+  kUartScratch = 7,
 };
 constexpr int kUartRegisters = 8;
 
@@ -22,32 +30,63 @@ constexpr uint32_t kUartClock = 115200;
 
 // Line control: bits 0-1 are the word length less 5.
 enum : uint8_t {
-  kLcrWordLength = 0x03, kLcrEightBits = 0x03, kLcrStop2 = 0x04, kLcrParity = 0x08, kLcrEven = 0x10,
-  kLcrStick = 0x20, kLcrBreak = 0x40, kLcrDlab = 0x80,
+  kLcrWordLength = 0x03,
+  kLcrEightBits = 0x03,
+  kLcrStop2 = 0x04,
+  kLcrParity = 0x08,
+  kLcrEven = 0x10,
+  kLcrStick = 0x20,
+  kLcrBreak = 0x40,
+  kLcrDlab = 0x80,
 };
 // Interrupt enable: the four sources; the upper bits do not exist.
 enum : uint8_t {
-  kIerReceived = 0x01, kIerThre = 0x02, kIerLineStatus = 0x04, kIerModemStatus = 0x08, kIerBits = 0x0F,
+  kIerReceived = 0x01,
+  kIerThre = 0x02,
+  kIerLineStatus = 0x04,
+  kIerModemStatus = 0x08,
+  kIerBits = 0x0F,
 };
 // Interrupt identification: bit 0 clear while a source is pending, which the
 // next bits name.
 enum : uint8_t {
-  kIirModemStatus = 0x00, kIirNone = 0x01, kIirThre = 0x02, kIirReceived = 0x04, kIirLineStatus = 0x06,
+  kIirModemStatus = 0x00,
+  kIirNone = 0x01,
+  kIirThre = 0x02,
+  kIirReceived = 0x04,
+  kIirLineStatus = 0x06,
 };
 // Line status. kLsrErrors: overrun, parity, framing and break.
 enum : uint8_t {
-  kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20, kLsrTemt = 0x40,
+  kLsrDataReady = 0x01,
+  kLsrOverrun = 0x02,
+  kLsrErrors = 0x1E,
+  kLsrThre = 0x20,
+  kLsrTemt = 0x40,
 };
 // Modem control: the bits that reach the pins, then loopback; the upper three
 // bits do not exist.
 enum : uint8_t {
-  kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08, kMcrLoop = 0x10, kMcrBits = 0x1F,
+  kMcrDtr = 0x01,
+  kMcrRts = 0x02,
+  kMcrOut1 = 0x04,
+  kMcrOut2 = 0x08,
+  kMcrLoop = 0x10,
+  kMcrBits = 0x1F,
 };
 // Modem status: bits 0-3 are the changes of CTS, DSR and DCD since the last
 // read and RI's trailing edge; bits 4-7 the modem's inputs now.
 enum : uint8_t {
-  kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDdcd = 0x08, kMsrDeltas = 0x0F,
-  kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80, kMsrInputs = 0xF0,
+  kMsrDcts = 0x01,
+  kMsrDdsr = 0x02,
+  kMsrTeri = 0x04,
+  kMsrDdcd = 0x08,
+  kMsrDeltas = 0x0F,
+  kMsrCts = 0x10,
+  kMsrDsr = 0x20,
+  kMsrRi = 0x40,
+  kMsrDcd = 0x80,
+  kMsrInputs = 0xF0,
 };
 
 // The 8259: commands at 20h, the mask register at 21h (a set bit masks its
@@ -77,7 +116,7 @@ struct ComPort {
   uint16_t base;
   int irq;
 };
-constexpr ComPort kComPorts[] = {{kCom1Base, kCom1Irq}, {kCom2Base, kCom2Irq}, {kCom3Base, kCom3Irq},
-                                 {kCom4Base, kCom4Irq}};
+constexpr ComPort kComPorts[] = {
+    {kCom1Base, kCom1Irq}, {kCom2Base, kCom2Irq}, {kCom3Base, kCom3Irq}, {kCom4Base, kCom4Irq}};
 
 }  // namespace ibm_pc

@@ -144,7 +144,6 @@ struct GateCase {
 };
 void PrintTo(const GateCase& c, std::ostream* out) { *out << c.what; }
 
-
 class Gate : public Pc, public ::testing::WithParamInterface<GateCase> {};
 
 // IER, OUT2, the 8259 mask and the interrupt flag must all allow it.
@@ -331,7 +330,6 @@ struct AccessCase {
 };
 void PrintTo(const AccessCase& c, std::ostream* out) { *out << c.what; }
 
-
 class SafePointDeathTest : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(SafePointDeathTest, ARecordedSignalEndsTheRunAtTheAccess) {
@@ -397,9 +395,9 @@ TEST(PcComSetting, AProblemIsTheSettingAndWhyItCannotBeUsed) {
 TEST(PcOfferedLine, TheNamedPortTakesItsOfferInPlaceOfItsOwn) {
   struct Case {
     const char* what;
-    int com;         // the port that takes its offer
-    bool usable;     // the offered line can be used
-    bool own_wire;   // the port had a UART of its own (the default tty)
+    int com;        // the port that takes its offer
+    bool usable;    // the offered line can be used
+    bool own_wire;  // the port had a UART of its own (the default tty)
   } cases[] = {
       {"a usable line on COM1 that had none", 1, true, false},
       {"a usable line on COM3 in place of its tty", 3, true, true},

@@ -153,7 +153,8 @@ std::string behaviour(int fd, const struct stat& before) {
   char byte = 0;
   int access = fcntl(fd, F_GETFL) & O_ACCMODE;
   if (access == O_RDONLY) return read(fd, &byte, 1) == 0 ? "input at its end" : "input that gives bytes";
-  if (access == O_WRONLY) return write(fd, "x", 1) < 0 && errno == EPIPE ? "output that takes nothing" : "output that takes";
+  if (access == O_WRONLY)
+    return write(fd, "x", 1) < 0 && errno == EPIPE ? "output that takes nothing" : "output that takes";
   return "a pipe open both ways";
 }
 
@@ -168,9 +169,15 @@ void PrintTo(const DescriptorCase& c, std::ostream* out) { *out << c.what; }
 
 const DescriptorCase kDescriptorCases[] = {
     {"all closed, /dev/null there", true, {0, 1, 2}, {"/dev/null", "/dev/null", "/dev/null"}},
-    {"all closed, bare /dev", false, {0, 1, 2}, {"input at its end", "output that takes nothing", "output that takes nothing"}},
+    {"all closed, bare /dev",
+     false,
+     {0, 1, 2},
+     {"input at its end", "output that takes nothing", "output that takes nothing"}},
     {"output closed, bare /dev", false, {1}, {"as it was", "output that takes nothing", "as it was"}},
-    {"input and error closed, bare /dev", false, {0, 2}, {"input at its end", "as it was", "output that takes nothing"}},
+    {"input and error closed, bare /dev",
+     false,
+     {0, 2},
+     {"input at its end", "as it was", "output that takes nothing"}},
 };
 
 class StandardDescriptors : public ::testing::TestWithParam<DescriptorCase> {};

@@ -7,9 +7,10 @@
 // neither opened nor closed here, never flushed, and its termios goes back
 // exactly, HUPCL included.
 #pragma once
+#include <termios.h>
+
 #include <string>
 #include <string_view>
-#include <termios.h>
 
 #include "platform/wire.h"
 
@@ -33,9 +34,9 @@ struct TtyBridge : Wire {
 
   int fd = -1;
   termios saved{};
-  bool modem_lines = true;  // false for a tty without them (a pseudo-terminal)
+  bool modem_lines = true;       // false for a tty without them (a pseudo-terminal)
   bool termios_written = false;  // set_format() reprogrammed the tty since attach
-  std::string refused;  // why the last attach failed
+  std::string refused;           // why the last attach failed
 
   // Between termios and the UART's registers, each way through one table.
   // divisor_of: 0 for B0 and for speeds above 115200. speed_of: the speed code

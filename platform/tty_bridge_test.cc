@@ -127,8 +127,8 @@ struct SpeedCase {
   uint16_t divisor;
 };
 const SpeedCase kSpeedCases[] = {
-    {B50, 2304}, {B110, 1047},  {B134, 859}, {B2400, 48},  {B9600, 12}, {B19200, 6},
-    {B38400, 3}, {B115200, 1},  {B230400, 0}, {B460800, 0}, {B0, 0},
+    {B50, 2304}, {B110, 1047}, {B134, 859},  {B2400, 48},  {B9600, 12}, {B19200, 6},
+    {B38400, 3}, {B115200, 1}, {B230400, 0}, {B460800, 0}, {B0, 0},
 };
 
 TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
@@ -154,8 +154,8 @@ struct ShownCase {
   uint8_t lcr;
 };
 const ShownCase kShown[] = {
-    {B19200, CS8, 6, 0x03}, {B19200, CS8 | CSTOPB, 6, 0x07}, {B2400, CS8, 48, 0x03},
-    {B115200, CS8, 1, 0x03}, {B230400, CS8, 0, 0x03},        {B0, CS8, 0, 0x03},
+    {B19200, CS8, 6, 0x03},  {B19200, CS8 | CSTOPB, 6, 0x07}, {B2400, CS8, 48, 0x03},
+    {B115200, CS8, 1, 0x03}, {B230400, CS8, 0, 0x03},         {B0, CS8, 0, 0x03},
 };
 
 TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
@@ -415,8 +415,8 @@ class HostSettings : public PtyTest {
 struct SettingCase {
   const char* what;
   std::string value;
-  bool in_table;    // the COM table holds the standard base
-  bool answers;     // the UART answers at the first access
+  bool in_table;        // the COM table holds the standard base
+  bool answers;         // the UART answers at the first access
   std::string problem;  // after the first access, less "TORVANEK_COMn=value: "
 };
 

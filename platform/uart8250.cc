@@ -12,8 +12,7 @@ namespace {
 struct LoopWire {
   uint8_t output, input;
 };
-constexpr LoopWire kLoopWires[] = {
-    {kMcrRts, kMsrCts}, {kMcrDtr, kMsrDsr}, {kMcrOut1, kMsrRi}, {kMcrOut2, kMsrDcd}};
+constexpr LoopWire kLoopWires[] = {{kMcrRts, kMsrCts}, {kMcrDtr, kMsrDsr}, {kMcrOut1, kMsrRi}, {kMcrOut2, kMsrDcd}};
 
 // The inputs whose every change sets a delta bit; RI sets TERI only when it
 // goes off.

@@ -109,7 +109,6 @@ struct FormatCase {
 };
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.what; }
 
-
 class Formats : public Uart8250, public ::testing::WithParamInterface<FormatCase> {};
 
 // The line hears of speed and framing only when the program changed what the
@@ -130,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"probed: DLAB set, divisor read, LCR written back", {{3, 0x83}, {3, 0x03}}, {}},
         FormatCase{"divisor 6, 8N1", {{3, 0x83}, {0, 6}, {1, 0}, {3, 0x03}}, {{6, 0x03}}},
-        FormatCase{"divisor 6, 8N1, LCR written again", {{3, 0x83}, {0, 6}, {1, 0}, {3, 0x03}, {3, 0x03}},
-                   {{6, 0x03}}},
+        FormatCase{"divisor 6, 8N1, LCR written again", {{3, 0x83}, {0, 6}, {1, 0}, {3, 0x03}, {3, 0x03}}, {{6, 0x03}}},
         FormatCase{"the divisor it had, written again", {{3, 0x83}, {0, 12}, {1, 0}, {3, 0x03}}, {{12, 0x03}}},
         FormatCase{"low byte only", {{3, 0x83}, {0, 0x80}, {3, 0x03}}, {{0x80, 0x03}}},
         FormatCase{"high byte only", {{3, 0x83}, {1, 0x01}, {3, 0x03}}, {{0x10C, 0x03}}},
@@ -142,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"other framing while DLAB set, then the old", {{3, 0x9A}, {3, 0x03}}, {}},
         FormatCase{"other framing while DLAB set, kept", {{3, 0x9A}, {3, 0x1A}}, {{12, 0x1A}}},
         FormatCase{"break", {{3, 0x43}}, {{12, 0x43}}},
-        FormatCase{"two programmings", {{3, 0x83}, {0, 6}, {3, 0x03}, {3, 0x83}, {0, 6}, {3, 0x03}},
-                   {{6, 0x03}, {6, 0x03}}}),
+        FormatCase{
+            "two programmings", {{3, 0x83}, {0, 6}, {3, 0x03}, {3, 0x83}, {0, 6}, {3, 0x03}}, {{6, 0x03}, {6, 0x03}}}),
     NameFromWhat());
 
 // DTR and RTS reach the line when they change on its pins; in loopback they
@@ -267,8 +265,8 @@ TEST_F(Uart8250, ErrorBitsClearWhenLsrIsRead) {
 TEST_F(Uart8250, IirNamesTheHighestPrioritySource) {
   write_reg(kUartMcr, kMcrLoop);
   write_reg(kUartThr, 'a');
-  write_reg(kUartThr, 'b');                  // overrun, data ready, THR empty again
-  write_reg(kUartMcr, kMcrLoop | kMcrRts);   // CTS changes
+  write_reg(kUartThr, 'b');                 // overrun, data ready, THR empty again
+  write_reg(kUartMcr, kMcrLoop | kMcrRts);  // CTS changes
   EXPECT_EQ(read_reg(kUartIir), 0x01) << "nothing enabled";
   write_reg(kUartIer, 0x0F);
   EXPECT_EQ(read_reg(kUartIir), 0x06);
@@ -329,7 +327,6 @@ struct OutputCase {
 };
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.what; }
 
-
 class InterruptOutput : public Uart8250, public ::testing::WithParamInterface<OutputCase> {};
 
 // The output towards the 8259: a source enabled in IER, gated by OUT2, which
@@ -339,7 +336,7 @@ TEST_P(InterruptOutput, NeedsAnEnabledSourceAndOut2) {
   line.typed = {'x'};
   write_reg(kUartMcr, c.mcr);
   write_reg(kUartIer, c.ier);
-  read_reg(kUartLsr);  // a program that polls takes the bytes without the interrupt
+  read_reg(kUartLsr);        // a program that polls takes the bytes without the interrupt
   write_reg(kUartThr, 'y');  // received at once in loopback
   poll();
   EXPECT_EQ(uart::interrupt_pending(&uart), c.pending) << c.what;

@@ -116,13 +116,16 @@ TEST_F(DoorInfo, FormatByTheFileNameIgnoringCase) {
     const char* name;
     DoorFormat format;
   } cases[] = {
-      {"SFDOORS.DAT", kSfdoorsDat},       {"sfdoors.dat", kSfdoorsDat},     {"DOOR32.SYS", kDoor32Sys},
-      {"/bbs/node1/door32.sys", kDoor32Sys}, {"C:\\BBS\\Door.Sys", kDoorSys}, {"temp1/DOOR.SYS", kDoorSys},
-      {"DORINFO1.DEF", kDorinfoDef},      {"dorinfo0.def", kDorinfoDef},    {"DORINFOa.DEF", kDorinfoDef},
-      {"DORINFO\xe9.DEF", kDorinfoDef},   {"chain.txt", kChainTxt},         {"DOOR32.SYS/", kNoDoorFormat},
-      {"DORINFO.DEF", kNoDoorFormat},     {"DORINFO12.DEF", kNoDoorFormat}, {"MYDOOR.SYS", kNoDoorFormat},
-      {"DOOR.SYS.BAK", kNoDoorFormat},    {"DOOR.SY", kNoDoorFormat},       {"DOORFILE.SR", kNoDoorFormat},
-      {"D\xd6OR.SYS", kNoDoorFormat},     {"", kNoDoorFormat},
+      {"SFDOORS.DAT", kSfdoorsDat},    {"sfdoors.dat", kSfdoorsDat},
+      {"DOOR32.SYS", kDoor32Sys},      {"/bbs/node1/door32.sys", kDoor32Sys},
+      {"C:\\BBS\\Door.Sys", kDoorSys}, {"temp1/DOOR.SYS", kDoorSys},
+      {"DORINFO1.DEF", kDorinfoDef},   {"dorinfo0.def", kDorinfoDef},
+      {"DORINFOa.DEF", kDorinfoDef},   {"DORINFO\xe9.DEF", kDorinfoDef},
+      {"chain.txt", kChainTxt},        {"DOOR32.SYS/", kNoDoorFormat},
+      {"DORINFO.DEF", kNoDoorFormat},  {"DORINFO12.DEF", kNoDoorFormat},
+      {"MYDOOR.SYS", kNoDoorFormat},   {"DOOR.SYS.BAK", kNoDoorFormat},
+      {"DOOR.SY", kNoDoorFormat},      {"DOORFILE.SR", kNoDoorFormat},
+      {"D\xd6OR.SYS", kNoDoorFormat},  {"", kNoDoorFormat},
   };
   for (const auto& c : cases) EXPECT_EQ(door_file_format(c.name), c.format) << c.name;
 }
@@ -186,9 +189,18 @@ TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
   struct {
     std::string seconds;
     std::string minutes;
-  } cases[] = {{"5400", "90"}, {"5459", "90"}, {"59", "0"}, {"60", "1"}, {"0", "0"}, {"0600", "10"},
+  } cases[] = {{"5400", "90"},
+               {"5459", "90"},
+               {"59", "0"},
+               {"60", "1"},
+               {"0", "0"},
+               {"0600", "10"},
                {"123456789012345678901234567890", "2057613150205761315020576131"},
-               {"", ""}, {"90 min", ""}, {"-60", ""}, {" 60", ""}, {"6e3", ""}};
+               {"", ""},
+               {"90 min", ""},
+               {"-60", ""},
+               {" 60", ""},
+               {"6e3", ""}};
   for (const auto& c : cases) {
     use("CHAIN.TXT", joined(lines_with(21, {{16, c.seconds}}), "\n"));
     LineArray lines;

@@ -130,14 +130,9 @@ TEST_F(LoadTest, ErrorNumbers) {
     std::string name;
     uint16_t error;
   } cases[] = {
-      {"", 64},
-      {std::string(65, 'A'), 64},
-      {"MISSING.TXT", 53},
-      {"NODIR/FILE.TXT", 76},
+      {"", 64},       {std::string(65, 'A'), 64}, {"MISSING.TXT", 53}, {"NODIR/FILE.TXT", 76},
       {"RO.TXT", 75},  // opened for writing: refused by the read-only attribute, root too
-      {"ADIR", 75},
-      {"EMPTY.TXT", 62},
-      {"C:FILE.TXT", 77},
+      {"ADIR", 75},   {"EMPTY.TXT", 62},          {"C:FILE.TXT", 77},
   };
   for (const auto& c : cases) {
     Load(c.name);

@@ -59,7 +59,7 @@ void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end)
 // Writes the bytes; fewer taken is 61 (a full disk), 0 given is 83.
 void file_write(int handle, std::string_view bytes);
 void file_close(int handle);
-int64_t file_length(int handle);              // -1 when it cannot be taken
+int64_t file_length(int handle);                   // -1 when it cannot be taken
 int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
 // Read-only, hidden and system files count; directories do not. Leaves the
 // error number alone.

@@ -55,8 +55,7 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnd
   uint32_t end = text_end(bytes, 2 * word_count);
 
   int count = 0;
-  for (uint32_t pos = 0; pos < end; pos = next_line(bytes, pos, line_length(bytes, pos, end, ends), end, ends))
-    count++;
+  for (uint32_t pos = 0; pos < end; pos = next_line(bytes, pos, line_length(bytes, pos, end, ends), end, ends)) count++;
   if (count > lines.count()) {
     set_error_number(errors::kTooManyLines);
     return;

@@ -10,14 +10,16 @@
 #include "platform/wire.h"
 
 struct FakeWire : Wire {
-  WireSettings start;           // what the UART shows at attach
-  bool opens = true;            // false: attach fails
+  WireSettings start;  // what the UART shows at attach
+  bool opens = true;   // false: attach fails
   uint8_t inputs = ibm_pc::kMsrCts | ibm_pc::kMsrDsr | ibm_pc::kMsrDcd;
-  bool stalled = false;         // can_send() false while set
-  std::string sent;             // bytes in the order sent
-  std::deque<uint8_t> typed;    // bytes the caller types, taken by receive()
-  struct Pins { bool dtr, rts; };
-  std::vector<Pins> pins;       // every DTR/RTS state the UART drove, in order
+  bool stalled = false;       // can_send() false while set
+  std::string sent;           // bytes in the order sent
+  std::deque<uint8_t> typed;  // bytes the caller types, taken by receive()
+  struct Pins {
+    bool dtr, rts;
+  };
+  std::vector<Pins> pins;                             // every DTR/RTS state the UART drove, in order
   std::vector<std::pair<uint16_t, uint8_t>> formats;  // every set_format()
   int attaches = 0, detaches = 0;
 

@@ -45,4 +45,3 @@ struct TempDir {
 
   bool has(const std::string& name) const { return std::filesystem::exists(path / name); }
 };
-

@@ -163,8 +163,8 @@ struct Verdict {
 void PrintTo(const Verdict& c, std::ostream* out) { *out << c.what; }
 
 const Verdict kVerdicts[] = {
-    {"found in another game", "joe", "1", "would be refused: found in game 2, record 1 (GAMES/TWO\\USER.SR at byte 512)",
-     50},
+    {"found in another game", "joe", "1",
+     "would be refused: found in game 2, record 1 (GAMES/TWO\\USER.SR at byte 512)", 50},
     {"found only in this game", "JOE", "2", "would be let in: the caller's name is in no other game's player file", 0},
     {"the first game with the name", "Ann", "3",
      "would be refused: found in game 1, record 0 (GAMES/ONE\\USER.SR at byte 0)", 50},
@@ -219,8 +219,7 @@ TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
     std::string finding;
   } cases[] = {
       {"the largest door file", "SFDOORS.DAT", door_file_of(door_room), true, "Error reading SFDOORS.DAT", ""},
-      {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false,
-       "Error reading SFDOORS.DAT",
+      {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false, "Error reading SFDOORS.DAT",
        "fix: SFDOORS.DAT is too large for the string space (" + std::to_string(door_room + 1) +
            " bytes; a file loads here only up to " + std::to_string(door_room) + "): make it smaller"},
       {"the largest notice", "NOTICE.CLR", std::string(notice_room - 2, 'n') + "\r\n", true, kFallback, ""},

@@ -193,8 +193,10 @@ struct ByteLine {
   bool socket;
   int nonblocking;
 };
-const ByteLine kByteLines[] = {
-    {"socket", true, 0}, {"non-blocking socket", true, O_NONBLOCK}, {"pipe", false, 0}, {"non-blocking pipe", false, O_NONBLOCK}};
+const ByteLine kByteLines[] = {{"socket", true, 0},
+                               {"non-blocking socket", true, O_NONBLOCK},
+                               {"pipe", false, 0},
+                               {"non-blocking pipe", false, O_NONBLOCK}};
 
 // The exact bytes reach the caller's end; the descriptor's flags, which the
 // program shares with the BBS, are as before.
@@ -339,8 +341,8 @@ TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
     Outcome o = run(start);
     EXPECT_EQ(o.out, absent.out);
     EXPECT_EQ(o.status, absent.status);
-    EXPECT_EQ(o.err, "torvanek: " + variable(port) + "=" + c.value + ": " + c.reason + " (COM" +
-                         std::to_string(port) + " is absent)\n");
+    EXPECT_EQ(o.err, "torvanek: " + variable(port) + "=" + c.value + ": " + c.reason + " (COM" + std::to_string(port) +
+                         " is absent)\n");
     EXPECT_EQ(check_files(dir, bbs(port)), "");
   }
 }

@@ -77,8 +77,11 @@ std::vector<std::string> first(std::vector<std::string> lines, size_t n) {
 
 // ---- DOOR32.SYS ---------------------------------------------------------------
 
+// The file's lines as a BBS writes them, laid out by hand.
+// clang-format off
 const std::vector<std::string> kDoor32 = {"2",  "5",  "38400", "Example BBS 1.0", "12", "Rita Moss",
                                           "RITA", "100", "60", "1", "1"};
+// clang-format on
 const Values kDoor32Values = {"RITA", true, "38400", "1", "60", "38400"};
 
 const FormatCase kDoor32Cases[] = {
@@ -98,11 +101,14 @@ const FormatCase kDoor32Cases[] = {
 
 // ---- DOOR.SYS -----------------------------------------------------------------
 
+// The file's lines as a BBS writes them, laid out by hand.
+// clang-format off
 const std::vector<std::string> kDoorSys = {
     "COM2:", "38400", "8", "1", "115200", "Y", "Y", "Y", "Y", "Rita Moss", "Oslo, Norway", "555 0100", "555 0101",
     "x", "100", "42", "11/14/26", "3600", "60", "GR", "25", "N", "1", "1", "01/01/99", "12", "Z", "0", "0", "0",
     "9999", "01/02/90", "/bbs/main", "/bbs/gen", "The Sysop", "RITA", "none", "Y", "Y", "Y", "7", "0", "11/14/26",
     "12:00", "11:00", "9999", "0", "0", "0", "none", "0", "0"};
+// clang-format on
 const Values kDoorSysValues = {"Rita Moss", true, "38400", "2", "60", "115200"};
 
 const FormatCase kDoorSysCases[] = {
@@ -121,8 +127,8 @@ const FormatCase kDoorSysCases[] = {
 
 // ---- DORINFOx.DEF -------------------------------------------------------------
 
-const std::vector<std::string> kDorinfo = {"EXAMPLE BBS", "THE",  "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "RITA",
-                                           "MOSS",        "OSLO", "1",     "100",  "60",               "-1"};
+const std::vector<std::string> kDorinfo = {
+    "EXAMPLE BBS", "THE", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "RITA", "MOSS", "OSLO", "1", "100", "60", "-1"};
 const Values kDorinfoValues = {"RITA MOSS", true, "38400", "1", "60", "38400"};
 
 const FormatCase kDorinfoCases[] = {
@@ -139,10 +145,13 @@ const FormatCase kDorinfoCases[] = {
 
 // ---- CHAIN.TXT ----------------------------------------------------------------
 
+// The file's lines as a BBS writes them, laid out by hand.
+// clang-format off
 const std::vector<std::string> kChain = {
     "12", "RITA", "Rita Moss", "", "34", "F", "0.0", "11/14/26", "80", "25", "100", "0", "0", "1", "1", "3600",
     "/bbs/gfiles/", "/bbs/data/", "/bbs/log.txt", "38400", "2", "EXAMPLE BBS", "The Sysop", "43200", "120", "0",
     "0", "0", "0", "8N1", "38400", "1"};
+// clang-format on
 const Values kChainValues = {"RITA", true, "38400", "2", "60", "38400"};
 
 const FormatCase kChainCases[] = {
@@ -200,9 +209,9 @@ TEST_P(DoorFile, GivesItsSixValuesToBothPrograms) {
     EXPECT_EQ(visible(outcome.out), visible(kCreated)) << option;
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", drop_file(v, *option ? v.dte_rate : v.dce_rate)},
-                                {"node/" + file, door}}),
-              "")
+    EXPECT_EQ(
+        check_files(dir, {{"DOORFILE.SR", drop_file(v, *option ? v.dte_rate : v.dce_rate)}, {"node/" + file, door}}),
+        "")
         << option;
   }
 
@@ -231,7 +240,8 @@ std::string format_case_name(const ::testing::TestParamInfo<FormatParam>& info) 
 
 auto format_cases(const char* file, const auto& cases) {
   std::vector<FormatCase> all(std::begin(cases), std::end(cases));
-  return ::testing::Combine(::testing::Values(std::string(file)), ::testing::ValuesIn(all), ::testing::ValuesIn(kLineEnds));
+  return ::testing::Combine(::testing::Values(std::string(file)), ::testing::ValuesIn(all),
+                            ::testing::ValuesIn(kLineEnds));
 }
 
 INSTANTIATE_TEST_SUITE_P(Door32Sys, DoorFile, format_cases("DOOR32.SYS", kDoor32Cases), format_case_name);
@@ -241,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(ChainTxt, DoorFile, format_cases("CHAIN.TXT", kChainCas
 
 // ---- The setting itself -------------------------------------------------------
 
-const std::string kSfdoors = crlf({"0", "SF NAME", "x", "x", "2400", "SF6", "30", "x", "x", "TRUE", "x", "x", "x",
-                                   "x", "x", "x", "x", "x", "x", "9600"});
+const std::string kSfdoors = crlf({"0", "SF NAME", "x", "x", "2400", "SF6", "30", "x", "x", "TRUE",
+                                   "x", "x",       "x", "x", "x",    "x",   "x",  "x", "x", "9600"});
 const std::string kSfdoorsDrop = crlf({"SF NAME", "1", "1", "-1", "2400", "SF6", "30"});
 const std::string kDoor32Lf = joined(kDoor32, "\n");
 const std::string kDoor32Drop = drop_file(kDoor32Values, "38400");
@@ -266,6 +276,8 @@ struct SettingCase {
   std::vector<File> after;
 };
 
+// One case a row or two, laid out by hand.
+// clang-format off
 const SettingCase kSettingCases[] = {
     {"EmptyIsSfdoorsDat", {"TORVANEK_DOOR_FILE="}, {}, {{"SFDOORS.DAT", kSfdoors}, {"DOOR32.SYS", kDoor32Lf}},
      kCreated, "", 0, {{"DOORFILE.SR", kSfdoorsDrop}}},
@@ -312,6 +324,7 @@ const SettingCase kSettingCases[] = {
     {"LinesDoNotFit", {"TORVANEK_DOOR_FILE=DOOR.SYS"}, {}, {{"DOOR.SYS", std::string(5000, '\n')}},
      veskar_read_error("DOOR.SYS"), "", 1, {absent("DOORFILE.SR")}},
 };
+// clang-format on
 
 void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -345,8 +358,7 @@ TEST(DoorFileSettingTorvanek, ReadErrorsEndTheRunWith50) {
     std::vector<File> files;
     std::string err;
   } cases[] = {
-      {"node/DOOR.TXT", {{"node/DOOR.TXT", kDoor32Lf}},
-       "torvanek: TORVANEK_DOOR_FILE=node/DOOR.TXT" + kUnknownReason},
+      {"node/DOOR.TXT", {{"node/DOOR.TXT", kDoor32Lf}}, "torvanek: TORVANEK_DOOR_FILE=node/DOOR.TXT" + kUnknownReason},
       {"node/DOOR32.SYS", {{"SFDOORS.DAT", kSfdoors}}, ""},
       {"DOOR.SYS", {{"DOOR.SYS", ""}}, ""},
   };

@@ -12,7 +12,9 @@
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
 File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
-File link_to(std::string name, std::string target) { return File{std::move(name), std::move(target), 0777, File::kLink}; }
+File link_to(std::string name, std::string target) {
+  return File{std::move(name), std::move(target), 0777, File::kLink};
+}
 File absent(std::string name) { return File{std::move(name), "", 0, File::kAbsent}; }
 
 void put_files(const TempDir& dir, const std::vector<File>& files) {

@@ -159,9 +159,9 @@ void write_file(const char* name, const std::string& bytes) {
 
 struct Change {
   const char* what;
-  void (*change)();       // done to GAMES/ONE/USER.SR right after its size was taken
-  const char* game_two;   // the one name in game two's player file
-  bool found;             // the scan's answer for Joe
+  void (*change)();      // done to GAMES/ONE/USER.SR right after its size was taken
+  const char* game_two;  // the one name in game two's player file
+  bool found;            // the scan's answer for Joe
   std::string console;
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
@@ -283,12 +283,12 @@ struct HangingUpLine : FakeWire {
 
 struct Drop {
   const char* what;
-  uint16_t divisor;     // the rate the BBS left: 6 is 19200 (handshake), 48 is 2400 (none)
+  uint16_t divisor;  // the rate the BBS left: 6 is 19200 (handshake), 48 is 2400 (none)
   uint8_t inputs_after;
   bool stalls_after;
   size_t typed_after;
-  bool all_sent;        // whether every byte still reaches the line
-  bool rts_falls;       // the receive buffer fills: RTS asks the modem to stop
+  bool all_sent;   // whether every byte still reaches the line
+  bool rts_falls;  // the receive buffer fills: RTS asks the modem to stop
 };
 void PrintTo(const Drop& d, std::ostream* out) { *out << d.what; }
 

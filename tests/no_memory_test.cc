@@ -56,8 +56,9 @@ std::string records(const std::vector<std::string>& names) {
 }
 
 std::string door(const std::string& name) {
-  return lines({"COM2", name, "x", "x", "38400", "a line 6 of some length", "45", "x", "x", "FALSE", "x", "x", "x",
-                "x", "x", "x", "x", "x", "x", "57600"});
+  return lines(
+      {"COM2", name, "x", "x", "38400", "a line 6 of some length", "45", "x", "x", "FALSE", "x", "x", "x", "x", "x",
+       "x",    "x",  "x", "x", "57600"});
 }
 
 std::string read_all(int fd) {
@@ -68,7 +69,9 @@ std::string read_all(int fd) {
   return bytes;
 }
 
-bool starts_with(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
 
 // What the limiter may change on its port, and must give back.
 struct Machine {
@@ -323,7 +326,8 @@ std::vector<File> many_games(const std::string& caller) {
 // A door information file near the converter's string space.
 std::vector<File> large_door_file() {
   std::string text = door("Josephine Caller of the Long Name");
-  for (int i = 0; text.size() < 12000; i++) text += "a longer line of the door information file, number " + std::to_string(i) + "\r\n";
+  for (int i = 0; text.size() < 12000; i++)
+    text += "a longer line of the door information file, number " + std::to_string(i) + "\r\n";
   return {{"SFDOORS.DAT", text}, {"DOORFILE.SR", "an old drop file\r\n"}};
 }
 

@@ -36,8 +36,8 @@ const std::string kNotice = "\r\nBusy!\r\n\r\n";
 struct SerialRun {
   std::string skipped;  // why the run could not be made, if it could not
   std::string console;
-  std::string err;      // standard error: nothing for the default port
-  std::string line;     // what reached the caller
+  std::string err;   // standard error: nothing for the default port
+  std::string line;  // what reached the caller
   int status = -1;
   std::string termios_change;  // termios fields that differ after the run, HUPCL aside
   bool hupcl_after = true;
@@ -66,7 +66,8 @@ enum class Default { kUnset, kEmpty };
 // The namespace side of the run, in a child of the test: returns through the pipe.
 // bare_dev: no /dev/null beside the tty, and the limiter starts with standard
 // output closed.
-void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Default setting, bool bare_dev, int report) {
+void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Default setting, bool bare_dev,
+                      int report) {
   SerialRun run;
   auto finish = [&](const std::string& why) {
     put_string(report, why);
@@ -165,8 +166,8 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
   finish("");
 }
 
-SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true,
-                      Default setting = Default::kUnset, bool bare_dev = false) {
+SerialRun run_on_line(const TempDir& dir, bool stall_and_kill, bool door_file = true, Default setting = Default::kUnset,
+                      bool bare_dev = false) {
   SerialRun run;
   // A port without a device of its own, so that a mount that failed could
   // never lead the limiter to a real serial device.
