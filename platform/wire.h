@@ -8,7 +8,7 @@
 
 // What the UART shows at attach: the settings the line already runs with.
 struct WireSettings {
-  uint16_t divisor = 12;  // 115200 / divisor bits per second; 0 when no divisor gives the rate
+  uint16_t divisor = 12;                // 115200 / divisor bits per second; 0 when no divisor gives the rate
   uint8_t lcr = ibm_pc::kLcrEightBits;  // data bits, parity and stop bits, DLAB clear
   // DTR and RTS as the line has them; OUT2 is always shown set.
   uint8_t mcr = ibm_pc::kMcrDtr | ibm_pc::kMcrRts | ibm_pc::kMcrOut2;
