@@ -374,6 +374,17 @@ void check_games(int current) {
   for (int line = kFirstGameLine; line <= config.count(); line++) check_game(line, current);
 }
 
+// Where each format of door file holds the caller's name, for the mend of an
+// empty one; indexed by DoorFormat.
+constexpr const char* kNameLines[] = {
+    "SFDOORS.DAT: line 2, lines ended with CR LF",
+    "DOOR32.SYS: line 7, the alias, or line 6",
+    "DOOR.SYS: line 10",
+    "DORINFOx.DEF: lines 7 and 8, the first and last name",
+    "CHAIN.TXT: line 2, the alias, or line 3",
+    "a door file of no known format",
+};
+
 // The door information file, and the two values a normal run takes from it;
 // the lines go, the caller's name stays. False when it did not load.
 bool check_door() {
@@ -392,7 +403,7 @@ bool check_door() {
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
            "player file, so every caller would be refused: have the BBS write the caller's name in " +
-               Text(door_file_name()) + " (SFDOORS.DAT: line 2, lines ended with CR LF)");
+               Text(door_file_name()) + " (" + kNameLines[door_file_format(door_file_name())] + ")");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");
@@ -460,6 +471,13 @@ bool check_notice_file(const Text& name) {
   return true;
 }
 
+// A notice file that is simply not there; one that is there but no plain
+// file, or whose directory is missing, has its fix: line already.
+bool notice_missing(const Text& name) {
+  dos::Entry entry;
+  return file_look_up(name, &entry) && entry.kind == dos::Kind::kMissing && !entry.link;
+}
+
 void check_notices() {
   const std::string& base = config[kNoticeNameLine];
   const Text clr = base + ".CLR", bbs = base + ".BBS";
@@ -474,10 +492,10 @@ void check_notices() {
   const bool clr_loads = check_notice_file(clr);
   const bool bbs_loads = check_notice_file(bbs);
   const Text fallback = Text("the fallback line \"") + kNoticeFallback + "\"";
-  if (!clr_there)
+  if (!clr_there && notice_missing(clr))
     report(kNote, shown(clr) + ": not here, so a refused caller with graphics sees " +
                       (bbs_loads ? shown(bbs) : fallback) + "; write one for callers with ANSI colour");
-  if (!bbs_there)
+  if (!bbs_there && notice_missing(bbs))
     report(kNote, shown(bbs) + ": not here, so a refused caller without graphics" +
                       (clr_loads ? "" : ", and one with graphics,") + " sees " + fallback);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -339,6 +340,14 @@ const Case kCases[] = {
      "file, so every caller would be refused: have the BBS write the caller's name in SFDOORS.DAT (SFDOORS.DAT: line "
      "2, lines ended with CR LF)",
      1},
+    {"empty caller's name in a DOOR32.SYS",
+     {{"DOOR32.SYS", "0\n\n38400\nBBS\n1\n\n\n100\n60\n1\n1\n"}},
+     "1",
+     "fix: the caller's name is empty, and an empty name is found in the first record of any other game's player "
+     "file, so every caller would be refused: have the BBS write the caller's name in DOOR32.SYS (DOOR32.SYS: line "
+     "7, the alias, or line 6)",
+     1,
+     {{"TORVANEK_DOOR_FILE", "DOOR32.SYS"}}},
     {"caller's name with a trailing blank",
      {{"SFDOORS.DAT", bbs::door_file({{2, "DAVE "}}, 22)}},
      "1",
@@ -542,6 +551,22 @@ TEST_P(Check, GivesItsFindingAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Check, ::testing::ValuesIn(kCases), NameFromWhat());
+
+// A notice file that is there but no plain file has its fix: line, and no
+// note that it is not there.
+TEST(CheckReport, ANoticeThatIsALinkToADeviceIsNotCalledMissing) {
+  TempDir dir;
+  for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
+  std::filesystem::remove(dir.path / "NOTICE.CLR");
+  std::filesystem::create_symlink("/dev/zero", dir.path / "NOTICE.CLR");
+  Settings settings({});
+  Outcome run = check("1");
+  EXPECT_NE(run.report.find("fix: NOTICE.CLR is a symbolic link to /dev/zero, a character device, not a plain file"),
+            std::string::npos)
+      << run.report;
+  EXPECT_EQ(run.report.find("NOTICE.CLR: not here"), std::string::npos) << run.report;
+  EXPECT_EQ(run.status, 1);
+}
 
 // A clean set-up gives no fix: line, and a note only where the sysop may
 // want to act: here, port 0.

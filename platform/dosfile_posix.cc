@@ -163,7 +163,8 @@ Status search_parts(std::string_view name, bool creating, std::string* path) {
 
 // The last name looked up and the host path it led to. The scan takes a
 // player file's size by name and then opens it: a name written in another
-// letter case than on the disk would otherwise be searched for twice.
+// letter case than on the disk would otherwise be searched for twice. The
+// kept path serves that one next lookup only.
 // Kept with the directory it was looked up from, for a relative name.
 std::string cached_name, cached_path;
 dev_t cached_dev = 0;
@@ -204,7 +205,11 @@ Status resolve(std::string_view name, bool creating, std::string* path) {
   struct stat st;
   if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0 &&
       in_cached_directory() && !exact_part_appeared(name, cached_path)) {
+    // It serves the one lookup that follows; any later one searches afresh, so
+    // that a folded spelling that appears meanwhile and sorts first is found.
     *path = cached_path;
+    cached_name.clear();
+    cached_path.clear();
     return Status{};
   }
   cached_name.clear();

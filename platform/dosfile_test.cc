@@ -313,6 +313,21 @@ TEST_F(DosFileTest, AnExactNameThatAppearsWinsOverTheKeptPath) {
   }
 }
 
+// The kept path serves the one lookup after a search; the one after that
+// searches again, and a folded spelling that appeared meanwhile and comes
+// first in byte order wins, as it would at any search.
+TEST_F(DosFileTest, TheKeptPathServesOneLookupOnly) {
+  dir.put("user.sr", "lower");
+  uint64_t size = 0;
+  ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
+  EXPECT_EQ(size, 5u);
+  dir.put("User.sr", "mixed case");
+  ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
+  EXPECT_EQ(size, 5u) << "the lookup right after the search takes the kept path";
+  ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
+  EXPECT_EQ(size, 10u) << "a later lookup searches afresh";
+}
+
 TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   dir.put("DATA.BIN", "0123456789");
   int handle = -1;
