@@ -5,10 +5,13 @@
 #include <string>
 
 #include "converter/dropfile.h"
+#include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
-#include "shared/frame.h"
+#include "shared/errors.h"
+#include "shared/files.h"
 #include "shared/longopts.h"
+#include "shared/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
-#include "shared/frame.h"
 #include "shared/strspace.h"
+#include "shared/text.h"
 
 constexpr const char* kDropFile = "DOORFILE.SR";
 

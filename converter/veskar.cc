@@ -5,10 +5,15 @@
 
 #include "converter/check.h"
 #include "converter/dropfile.h"
+#include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
+#include "shared/errors.h"
+#include "shared/files.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
+#include "shared/print.h"
+#include "shared/text.h"
 
 namespace {
 

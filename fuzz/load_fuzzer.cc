@@ -8,8 +8,8 @@
 #include "fuzz/reference.h"
 #include "fuzz/scratch.h"
 #include "platform/memory.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
-#include "shared/frame.h"
 #include "shared/strspace.h"
 
 namespace {

@@ -15,11 +15,13 @@
 #include "limiter/number.h"
 #include "limiter/scan.h"
 #include "platform/com_setting.h"
+#include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
-#include "shared/frame.h"
+#include "shared/files.h"
+#include "shared/text.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "limiter/serial.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
-#include "shared/frame.h"
+#include "shared/files.h"
 #include "shared/strspace.h"
 
 std::string notice_file_name(std::string_view base_name, bool graphics) {

@@ -19,7 +19,9 @@
 #include "limiter/config.h"
 #include "platform/ascii.h"
 #include "shared/errors.h"
-#include "shared/frame.h"
+#include "shared/files.h"
+#include "shared/print.h"
+#include "shared/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shared/frame.h"
 #include "shared/strspace.h"
+#include "shared/text.h"
 
 // A player file is a sequence of records of this size; the name stands at
 // the start of one.

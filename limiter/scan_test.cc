@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"

@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "platform/process.h"
 #include "shared/frame.h"
+#include "shared/print.h"
 
 using namespace ibm_pc;
 

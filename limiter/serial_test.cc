@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/process.h"
+#include "shared/errors.h"
 #include "shared/frame.h"
 #include "testing/child.h"
 #include "testing/console_capture.h"

@@ -19,12 +19,15 @@
 #include "limiter/serial.h"
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
+#include "shared/print.h"
+#include "shared/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The letter case of DOS text: upper-casing changes the bytes a to z into A
 // to Z and leaves every other byte, those above 127 included, as it is. The
-// file layer matches names by it, the frame upper-cases texts by it, and the
+// file layer matches names by it, the text rules upper-case by it, and the
 // scan compares names by it.
 #pragma once
 #include <cstddef>

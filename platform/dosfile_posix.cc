@@ -50,7 +50,7 @@ constexpr HostError kHostErrors[] = {
     {ENXIO, kDriveNotReady, true, false},
     {ENODEV, kDriveNotReady, true, false},
     {ENOMEDIUM, kDriveNotReady, true, false},
-    // A write that finds no room takes fewer bytes, which the frame reports as
+    // A write that finds no room takes fewer bytes, which the file operations report as
     // a full disk. A create that finds no room is what DOS calls a full
     // directory: access denied, with no attributes to read behind it.
     {ENOSPC, kAccessDenied, false, true},

@@ -478,9 +478,9 @@ const ErrnoCase kErrnoCases[] = {
     {"ENXIO", ENXIO, dos::kDriveNotReady, true, false},
     {"ENODEV", ENODEV, dos::kDriveNotReady, true, false},
     {"ENOMEDIUM", ENOMEDIUM, dos::kDriveNotReady, true, false},
-    // A write to a full disk is a short write (the frame's disk full); a create
+    // A write to a full disk is a short write (the file operations' disk full); a create
     // that finds no room for a new entry is DOS's full directory, which DOS
-    // answers with access denied, and the frame tells apart from a read-only
+    // answers with access denied, and the file operations tell apart from a read-only
     // file by the attributes it then cannot read.
     {"ENOSPC", ENOSPC, dos::kAccessDenied, false, true},
     {"EDQUOT", EDQUOT, dos::kAccessDenied, false, true},

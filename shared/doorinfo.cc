@@ -12,7 +12,9 @@
 #include "platform/console.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
+#include "shared/files.h"
 #include "shared/strrest.h"
+#include "shared/text.h"
 
 namespace {
 

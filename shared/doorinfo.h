@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shared/frame.h"
 #include "shared/strrest.h"
 #include "shared/strspace.h"
+#include "shared/text.h"
 
 constexpr const char* kDoorInfoFile = "SFDOORS.DAT";
 constexpr const char* kDoorFileSetting = "TORVANEK_DOOR_FILE";

@@ -9,8 +9,8 @@
 
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
-#include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/tmpdir.h"
 

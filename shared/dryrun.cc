@@ -10,6 +10,9 @@
 #include "shared/doorinfo.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
+#include "shared/files.h"
+#include "shared/print.h"
+#include "shared/text.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/dosfile.h"
-#include "shared/frame.h"
 #include "shared/strrest.h"
 #include "shared/strspace.h"
+#include "shared/text.h"
 
 enum Finding : uint8_t { kOk, kNote, kFix };
 

@@ -11,7 +11,9 @@
 
 #include "platform/memory.h"
 #include "shared/doorinfo.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
+#include "shared/files.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"

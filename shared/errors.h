@@ -1,7 +1,8 @@
-// The error numbers of the frame: what a failed file operation leaves in the
-// error number, and the numbers that the loader and the splitter set
-// themselves. The programs only test whether the error number is nonzero; the
-// numbers themselves are fixed, so that a failure reads the same everywhere.
+// The error number, the run's one record of how the last operation went, and
+// its named values: what a failed file operation leaves in it, and the numbers
+// that the loader and the splitter set themselves. The programs only test
+// whether the error number is nonzero; the numbers themselves are fixed, so
+// that a failure reads the same everywhere.
 #pragma once
 #include <cstdint>
 
@@ -44,3 +45,12 @@ enum Number : uint16_t {
 };
 
 }  // namespace errors
+
+// The error number: 0 when the last file operation succeeded. frame_start
+// clears it; each file operation clears and sets it.
+uint16_t error_number();
+void set_error_number(uint16_t number);
+
+// The error number that a DOS answer gives: a device failure maps like the same
+// code given directly.
+uint16_t error_for(uint16_t dos_code);

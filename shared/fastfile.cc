@@ -7,7 +7,7 @@
 
 #include "platform/memory.h"
 #include "shared/errors.h"
-#include "shared/frame.h"
+#include "shared/files.h"
 #include "shared/strrest.h"
 
 namespace {

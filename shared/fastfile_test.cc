@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "shared/frame.h"
+#include "shared/errors.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/tmpdir.h"

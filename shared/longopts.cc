@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "shared/frame.h"
+#include "shared/command_line.h"
+#include "shared/print.h"
 
 namespace {
 

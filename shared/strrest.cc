@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "shared/errors.h"
-#include "shared/frame.h"
 
 // The buffer's words hold the file's bytes in file order, low half first:
 // on this host that is simply memory order.

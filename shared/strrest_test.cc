@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "shared/frame.h"
+#include "shared/errors.h"
 #include "testing/case_name.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "testing/bbs.h"

@@ -1,0 +1,34 @@
+// The file operations the programs read and write through. Each clears the
+// error number (errors.h) when it starts and sets it from the error table
+// when it fails.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dosfile.h"
+
+// Names must have 1 to 64 characters (kBadFileName when not, before the host
+// is asked).
+int file_open_read_write(std::string_view name);  // the handle, or -1
+int file_open_read(std::string_view name);        // the handle, or -1
+void file_create(std::string_view name);          // created empty and closed again
+// Reads n bytes at the current position; fewer is kPastEndOfFile, 0 asked is
+// kNothingToMove.
+uint32_t file_read(int handle, void* buffer, uint32_t n);
+// Reads n bytes at offset, as one request; the current position stays.
+uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n);
+// The next stretch of bytes that the file holds at or after offset, from
+// *start up to *end; between offset and *start lies a hole, which reads as NUL
+// bytes. Both are offset when nothing more can be told (also on a failure).
+void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
+// Writes the bytes; fewer taken is kDiskFull, 0 given is kNothingToMove.
+void file_write(int handle, std::string_view bytes);
+void file_close(int handle);
+int64_t file_length(int handle);                   // -1 when it cannot be taken
+int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
+// Read-only, hidden and system files count; directories do not. Leaves the
+// error number alone.
+bool file_exists(std::string_view name);
+// What a name leads to, told without opening it (dos::look_up); false, and
+// the error number set, when its directory part cannot be looked up.
+bool file_look_up(std::string_view name, dos::Entry* entry);
