@@ -15,6 +15,7 @@
 #include "limiter/number.h"
 #include "limiter/scan.h"
 #include "platform/com_setting.h"
+#include "platform/ibm_pc.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
@@ -280,7 +281,7 @@ void check_port() {
     report(kFix, head + " reads as port 0 (the number ends at the first byte that is not a blank or a digit), so " +
                      "no serial line is used: write the port's number alone" +
                      (digits.empty() ? Text() : ", " + digits));
-  } else if (port < 1 || port > 4) {
+  } else if (!ibm_pc::is_com(port)) {
     report(kFix, head + " reads as port " + std::to_string(port) +
                      ": only 1 to 4 name a COM port, so the caller sees nothing: write 1 to 4, or 0 for none");
   } else {

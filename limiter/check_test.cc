@@ -17,6 +17,7 @@
 
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
+#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
@@ -468,12 +469,13 @@ void put(const TempDir& dir, const Put& p) {
 // the case's own, while it lives.
 struct Settings {
   explicit Settings(const std::vector<std::pair<std::string, std::string>>& env) {
-    for (int n = 1; n <= 4; n++) setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++)
+      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
     unsetenv(kDoorFileSetting);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   }
   ~Settings() {
-    for (int n = 1; n <= 4; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
     unsetenv(kDoorFileSetting);
   }
 };

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Divisors, Rate,
 class NoPort : public SerialLine, public ::testing::WithParamInterface<int16_t> {};
 
 TEST_P(NoPort, TouchesNoPortAndPrintsOnTheConsoleOnly) {
-  for (int n = 1; n <= 4; n++) com(n);
+  for (int n = kFirstCom; n <= kLastCom; n++) com(n);
   serial_open(GetParam());
   EXPECT_FALSE(serial_is_open());
   caller_output("Hello");
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, NoPort, ::testing::Values(0, 5, -1, 32767, -32
 class NoBase : public SerialLine, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NoBase, TouchesNoOtherAddress) {
-  for (int n = 1; n <= 4; n++) com(n);
+  for (int n = kFirstCom; n <= kLastCom; n++) com(n);
   FakeWire at_zero;  // the word itself taken as an address
   pc::attach_uart(0, 4, &at_zero);
   pc::set_com_word(GetParam(), 0);

@@ -18,6 +18,7 @@
 #include "limiter/scan.h"
 #include "limiter/serial.h"
 #include "platform/console.h"
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
@@ -52,7 +53,7 @@ void failure(const char* message) {
 // The BBS's log learns why the caller's port is absent; the run itself goes
 // on exactly as without the port.
 void tell_why_absent(int16_t port) {
-  if (port < 1 || port > 4 || serial_is_open()) return;
+  if (!ibm_pc::is_com(port) || serial_is_open()) return;
   std::string problem = pc::com_problem(port);
   if (problem.empty()) return;
   console::reason(problem + " (COM" + std::to_string(port) + " is absent)");

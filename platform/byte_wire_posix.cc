@@ -20,7 +20,7 @@ namespace {
 
 // Shown at attach: divisor 1 (115200 bit/s), 8N1, DTR, RTS and OUT2 on.
 constexpr uint16_t kDivisor = 1;
-constexpr uint8_t kEightNoneOne = 0x03;
+constexpr uint8_t kEightNoneOne = kLcrEightBits;  // parity and stop bits clear: none, and one
 
 constexpr uint8_t kIac = 0xFF, kCr = 0x0D, kLf = 0x0A, kNul = 0x00;
 

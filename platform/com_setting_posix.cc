@@ -63,7 +63,7 @@ const char* not_a_tty(mode_t mode) {
 // The tty at a path. The default /dev/ttyS path counts when it is a character
 // device, as it always has; a path of the sysop's must also be one that the
 // program may read and write.
-com::Setting judge_path(com::Setting s) {
+com::Setting judge_path(const com::Setting& s) {
   struct stat st;
   if (stat(s.path.c_str(), &st) != 0) return absent(s, std::strerror(errno));
   if (!S_ISCHR(st.st_mode)) return absent(s, not_a_tty(st.st_mode));
@@ -73,7 +73,7 @@ com::Setting judge_path(com::Setting s) {
 }
 
 // A connected stream socket that does not listen.
-com::Setting judge_socket(com::Setting s) {
+com::Setting judge_socket(const com::Setting& s) {
   int type = 0, listening = 0;
   socklen_t size = sizeof type;
   if (getsockopt(s.fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return absent(s, std::strerror(errno));
@@ -87,7 +87,7 @@ com::Setting judge_socket(com::Setting s) {
   return usable(s, com::Line::kSocket);
 }
 
-com::Setting judge_descriptor(com::Setting s) {
+com::Setting judge_descriptor(const com::Setting& s) {
   int flags = fcntl(s.fd, F_GETFL);
   if (flags < 0) return absent(s, std::strerror(errno));
   if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH)) return absent(s, "not open for writing");

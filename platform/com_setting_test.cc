@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/tmpdir.h"
 
@@ -53,7 +54,7 @@ TEST(ComSetting, TheVariableIsNamedByThePort) {
 // Unset and empty both mean /dev/ttyS(n-1), judged by stat alone as it always
 // was: usable exactly when it is a character device.
 TEST(ComSetting, UnsetOrEmptyIsTheHostsTtyS) {
-  for (int n = 1; n <= 4; ++n) {
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
     std::string path = "/dev/ttyS" + std::to_string(n - 1);
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);

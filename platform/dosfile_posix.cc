@@ -163,16 +163,20 @@ Status search_parts(std::string_view name, bool creating, std::string* path) {
 
 // The last name looked up and the host path it led to. The scan takes a
 // player file's size by name and then opens it: a name written in another
-// letter case than on the disk would otherwise be searched for twice. The
-// kept path serves that one next lookup only.
-// Kept with the directory it was looked up from, for a relative name.
-std::string cached_name, cached_path;
-dev_t cached_dev = 0;
-ino_t cached_ino = 0;
+// letter case than on the disk would otherwise be searched for twice. Set by
+// resolve after a search that found the file, with the directory it was
+// looked up from (for a relative name); valid, while path is not empty, for
+// the one next lookup only, which clears it.
+struct KeptLookup {
+  std::string name, path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+KeptLookup kept;
 
-bool in_cached_directory() {
+bool in_kept_directory() {
   struct stat here;
-  return stat(".", &here) == 0 && here.st_dev == cached_dev && here.st_ino == cached_ino;
+  return stat(".", &here) == 0 && here.st_dev == kept.dev && here.st_ino == kept.ino;
 }
 
 // Exact case comes first: whether a part that the kept path found only by
@@ -203,24 +207,24 @@ bool exact_part_appeared(std::string_view name, const std::string& path) {
 Status resolve(std::string_view name, bool creating, std::string* path) {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
   struct stat st;
-  if (!creating && !cached_path.empty() && name == cached_name && lstat(cached_path.c_str(), &st) == 0 &&
-      in_cached_directory() && !exact_part_appeared(name, cached_path)) {
+  if (!creating && !kept.path.empty() && name == kept.name && lstat(kept.path.c_str(), &st) == 0 &&
+      in_kept_directory() && !exact_part_appeared(name, kept.path)) {
     // It serves the one lookup that follows; any later one searches afresh, so
     // that a folded spelling that appears meanwhile and sorts first is found.
-    *path = cached_path;
-    cached_name.clear();
-    cached_path.clear();
+    *path = kept.path;
+    kept.name.clear();
+    kept.path.clear();
     return Status{};
   }
-  cached_name.clear();
-  cached_path.clear();
+  kept.name.clear();
+  kept.path.clear();
   Status status = search_parts(name, creating, path);
   struct stat here;
   if (status.ok() && !creating && stat(".", &here) == 0) {
-    cached_name = name;
-    cached_path = *path;
-    cached_dev = here.st_dev;
-    cached_ino = here.st_ino;
+    kept.name = name;
+    kept.path = *path;
+    kept.dev = here.st_dev;
+    kept.ino = here.st_ino;
   }
   return status;
 }

@@ -18,13 +18,18 @@
 
 namespace {
 
-// The UARTs keep pointers to their wires for the whole run: each port uses
-// one of its own two, and a line offered to it one of two more.
 struct Wires {
   TtyBridge tty;
   ByteWire bytes;
 };
-Wires own_wires[4], offered_wires[4];
+
+// The wires of COM1 to COM4, set by pc::boot_host: each port uses one of its
+// own two, and a line offered to it one of two more. The UARTs keep pointers
+// to them, so they stay valid for the whole run, until the next boot.
+struct HostWires {
+  Wires own[ibm_pc::kComCount], offered[ibm_pc::kComCount];
+};
+HostWires host_wires;
 
 Wire* wire_for(Wires& wires, const com::Setting& s) {
   TtyBridge& tty = wires.tty;
@@ -50,8 +55,8 @@ Wire* wire_for(Wires& wires, const com::Setting& s) {
 
 void pc::boot_host(const std::string& offered, const std::string& shown) {
   pc::reset(nullptr);
-  for (int n = 1; n <= 4; ++n) {
-    const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - 1];
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
+    const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - ibm_pc::kFirstCom];
     std::string name = com::variable(n);
     const char* value = std::getenv(name.c_str());
     com::Setting s = com::classify(n, value);
@@ -60,9 +65,9 @@ void pc::boot_host(const std::string& offered, const std::string& shown) {
       pc::set_com_setting(n, name + "=" + value, s.reason);
     if (!offered.empty() && s.kind == com::Kind::kDefault) {
       com::Setting line = com::classify(n, offered.c_str());
-      pc::offer_line(n, wire_for(offered_wires[n - 1], line), shown, line.reason);
+      pc::offer_line(n, wire_for(host_wires.offered[n - ibm_pc::kFirstCom], line), shown, line.reason);
     }
-    Wire* wire = wire_for(own_wires[n - 1], s);
+    Wire* wire = wire_for(host_wires.own[n - ibm_pc::kFirstCom], s);
     if (wire == nullptr) continue;
     pc::set_com_word(n, com.base);
     pc::attach_uart(com.base, com.irq, wire);

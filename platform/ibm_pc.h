@@ -109,6 +109,13 @@ constexpr uint16_t kBiosTicks = 0x6C;
 constexpr uint64_t kTimerHz = 1193182;
 constexpr uint64_t kCyclesPerTick = 65536;
 
+// The serial ports the BIOS knows: COM1 to COM4, numbered from 1.
+constexpr int kFirstCom = 1, kLastCom = 4;
+constexpr int kComCount = kLastCom - kFirstCom + 1;
+constexpr bool is_com(int n) { return n >= kFirstCom && n <= kLastCom; }
+// Where COMn's base address stands in the BIOS data area.
+constexpr uint16_t bios_com_word(int n) { return static_cast<uint16_t>(kBiosComTable + 2 * (n - kFirstCom)); }
+
 // COM1 to COM4 at their standard addresses, and the 8259 line each raises.
 constexpr uint16_t kCom1Base = 0x3F8, kCom2Base = 0x2F8, kCom3Base = 0x3E8, kCom4Base = 0x2E8;
 constexpr int kCom1Irq = 4, kCom2Irq = 3, kCom3Irq = 4, kCom4Irq = 3;
@@ -116,7 +123,7 @@ struct ComPort {
   uint16_t base;
   int irq;
 };
-constexpr ComPort kComPorts[] = {
+constexpr ComPort kComPorts[kComCount] = {
     {kCom1Base, kCom1Irq}, {kCom2Base, kCom2Irq}, {kCom3Base, kCom3Irq}, {kCom4Base, kCom4Irq}};
 
 }  // namespace ibm_pc

@@ -27,37 +27,46 @@ struct Slot {
   Uart uart;
 };
 
-Slot slots[kMaxUarts];
-int slot_count = 0;
-
-uint8_t bios_area[256];
-pc::Clock* tick_clock = nullptr;
-timespec started = {};
-bool interrupt_flag = true;
-pc::Isr vectors[256];
-uint8_t pic_mask = kPicMaskAtReset;
-uint8_t in_service = 0;
-
-// COM1 to COM4 as the host set them up.
+// COMn as the host set it up.
 struct ComSetting {
   std::string setting, reason;
 };
-ComSetting com_settings[4];
 
-// Lines offered for COM1 to COM4, until one is taken.
+// A line offered for COMn, until one is taken.
 struct Offer {
   bool made = false;
   Wire* wire = nullptr;  // null: the setting cannot be used
   std::string setting, reason;
 };
-Offer offers[4];
+
+// The whole machine. pc::reset empties it (the tests' set-ups and the host's
+// boot call it first); the boot attaches the UARTs and fills the COM table,
+// the settings and the offers; the program's port accesses, tick reads and
+// vector calls change the 8259, the flag and the vectors from then on. Valid
+// from the first pc::reset to pc::shutdown, which leaves no UART attached.
+struct Machine {
+  Slot slots[kMaxUarts];
+  int slot_count = 0;
+
+  uint8_t bios_area[256] = {};
+  pc::Clock* tick_clock = nullptr;
+  timespec started = {};
+  bool interrupt_flag = true;
+  pc::Isr vectors[256] = {};
+  uint8_t pic_mask = kPicMaskAtReset;
+  uint8_t in_service = 0;
+
+  ComSetting com_settings[kComCount];
+  Offer offers[kComCount];
+};
+Machine machine;
 
 Uart* uart_at(uint16_t port, uint8_t* reg) {
-  for (int i = 0; i < slot_count; ++i) {
-    uint16_t offset = static_cast<uint16_t>(port - slots[i].base);
+  for (int i = 0; i < machine.slot_count; ++i) {
+    uint16_t offset = static_cast<uint16_t>(port - machine.slots[i].base);
     if (offset < kUartRegisters) {
       *reg = static_cast<uint8_t>(offset);
-      return &slots[i].uart;
+      return &machine.slots[i].uart;
     }
   }
   return nullptr;
@@ -65,22 +74,22 @@ Uart* uart_at(uint16_t port, uint8_t* reg) {
 
 // Takes the UART at base off the bus, its wire given back if it attached.
 void remove_uart(uint16_t base) {
-  for (int i = 0; i < slot_count; ++i) {
-    if (slots[i].base != base) continue;
-    if (slots[i].uart.present) slots[i].uart.wire->detach();
-    for (int j = i + 1; j < slot_count; ++j) slots[j - 1] = slots[j];
-    --slot_count;
+  for (int i = 0; i < machine.slot_count; ++i) {
+    if (machine.slots[i].base != base) continue;
+    if (machine.slots[i].uart.present) machine.slots[i].uart.wire->detach();
+    for (int j = i + 1; j < machine.slot_count; ++j) machine.slots[j - 1] = machine.slots[j];
+    --machine.slot_count;
     return;
   }
 }
 
 void poll_uarts() {
-  for (int i = 0; i < slot_count; ++i) uart::poll(&slots[i].uart);
+  for (int i = 0; i < machine.slot_count; ++i) uart::poll(&machine.slots[i].uart);
 }
 
 bool irq_requested(int irq) {
-  for (int i = 0; i < slot_count; ++i)
-    if (slots[i].irq == irq && uart::interrupt_pending(&slots[i].uart)) return true;
+  for (int i = 0; i < machine.slot_count; ++i)
+    if (machine.slots[i].irq == irq && uart::interrupt_pending(&machine.slots[i].uart)) return true;
   return false;
 }
 
@@ -91,14 +100,14 @@ bool irq_requested(int irq) {
 void deliver() {
   for (int irq = 0; irq < kIrqLines; ++irq) {
     uint8_t bit = static_cast<uint8_t>(1 << irq);
-    if (!interrupt_flag || (pic_mask & bit)) continue;
-    if (in_service & ((bit << 1) - 1)) continue;
+    if (!machine.interrupt_flag || (machine.pic_mask & bit)) continue;
+    if (machine.in_service & ((bit << 1) - 1)) continue;
     if (!irq_requested(irq)) continue;
-    in_service |= bit;
-    interrupt_flag = false;
-    pc::Isr isr = vectors[kFirstIrqVector + irq];
+    machine.in_service |= bit;
+    machine.interrupt_flag = false;
+    pc::Isr isr = machine.vectors[kFirstIrqVector + irq];
     if (isr != nullptr) isr();
-    interrupt_flag = true;  // IRET restores the flags of the interrupted code
+    machine.interrupt_flag = true;  // IRET restores the flags of the interrupted code
   }
 }
 
@@ -111,7 +120,8 @@ void after_access() {
 uint32_t host_ticks() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  int64_t ns = (now.tv_sec - started.tv_sec) * static_cast<int64_t>(kNsPerSecond) + (now.tv_nsec - started.tv_nsec);
+  int64_t ns = (now.tv_sec - machine.started.tv_sec) * static_cast<int64_t>(kNsPerSecond) +
+               (now.tv_nsec - machine.started.tv_nsec);
   uint64_t elapsed = ns < 0 ? 0 : static_cast<uint64_t>(ns);
   // Whole seconds and the rest apart, so the product cannot overflow.
   uint64_t cycles = elapsed / kNsPerSecond * kTimerHz + elapsed % kNsPerSecond * kTimerHz / kNsPerSecond;
@@ -130,7 +140,7 @@ uint8_t in(uint16_t port) {
   if (port == kPicCommand) {
     value = 0;
   } else if (port == kPicMask) {
-    value = pic_mask;
+    value = machine.pic_mask;
   } else if (Uart* uart = uart_at(port, &reg)) {
     value = uart::read(uart, reg);
   }
@@ -144,9 +154,9 @@ void out(uint16_t port, uint8_t value) {
   uint8_t reg = 0;
   if (port == kPicCommand) {
     // The lowest set bit is the line of highest priority in service.
-    if (value == kPicEndOfInterrupt) in_service &= static_cast<uint8_t>(in_service - 1);
+    if (value == kPicEndOfInterrupt) machine.in_service &= static_cast<uint8_t>(machine.in_service - 1);
   } else if (port == kPicMask) {
-    pic_mask = value;
+    machine.pic_mask = value;
   } else if (Uart* uart = uart_at(port, &reg)) {
     uart::write(uart, reg, value);
   }
@@ -154,94 +164,94 @@ void out(uint16_t port, uint8_t value) {
 }
 
 uint16_t bios_word(uint16_t offset) {
-  if (offset >= sizeof bios_area - 1) return 0;
-  return static_cast<uint16_t>(bios_area[offset] | bios_area[offset + 1] << 8);
+  if (offset >= sizeof machine.bios_area - 1) return 0;
+  return static_cast<uint16_t>(machine.bios_area[offset] | machine.bios_area[offset + 1] << 8);
 }
 
 uint32_t ticks() {
   process::safe_point();
-  uint32_t now = tick_clock != nullptr ? tick_clock->ticks() : host_ticks();
+  uint32_t now = machine.tick_clock != nullptr ? machine.tick_clock->ticks() : host_ticks();
   after_access();
   return now;
 }
 
-void disable_interrupts() { interrupt_flag = false; }
-void enable_interrupts() { interrupt_flag = true; }
+void disable_interrupts() { machine.interrupt_flag = false; }
+void enable_interrupts() { machine.interrupt_flag = true; }
 
-Isr vector(uint8_t number) { return vectors[number]; }
-void set_vector(uint8_t number, Isr isr) { vectors[number] = isr; }
+Isr vector(uint8_t number) { return machine.vectors[number]; }
+void set_vector(uint8_t number, Isr isr) { machine.vectors[number] = isr; }
 
 }  // namespace pc
 
 // Forgets any UARTs without detaching their wires: those may be gone (a test's
 // fake). pc::shutdown() is what gives wires back.
 void pc::reset(Clock* clock) {
-  slot_count = 0;
-  std::memset(bios_area, 0, sizeof bios_area);
-  tick_clock = clock;
-  clock_gettime(CLOCK_MONOTONIC, &started);
-  interrupt_flag = true;
-  for (pc::Isr& isr : vectors) isr = nullptr;
-  pic_mask = kPicMaskAtReset;
-  in_service = 0;
-  for (ComSetting& c : com_settings) c = ComSetting{};
-  for (Offer& o : offers) o = Offer{};
+  machine.slot_count = 0;
+  std::memset(machine.bios_area, 0, sizeof machine.bios_area);
+  machine.tick_clock = clock;
+  clock_gettime(CLOCK_MONOTONIC, &machine.started);
+  machine.interrupt_flag = true;
+  for (pc::Isr& isr : machine.vectors) isr = nullptr;
+  machine.pic_mask = kPicMaskAtReset;
+  machine.in_service = 0;
+  for (ComSetting& c : machine.com_settings) c = ComSetting{};
+  for (Offer& o : machine.offers) o = Offer{};
 }
 
 void pc::set_com_word(int com, uint16_t base) {
-  if (com < 1 || com > 4) return;
-  int offset = kBiosComTable + 2 * (com - 1);
-  bios_area[offset] = base & 0xFF;
-  bios_area[offset + 1] = base >> 8;
+  if (!is_com(com)) return;
+  uint16_t offset = bios_com_word(com);
+  machine.bios_area[offset] = base & 0xFF;
+  machine.bios_area[offset + 1] = base >> 8;
 }
 
 // A second UART at the same base takes the place of the first.
 void pc::attach_uart(uint16_t base, int irq, Wire* wire) {
   int i = 0;
-  while (i < slot_count && slots[i].base != base) ++i;
+  while (i < machine.slot_count && machine.slots[i].base != base) ++i;
   if (i == kMaxUarts) return;
-  if (i == slot_count) ++slot_count;
-  slots[i].base = base;
-  slots[i].irq = irq;
-  uart::init(&slots[i].uart, wire);
+  if (i == machine.slot_count) ++machine.slot_count;
+  machine.slots[i].base = base;
+  machine.slots[i].irq = irq;
+  uart::init(&machine.slots[i].uart, wire);
 }
 
 void pc::shutdown() {
-  for (int i = 0; i < slot_count; ++i)
-    if (slots[i].uart.present) slots[i].uart.wire->detach();
-  slot_count = 0;
+  for (int i = 0; i < machine.slot_count; ++i)
+    if (machine.slots[i].uart.present) machine.slots[i].uart.wire->detach();
+  machine.slot_count = 0;
 }
 
 void pc::set_com_setting(int com, std::string setting, std::string reason) {
-  if (com < 1 || com > 4) return;
-  com_settings[com - 1] = {std::move(setting), std::move(reason)};
+  if (!is_com(com)) return;
+  machine.com_settings[com - kFirstCom] = {std::move(setting), std::move(reason)};
 }
 
 // A setting that looked usable can still fail at the UART's first access (a
 // tty that does not open): its line says why.
 std::string pc::com_problem(int com) {
-  if (com < 1 || com > 4 || com_settings[com - 1].setting.empty()) return "";
-  const ComSetting& c = com_settings[com - 1];
+  if (!is_com(com) || machine.com_settings[com - kFirstCom].setting.empty()) return "";
+  const ComSetting& c = machine.com_settings[com - kFirstCom];
   std::string reason = c.reason;
-  uint16_t base = pc::bios_word(static_cast<uint16_t>(2 * (com - 1)));
-  for (int i = 0; i < slot_count && reason.empty() && base != 0; ++i) {
-    const Uart& u = slots[i].uart;
-    if (slots[i].base == base && u.touched && !u.present) reason = u.wire->refusal();
+  uint16_t base = pc::bios_word(bios_com_word(com));
+  for (int i = 0; i < machine.slot_count && reason.empty() && base != 0; ++i) {
+    const Uart& u = machine.slots[i].uart;
+    if (machine.slots[i].base == base && u.touched && !u.present) reason = u.wire->refusal();
   }
   if (reason.empty()) return "";
   return c.setting + ": " + reason;
 }
 
 void pc::offer_line(int com, Wire* wire, std::string setting, std::string reason) {
-  if (com < 1 || com > 4) return;
-  offers[com - 1] = {true, wire, std::move(setting), std::move(reason)};
+  if (!is_com(com)) return;
+  machine.offers[com - kFirstCom] = {true, wire, std::move(setting), std::move(reason)};
 }
 
 void pc::take_offered_line(int com) {
-  if (com < 1 || com > 4 || !offers[com - 1].made) return;
-  Offer offer = offers[com - 1];
-  for (Offer& o : offers) o = Offer{};
-  const ComPort& port = kComPorts[com - 1];
+  if (!is_com(com) || !machine.offers[com - kFirstCom].made) return;
+  Offer offer = machine.offers[com - kFirstCom];
+  for (Offer& o : machine.offers) o = Offer{};
+  const ComPort& port = kComPorts[com - kFirstCom];
   remove_uart(port.base);
   pc::set_com_word(com, offer.wire != nullptr ? port.base : 0);
   if (offer.wire != nullptr) pc::attach_uart(port.base, port.irq, offer.wire);

@@ -110,8 +110,8 @@ TEST_F(Pc, AUartWhoseLineDoesNotAttachReadsAsAnEmptyBus) {
 
 TEST_F(Pc, TheComTableHoldsTheWordsSet) {
   const uint16_t bases[] = {kCom1Base, kCom2Base, 0, kCom4Base};
-  for (int com = 1; com <= 4; ++com) pc::set_com_word(com, bases[com - 1]);
-  for (int com = 1; com <= 4; ++com) EXPECT_EQ(pc::bios_word(2 * (com - 1)), bases[com - 1]) << com;
+  for (int com = kFirstCom; com <= kLastCom; ++com) pc::set_com_word(com, bases[com - 1]);
+  for (int com = kFirstCom; com <= kLastCom; ++com) EXPECT_EQ(pc::bios_word(2 * (com - 1)), bases[com - 1]) << com;
   EXPECT_EQ(pc::bios_word(8), 0);
   EXPECT_EQ(pc::bios_word(kBiosTicks), 0);
   pc::reset(&clock);

@@ -12,22 +12,29 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-volatile sig_atomic_t recorded = 0;
-bool acting = false;  // the clean-up is running: its own safe points pass
-bool held = false;    // the run's own end is under way: a signal waits for it
-void (*signal_clean_up)() = nullptr;
-void (*host_release)() = nullptr;
+// How the run ends. The signal handler sets only recorded; the frame's start
+// sets the clean-up and the limiter's main() the host release; hold_signals
+// and the safe points set the two flags. Valid from process::init on, which
+// installs the handler; before it no signal is recorded.
+struct Ending {
+  volatile sig_atomic_t recorded = 0;  // the first ending signal, 0 while none came
+  bool acting = false;                 // the clean-up is running: its own safe points pass
+  bool held = false;                   // the run's own end is under way: a signal waits for it
+  void (*signal_clean_up)() = nullptr;
+  void (*host_release)() = nullptr;  // cleared when it has run, so that it runs once
+};
+Ending ending;
 
 // Once only: an exit that a late signal turns into an end by it comes here twice.
 void release_host() {
-  void (*release)() = host_release;
-  host_release = nullptr;
+  void (*release)() = ending.host_release;
+  ending.host_release = nullptr;
   if (release != nullptr) release();
 }
 
 // The first signal wins; a later one would end the run the same way.
 void record(int sig) {
-  if (recorded == 0) recorded = sig;
+  if (ending.recorded == 0) ending.recorded = sig;
 }
 
 // Puts a harmless placeholder on standard descriptor fd, which is closed:
@@ -85,21 +92,21 @@ void process::init() {
   }
 }
 
-void process::set_clean_up_on_signal(void (*clean_up)()) { signal_clean_up = clean_up; }
+void process::set_clean_up_on_signal(void (*clean_up)()) { ending.signal_clean_up = clean_up; }
 
-void process::set_host_release(void (*release)()) { host_release = release; }
+void process::set_host_release(void (*release)()) { ending.host_release = release; }
 
-void process::hold_signals(bool hold) { held = hold; }
+void process::hold_signals(bool hold) { ending.held = hold; }
 
 void process::safe_point() {
-  int sig = recorded;
-  if (sig == 0 || acting || held) return;
-  acting = true;
-  if (signal_clean_up != nullptr) signal_clean_up();
+  int sig = ending.recorded;
+  if (sig == 0 || ending.acting || ending.held) return;
+  ending.acting = true;
+  if (ending.signal_clean_up != nullptr) ending.signal_clean_up();
   process::die_by_signal(sig);
 }
 
-int process::pending_signal() { return recorded; }
+int process::pending_signal() { return ending.recorded; }
 
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that
@@ -107,7 +114,7 @@ int process::pending_signal() { return recorded; }
 void process::exit(int status) {
   release_host();
   // A signal that came during the host release still ends the run.
-  if (recorded != 0) process::die_by_signal(recorded);
+  if (ending.recorded != 0) process::die_by_signal(ending.recorded);
   _exit(status);
 }
 

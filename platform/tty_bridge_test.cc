@@ -399,11 +399,11 @@ class HostSettings : public PtyTest {
   }
   void TearDown() override {
     pc::shutdown();
-    for (int n = 1; n <= 4; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
     PtyTest::TearDown();
   }
   void boot(const std::string& value) {
-    for (int n = 1; n <= 4; ++n)
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n)
       setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), n == port ? value.c_str() : "none", 1);
     pc::boot_host();
   }
@@ -436,7 +436,7 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
   for (const SettingCase& c : cases) {
     SCOPED_TRACE(c.what);
     boot(c.value);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       EXPECT_EQ(pc::bios_word(2 * (n - 1)), n == port && c.in_table ? base : 0) << "COM" << n;
     }
     std::string setting = "TORVANEK_COM" + std::to_string(port) + "=" + c.value;
@@ -445,7 +445,7 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
     EXPECT_EQ(pc::com_problem(port), c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
     EXPECT_EQ(pc::in(base + 3) != 0xFF, c.answers);
     EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : setting + ": " + c.problem);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       if (n != port) {
         EXPECT_EQ(pc::com_problem(n), "") << "COM" << n;
       }
@@ -483,7 +483,7 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       std::string variable = "TORVANEK_COM" + std::to_string(n);
       if (n != port)
         setenv(variable.c_str(), "none", 1);

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/ibm_pc.h"
+
 termios bbs_termios() {
   termios t{};
   cfmakeraw(&t);
@@ -47,7 +49,7 @@ int unix_socket_at(const std::string& path, bool listening) {
 
 std::vector<int> free_com_ports() {
   std::vector<int> ports;
-  for (int n = 1; n <= 4; n++) {
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) {
     struct stat st;
     if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
   }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "tests/e2e.h"
@@ -114,7 +115,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
     close(err[0]);
     close(master);
     close(slave);
-    for (int n = 1; n <= 4; n++) {
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) {
       std::string name = "TORVANEK_COM" + std::to_string(n);
       if (n != port)
         setenv(name.c_str(), "none", 1);
