@@ -19,6 +19,7 @@
 #include "fuzz/scratch.h"
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "testing/texts.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ const std::string kHelp =
 const std::string kLongOptions =
     "   --help      Display this help\r\n   --version   Display the version\r\n"
     "   --check     Check the set-up here; change nothing\r\n";
-const std::string kCreated = "\r\nDOORFILE.SR created\r\n";
-const std::string kFailed = "\r\n\r\nUnable to create DOORFILE.SR\r\n";  // after "Error reading " and the name
+const std::string kCreated = "\r\n" + texts::kCreated + "\r\n";
+const std::string kFailed = "\r\n" + texts::kUnableToCreate + "\r\n";  // after the Error reading line
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";
 
 int console_fd = -1;
@@ -209,12 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK((lseek(error_fd, 0, SEEK_END) > 0) == (named.kind == kUnknown && cmd != "/?" && !long_option));
   if (cmd == "--version") {
     FUZZ_CHECK(status == 0);
-    FUZZ_CHECK(out == "VESKAR 1.0\r\n");
+    FUZZ_CHECK(out == texts::kVeskarVersion + "\r\n");
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;
   }
-  FUZZ_CHECK(out.rfind("\r\nVESKAR 1.0  ", 0) == 0);
+  FUZZ_CHECK(out.rfind("\r\n" + texts::kVeskarVersion + "  ", 0) == 0);
   if (cmd == "/?" || cmd == "--help") {
     FUZZ_CHECK(status == 0);
     FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongOptions : kHelp));
@@ -239,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!fits) {
     FUZZ_CHECK(status == 1);
-    FUZZ_CHECK(ends_with(out, "Error reading " + std::string(named.name) + kFailed));
+    FUZZ_CHECK(ends_with(out, texts::error_reading(named.name) + kFailed));
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;

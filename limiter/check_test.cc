@@ -25,6 +25,7 @@
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/snapshot.h"
+#include "testing/texts.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -68,6 +69,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 const std::string kLong(60, 'D');
 const std::string kNoFile = " each run stops with \"Error reading TORVANEK.CFG\"";
+const std::string kQuotedFallback = "\"" + texts::kFallbackLine + "\"";
 
 const Case kCases[] = {
     // TORVANEK.CFG
@@ -397,14 +399,14 @@ const Case kCases[] = {
     {"no .BBS",
      {absent("NOTICE.BBS")},
      "1",
-     "note: NOTICE.BBS: not here, so a refused caller without graphics sees the fallback line \"Sorry, you are "
-     "already active in another game!\"",
+     "note: NOTICE.BBS: not here, so a refused caller without graphics sees the fallback line " + kQuotedFallback,
      0},
     {"neither notice",
      {absent("NOTICE.BBS"), absent("NOTICE.CLR")},
      "1",
-     "note: NOTICE.BBS: not here, so a refused caller without graphics, and one with graphics, sees the fallback line "
-     "\"Sorry, you are already active in another game!\"",
+     "note: NOTICE.BBS: not here, so a refused caller without graphics, and one with graphics, sees the fallback "
+     "line " +
+         kQuotedFallback,
      0},
     {"only .CLR",
      {absent("NOTICE.BBS")},

@@ -19,11 +19,12 @@
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
+#include "testing/texts.h"
 #include "testing/tmpdir.h"
 
 namespace {
 
-const std::string kFallback = "Sorry, you are already active in another game!";
+const std::string kFallback = texts::kFallbackLine;
 const std::string kColour = "\x1b[2J\x1b[1;31mRed\x1b[0m \x07\xff";
 
 struct Case {

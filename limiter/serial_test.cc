@@ -26,6 +26,7 @@
 #include "testing/child.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
+#include "testing/texts.h"
 
 using namespace ibm_pc;
 
@@ -681,13 +682,9 @@ TEST_F(SerialByteLine, APeerThatHangsUpWhileTheLineStallsEndsAllWaiting) {
   clock.stop_reading();
   clock.hang_up_at = clock.now + 20;
   // Every byte costs one tick read; a text that waited out the limit would cost 90 more.
-  const char* texts[] = {"the first text waits until the hang-up",
-                         "",
-                         "Sorry, you are already active in another game!",
-                         "",
-                         "more lines",
-                         "and more"};
-  for (const char* text : texts) {
+  const std::string outputs[] = {
+      "the first text waits until the hang-up", "", texts::kFallbackLine, "", "more lines", "and more"};
+  for (const std::string& text : outputs) {
     SCOPED_TRACE(text);
     uint32_t start = clock.now;
     caller_output(text);

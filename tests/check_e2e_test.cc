@@ -24,6 +24,7 @@
 #include "testing/child.h"
 #include "testing/private_dev.h"
 #include "testing/snapshot.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -209,7 +210,7 @@ TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
   const size_t door_room = 49152 - 3 - 22 - 46 - 1280;
   // Before the notice: the same, the door lines freed, and the name "Joe" (5).
   const size_t notice_room = 49152 - 3 - 22 - 46 - 5 - 1280;
-  const std::string kFallback = "Sorry, you are already active in another game!";
+  const std::string& kFallback = texts::kFallbackLine;
   struct {
     const char* what;
     std::string file;
@@ -218,8 +219,9 @@ TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
     std::string normal;  // what a normal run prints for it, or not when it loads
     std::string finding;
   } cases[] = {
-      {"the largest door file", "SFDOORS.DAT", door_file_of(door_room), true, "Error reading SFDOORS.DAT", ""},
-      {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false, "Error reading SFDOORS.DAT",
+      {"the largest door file", "SFDOORS.DAT", door_file_of(door_room), true, texts::kErrorReading + "SFDOORS.DAT", ""},
+      {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false,
+       texts::kErrorReading + "SFDOORS.DAT",
        "fix: SFDOORS.DAT is too large for the string space (" + std::to_string(door_room + 1) +
            " bytes; a file loads here only up to " + std::to_string(door_room) + "): make it smaller"},
       {"the largest notice", "NOTICE.CLR", std::string(notice_room - 2, 'n') + "\r\n", true, kFallback, ""},

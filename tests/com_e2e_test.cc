@@ -21,15 +21,14 @@
 #include <string>
 
 #include "testing/caller_lines.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
 
-const std::string kGreeting =
-    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kGreeting = texts::kTorvanekGreeting;
 const std::string kNotice = std::string("\r\nBusy \xff!\r\n\r\n");
-const std::string kConsole = kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice;
+const std::string kConsole = kGreeting + texts::error_reading("GAMES/GONE\\USER.SR") + kNotice;
 
 // The descriptor number a handed-over line gets in the program.
 constexpr int kHandle = 7;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/bbs.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -21,12 +22,9 @@ using namespace std::string_literals;
 const std::vector<std::string> kNoSerialPorts = {"TORVANEK_COM1=none", "TORVANEK_COM2=none", "TORVANEK_COM3=none",
                                                  "TORVANEK_COM4=none"};
 
-const std::string kVeskarBanner =
-    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n";
-const std::string kCreated = kVeskarBanner + "\r\nDOORFILE.SR created\r\n";
-const std::string kGreeting =
-    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kVeskarBanner = texts::kVeskarBanner;
+const std::string kCreated = kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
+const std::string kGreeting = texts::kTorvanekGreeting;
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
@@ -262,7 +260,7 @@ const std::string kUnknownReason =
     "CHAIN.TXT (in any case)\n";
 
 std::string veskar_read_error(const std::string& name) {
-  return kVeskarBanner + "Error reading " + name + "\r\n\r\nUnable to create DOORFILE.SR\r\n";
+  return kVeskarBanner + texts::error_reading(name) + "\r\n" + texts::kUnableToCreate + "\r\n";
 }
 
 struct SettingCase {
@@ -371,7 +369,7 @@ TEST(DoorFileSettingTorvanek, ReadErrorsEndTheRunWith50) {
     std::vector<std::string> settings = kNoSerialPorts;
     settings.push_back("TORVANEK_DOOR_FILE=" + c.setting);
     Outcome outcome = run_with_settings(settings, TORVANEK_PATH, {"1"}, dir.path);
-    EXPECT_EQ(visible(outcome.out), visible(kGreeting + "Error reading " + c.setting + "\r\n")) << c.setting;
+    EXPECT_EQ(visible(outcome.out), visible(kGreeting + texts::error_reading(c.setting))) << c.setting;
     EXPECT_EQ(visible(outcome.err), visible(c.err)) << c.setting;
     EXPECT_EQ(outcome.status, 50) << c.setting;
     EXPECT_EQ(check_files(dir, files), "") << c.setting;
@@ -389,7 +387,7 @@ TEST(DoorFileSettingTorvanek, EmptySettingReadsSfdoorsDat) {
   std::vector<std::string> settings = kNoSerialPorts;
   settings.push_back("TORVANEK_DOOR_FILE=");
   Outcome outcome = run_with_settings(settings, TORVANEK_PATH, {"1"}, dir.path);
-  EXPECT_EQ(visible(outcome.out), visible(kGreeting + "\r\nSorry, you are already active in another game!\r\n\r\n"));
+  EXPECT_EQ(visible(outcome.out), visible(kGreeting + texts::kFallbackNotice));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 50);
 }

@@ -29,6 +29,7 @@
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/file_seams.h"
+#include "testing/texts.h"
 #include "testing/tmpdir.h"
 #include "tests/e2e.h"
 
@@ -125,7 +126,7 @@ TEST(NoFreeHandle, ScanPrintsItsReadErrorAndGoesOn) {
     found = scan_for_player(config.array, 0, "Joe");
   }
   EXPECT_FALSE(found);
-  EXPECT_EQ(console.text(), "Error reading GAMES/ONE\\USER.SR\r\nError reading GAMES/TWO\\USER.SR\r\n");
+  EXPECT_EQ(console.text(), texts::error_reading("GAMES/ONE\\USER.SR") + texts::error_reading("GAMES/TWO\\USER.SR"));
 }
 
 TEST(NoFreeHandle, ProgramsReportTheirInputUnreadable) {
@@ -145,8 +146,8 @@ TEST(NoFreeHandle, ProgramsReportTheirInputUnreadable) {
   EXPECT_EQ(limiter, 50);
   EXPECT_EQ(converter, 1);
   std::string out = console.text();
-  EXPECT_EQ(out.find("Error reading TORVANEK.CFG\r\n"), 0u) << visible(out);
-  EXPECT_NE(out.find("Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n"), std::string::npos)
+  EXPECT_EQ(out.find(texts::error_reading("TORVANEK.CFG")), 0u) << visible(out);
+  EXPECT_NE(out.find(texts::error_reading("SFDOORS.DAT") + "\r\n" + texts::kUnableToCreate + "\r\n"), std::string::npos)
       << visible(out);
   EXPECT_FALSE(dir.has("DOORFILE.SR"));
 }
@@ -171,13 +172,13 @@ std::string old_file() { return records({"Ann", "Bob", "Cy", "Dee"}); }
 
 const Change kChanges[] = {
     {"vanished", [] { std::filesystem::remove("GAMES/ONE/USER.SR"); }, "Joe", true,
-     "Error reading GAMES/ONE\\USER.SR\r\n"},
+     texts::error_reading("GAMES/ONE\\USER.SR")},
     {"replaced by a directory",
      [] {
        std::filesystem::remove("GAMES/ONE/USER.SR");
        std::filesystem::create_directory("GAMES/ONE/USER.SR");
      },
-     "Joe", true, "Error reading GAMES/ONE\\USER.SR\r\n"},
+     "Joe", true, texts::error_reading("GAMES/ONE\\USER.SR")},
     // The size taken says four records: those past the new end read as blanks.
     {"cut to one record holding the caller", [] { write_file("GAMES/ONE/USER.SR", records({"JOE"})); }, "Zed", true,
      ""},

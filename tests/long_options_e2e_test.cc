@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "testing/snapshot.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
@@ -16,17 +17,16 @@ const std::string kLongOptions =
     "   --help      Display this help\r\n"
     "   --version   Display the version\r\n"
     "   --check     Check the set-up here; change nothing\r\n";
-const std::string kVeskarHelp =
-    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
-    "   /?   Display this help\r\n"
-    "   /I   Do not force IBM character set\r\n"
-    "   /B   Use DTE baud rate instead of DCE rate\r\n"
-    "   /T   Ignore time limit\r\n" +
-    kLongOptions;
-const std::string kVeskarCreated =
-    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\nDOORFILE.SR created\r\n";
+const std::string kVeskarHelp = texts::kVeskarBanner +
+                                "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
+                                "   /?   Display this help\r\n"
+                                "   /I   Do not force IBM character set\r\n"
+                                "   /B   Use DTE baud rate instead of DCE rate\r\n"
+                                "   /T   Ignore time limit\r\n" +
+                                kLongOptions;
+const std::string kVeskarVersion = texts::kVeskarVersion + "\r\n";
+const std::string kTorvanekVersion = texts::kTorvanekVersion + "\r\n";
+const std::string kVeskarCreated = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
 const std::string kTorvanekHelp = "\r\nUsage: TORVANEK gamenumber\r\n" + kLongOptions;
 const std::string kInvalidGame = "\r\nInvalid game number!\r\n";
 
@@ -58,7 +58,7 @@ struct Case {
 
 const Case kCases[] = {
     {"VeskarHelp", VESKAR_PATH, {"--help"}, kVeskarHelp, 0, kOldDropFile, true},
-    {"VeskarVersion", VESKAR_PATH, {"--version"}, "VESKAR 1.0\r\n", 0, kOldDropFile, true},
+    {"VeskarVersion", VESKAR_PATH, {"--version"}, kVeskarVersion, 0, kOldDropFile, true},
     {"VeskarHelpAfterBlanksAndATab", VESKAR_PATH, {" \t --help"}, kVeskarHelp, 0, kOldDropFile, true},
     {"VeskarHelpEndedByCR", VESKAR_PATH, {"--help\r", "/T"}, kVeskarHelp, 0, kOldDropFile, true},
     {"VeskarHelpWithATrailingBlankConverts", VESKAR_PATH, {"--help "}, kVeskarCreated, 0, kNewDropFile, false},
@@ -73,8 +73,8 @@ const Case kCases[] = {
      false},
     {"VeskarAbbreviatedConverts", VESKAR_PATH, {"--vers"}, kVeskarCreated, 0, kNewDropFile, false},
     {"TorvanekHelp", TORVANEK_PATH, {"--help"}, kTorvanekHelp, 0, kOldDropFile, true},
-    {"TorvanekVersion", TORVANEK_PATH, {"--version"}, "TORVANEK 1.0\r\n", 0, kOldDropFile, true},
-    {"TorvanekVersionAfterABlank", TORVANEK_PATH, {" ", "--version"}, "TORVANEK 1.0\r\n", 0, kOldDropFile, true},
+    {"TorvanekVersion", TORVANEK_PATH, {"--version"}, kTorvanekVersion, 0, kOldDropFile, true},
+    {"TorvanekVersionAfterABlank", TORVANEK_PATH, {" ", "--version"}, kTorvanekVersion, 0, kOldDropFile, true},
     {"TorvanekHelpWithATrailingBlankRuns", TORVANEK_PATH, {"--help "}, kInvalidGame, 50, kOldDropFile, false},
     {"TorvanekVersionWithAGameRuns", TORVANEK_PATH, {"--version", "1"}, kInvalidGame, 50, kOldDropFile, false},
 };

@@ -34,6 +34,7 @@
 #include "testing/case_name.h"
 #include "testing/child.h"
 #include "testing/fake_wire.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 #include "tests/failing_new.h"
 
@@ -41,7 +42,7 @@ namespace {
 
 constexpr uint16_t kCom2 = 0x2F8;
 constexpr uint8_t kPicMask = 0x21;
-const std::string kNoMemoryReport = "\r\nUnable to create DOORFILE.SR\r\n";
+const std::string kNoMemoryReport = "\r\n" + texts::kUnableToCreate + "\r\n";
 
 std::string lines(const std::vector<std::string>& all) {
   std::string text;
@@ -354,7 +355,7 @@ TEST_P(AddressSpaceLimit, EveryRunEndsWithOneOfTheProgramsStatuses) {
   ASSERT_EQ(whole.err, "");
   ASSERT_EQ(whole.status, c.statuses.front());
   const std::string drop_file = dir.get("DOORFILE.SR");
-  const rlim_t start = lowest_start(program, c.limiter ? "TORVANEK 1.0" : "VESKAR 1.0", dir);
+  const rlim_t start = lowest_start(program, c.limiter ? texts::kTorvanekVersion : texts::kVeskarVersion, dir);
   ASSERT_NE(start, 0u) << "the program does not start under 256 MiB";
 
   int whole_in_a_row = 0, limited = 0;

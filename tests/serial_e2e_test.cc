@@ -25,13 +25,12 @@
 #include "platform/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
 
-const std::string kGreeting =
-    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kGreeting = texts::kTorvanekGreeting;
 const std::string kNotice = "\r\nBusy!\r\n\r\n";
 
 struct SerialRun {
@@ -209,7 +208,7 @@ TEST(SerialLine, GreetingAndNoticeReachTheCallerAndTheLineIsGivenBack) {
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     EXPECT_EQ(visible(run.line), visible(kGreeting + kNotice));
     // The scan's error line stays on the console.
-    EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading GAMES/GONE\\USER.SR\r\n" + kNotice));
+    EXPECT_EQ(visible(run.console), visible(kGreeting + texts::error_reading("GAMES/GONE\\USER.SR") + kNotice));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 50);
     EXPECT_EQ(run.termios_change, "");
@@ -223,7 +222,7 @@ TEST(SerialLine, AnErrorMessageStaysOnTheConsole) {
   SerialRun run = run_on_line(dir, false, false);
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   EXPECT_EQ(visible(run.line), visible(kGreeting));
-  EXPECT_EQ(visible(run.console), visible(kGreeting + "Error reading SFDOORS.DAT\r\n"));
+  EXPECT_EQ(visible(run.console), visible(kGreeting + texts::error_reading("SFDOORS.DAT")));
   EXPECT_EQ(run.status, 50);
   EXPECT_EQ(run.termios_change, "");
 }

@@ -3,20 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "testing/bbs.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kGreeting =
-    "\r\nTORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors\r\nFree for use on any BBS. No warranty.\r\n"
-    "\r\n     Checking other games, one moment please...\r\n";
+const std::string kGreeting = texts::kTorvanekGreeting;
 const std::string kUsage = "\r\nUsage: TORVANEK gamenumber\r\n";
-const std::string kConfigError = "Error reading TORVANEK.CFG\r\n";
+const std::string kConfigError = texts::error_reading("TORVANEK.CFG");
 const std::string kTwoGames = "\r\nYou must have at least two games!\r\n";
 const std::string kInvalid = "\r\nInvalid game number!\r\n";
-const std::string kFallback = "\r\nSorry, you are already active in another game!\r\n\r\n";
+const std::string kFallback = texts::kFallbackNotice;
 
 using bbs::lines;
 
@@ -80,11 +79,11 @@ const Case kCases[] = {
     {"ConfigurationLinesDoNotFit", {"1"}, {{"TORVANEK.CFG", many_empty_lines()}}, kConfigError, 50},
     {"BlankGameLinesCount", {"2"}, bbs({}, lines({"0", "NOTICE", "", "   ", "GAMES/TWO"})), kGreeting + kFallback, 50},
     {"BlankCurrentGame", {"1"}, bbs({}, lines({"0", "NOTICE", " ", "GAMES/ONE"})), kGreeting, 0},
-    {"MissingDoorFile", {"1"}, {{"TORVANEK.CFG", kConfig}}, kGreeting + "Error reading SFDOORS.DAT\r\n", 50},
+    {"MissingDoorFile", {"1"}, {{"TORVANEK.CFG", kConfig}}, kGreeting + texts::error_reading("SFDOORS.DAT"), 50},
     {"MissingPlayerFiles",
      {"2"},
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "games/none", "x", "Games\\Gone\\"})}, {"SFDOORS.DAT", door("Joe")}},
-     kGreeting + "Error reading GAMES/NONE\\USER.SR\r\nError reading GAMES\\GONE\\USER.SR\r\n",
+     kGreeting + texts::error_reading("GAMES/NONE\\USER.SR") + texts::error_reading("GAMES\\GONE\\USER.SR"),
      0},
     {"NoPlayerFileOpenedAfterTheFind",
      {"1"},
@@ -96,7 +95,7 @@ const Case kCases[] = {
     {"PathOver64Characters",
      {"1"},
      bbs({}, lines({"0", "NOTICE", "GAMES/ONE", std::string(58, 'L')})),
-     kGreeting + "Error reading " + std::string(58, 'L') + "\\USER.SR\r\n",
+     kGreeting + texts::error_reading(std::string(58, 'L') + "\\USER.SR"),
      0},
     {"PortFive", {"1"}, bbs({}, lines({"5", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting + kFallback, 50},
     {"PortMinusOne", {"1"}, bbs({}, lines({"-1", "NOTICE", "GAMES/ONE", "GAMES/TWO"})), kGreeting + kFallback, 50},

@@ -7,23 +7,23 @@
 #include "testing/bbs.h"
 #include "testing/child.h"
 #include "testing/private_dev.h"
+#include "testing/texts.h"
 #include "tests/e2e.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kBanner =
-    "\r\nVESKAR 1.0  Copyright (c) 2026 the VESKAR authors\r\nFree for use on any BBS. No warranty.\r\n";
+const std::string kBanner = texts::kVeskarBanner;
 const std::string kHelp =
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
     "   /?   Display this help\r\n"
     "   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n"
     "   /T   Ignore time limit\r\n";
-const std::string kCreated = kBanner + "\r\nDOORFILE.SR created\r\n";
-const std::string kUnable = kBanner + "\r\nUnable to create DOORFILE.SR\r\n";
-const std::string kReadError = kBanner + "Error reading SFDOORS.DAT\r\n\r\nUnable to create DOORFILE.SR\r\n";
+const std::string kCreated = kBanner + "\r\n" + texts::kCreated + "\r\n";
+const std::string kUnable = kBanner + "\r\n" + texts::kUnableToCreate + "\r\n";
+const std::string kReadError = kBanner + texts::error_reading("SFDOORS.DAT") + "\r\n" + texts::kUnableToCreate + "\r\n";
 
 // A door information file of n lines, "L<k>" in each but those given.
 std::string door(const std::map<int, std::string>& lines = {}, int n = 22) {
