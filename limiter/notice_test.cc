@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "limiter/serial.h"
-#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
 #include "shared/frame.h"
@@ -77,10 +76,8 @@ class Notice : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     frame_start(0, nullptr, 49152);
     dos::memory_init();
-    clock.step = 1;
-    pc::reset(&clock);
-    pc::set_com_word(1, ibm_pc::kCom1Base);
-    pc::attach_uart(ibm_pc::kCom1Base, ibm_pc::kCom1Irq, &line);
+    reset_pc(&clock);
+    wire_com(1, &line);
     serial_open(1);
   }
   void TearDown() override { serial_close(); }

@@ -115,8 +115,7 @@ class SerialLine : public ::testing::Test {
   void SetUp() override {
     frame_start(0, nullptr, 49152);
     dos::memory_init();
-    clock.step = 1;
-    pc::reset(&clock);
+    reset_pc(&clock);
   }
   void TearDown() override {
     serial_close();
@@ -127,8 +126,7 @@ class SerialLine : public ::testing::Test {
   FakeWire& com(int n, uint16_t divisor = 12) {
     FakeWire& line = lines[n - 1];
     line.start.divisor = divisor;
-    pc::set_com_word(n, kComPorts[n - 1].base);
-    pc::attach_uart(kComPorts[n - 1].base, kComPorts[n - 1].irq, &line);
+    wire_com(n, &line);
     return line;
   }
   // Bytes the caller typed reach the port at the program's tick reads.

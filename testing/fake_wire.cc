@@ -32,3 +32,14 @@ uint32_t FakeClock::ticks() {
   now += step;
   return read;
 }
+
+void reset_pc(FakeClock* clock) {
+  clock->step = 1;
+  pc::reset(clock);
+}
+
+void wire_com(int n, Wire* line) {
+  const ibm_pc::ComPort& port = ibm_pc::kComPorts[n - ibm_pc::kFirstCom];
+  pc::set_com_word(n, port.base);
+  pc::attach_uart(port.base, port.irq, line);
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/wire.h"
 
@@ -39,3 +40,10 @@ struct FakeClock : pc::Clock {
   uint32_t step = 0;  // added after each read
   uint32_t ticks() override;
 };
+
+// The virtual PC as the serial tests start it: emptied, its ticks from the
+// clock, which moves one tick at every read.
+void reset_pc(FakeClock* clock);
+// COMn where the BIOS puts it: its standard base in the COM table, and a UART
+// there whose wire is line.
+void wire_com(int n, Wire* line);

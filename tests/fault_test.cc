@@ -262,7 +262,6 @@ TEST_F(Sparse, TooLargeToLoad) {
 
 // ---- The carrier drops while the limiter sends --------------------------------
 
-constexpr uint16_t kCom2 = ibm_pc::kCom2Base;
 constexpr uint32_t kSendLimit = 90;  // ticks a byte may wait
 
 // A modem that hangs up once it has taken so many bytes: its carrier goes, and
@@ -313,16 +312,14 @@ TEST_P(CarrierDrop, SendingGoesOnAndEndsWithinItsLimits) {
   dir.put("GAMES/TWO/USER.SR", records({"Ann"}));
 
   FakeClock clock;
-  clock.step = 1;
   HangingUpLine line;
   line.start.divisor = d.divisor;
   line.hang_up_after = 20;
   line.inputs_after = d.inputs_after;
   line.stalls_after = d.stalls_after;
   line.typed_after = d.typed_after;
-  pc::reset(&clock);
-  pc::set_com_word(2, kCom2);
-  pc::attach_uart(kCom2, ibm_pc::kCom2Irq, &line);
+  reset_pc(&clock);
+  wire_com(2, &line);
   dos::memory_init();
 
   ConsoleCapture console;

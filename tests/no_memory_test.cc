@@ -163,11 +163,9 @@ SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
     dos::memory_init();
     static FakeClock clock;
     static FakeWire line;
-    clock.step = 1;
-    pc::reset(&clock);
+    reset_pc(&clock);
     if (c.limiter) {
-      pc::set_com_word(2, kCom2);
-      pc::attach_uart(kCom2, 3, &line);
+      wire_com(2, &line);
       machine_before = machine();
       on_the_line = true;
     }
