@@ -6,6 +6,7 @@
 
 #include "converter/dropfile.h"
 #include "shared/command_line.h"
+#include "shared/digits.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
@@ -15,83 +16,75 @@
 
 namespace {
 
-// Command-line strings that a normal run answers without converting.
-struct Answered {
-  std::string_view text;
-  const char* words;
-};
-constexpr Answered kAnswered[] = {
-    {"/?", "prints its help"},
-    {kHelpOption, "prints its help"},
-    {kVersionOption, "prints its version"},
-};
+// What a normal run does for a request it answers without converting,
+// indexed by Request.
+constexpr const char* kAnswers[] = {"", "prints its help", "prints its help", "prints its version"};
 
 // What each drop-file line holds, and whether the game reads it as a number
-// that the door information file gives (with its switch off, and on).
+// that the door information file gives (with its switch off, and on); which
+// switch changes a line is drop_lines' own (kChangedBy).
 struct DropRow {
   const char* words;
-  const char* with_switch;  // when its switch is on; null: no switch changes it
+  const char* with_switch;  // when its switch is on, before the switch's name; null: no switch changes it
   bool number, number_with_switch;
-  const char* mend;  // for a line that does not read as it should
+  const char* mend;  // for a line that does not read as it should; {} stands for its switch
 };
 constexpr DropRow kDropRows[kDropLines] = {
     {"the caller's name", nullptr, false, false, "have the BBS write the caller's name in the door information file"},
     {"the graphics flag (1 yes, 0 no)", nullptr, false, false, ""},
-    {"force the IBM character set", "do not force the IBM character set (/I)", false, false, ""},
+    {"force the IBM character set", "do not force the IBM character set", false, false, ""},
     {"always -1", nullptr, false, false, ""},
-    {"the DCE rate", "the DTE rate (/B)", true, true, "have the BBS write the rate as digits"},
+    {"the DCE rate", "the DTE rate", true, true, "have the BBS write the rate as digits"},
     {"passed on as it stands", nullptr, false, false, ""},
-    {"the time limit", "no time limit (/T)", true, false,
-     "have the BBS write the time limit as digits, or give /T to ignore it"},
+    {"the time limit", "no time limit", true, false,
+     "have the BBS write the time limit as digits, or give {} to ignore it"},
 };
 
 // One or more digits, after an optional minus sign.
-bool is_number(std::string_view text) {
+bool is_signed_number(std::string_view text) {
   if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+  return is_number(text);
 }
 
 bool check_switches(const Switches& switches) {
   const std::string_view rest = command_line();
-  for (const Answered& a : kAnswered)
-    if (rest == a.text) {
-      report(kNote, "with " + quoted(rest) + " veskar " + a.words +
-                        " and writes nothing; give switches to see the "
-                        "lines it would write");
-      return false;
-    }
+  const Request request = request_of(rest);
+  if (request != kConvert) {
+    report(kNote, "with " + quoted(rest) + " veskar " + kAnswers[request] +
+                      " and writes nothing; give switches to see the "
+                      "lines it would write");
+    return false;
+  }
   Text on;
-  if (switches.keep_character_set) on += " /I";
-  if (switches.dte_rate) on += " /B";
-  if (switches.no_time_limit) on += " /T";
+  for (Switch s : kSwitches)
+    if (is_on(switches, s)) on += Text(" ") + kSwitchNames[s];
   if (rest.empty())
     report(kOk, "no switches");
   else if (on.empty())
-    report(kNote, "switches " + quoted(rest) + ": none of /I, /B and /T is in them, so they change nothing");
+    report(kNote, "switches " + quoted(rest) + ": none of " + kSwitchNames[kKeepCharacterSet] + ", " +
+                      kSwitchNames[kDteRate] + " and " + kSwitchNames[kNoTimeLimit] +
+                      " is in them, so they change nothing");
   else
     report(kOk, "switches " + quoted(rest) + ":" + on);
   return true;
 }
 
-void check_drop_lines(const LineArray& door, const Switches& switches) {
+void check_drop_lines(const DoorLines& door, const Switches& switches) {
   const DropLines lines = drop_lines(door, switches);
-  const bool switched[kDropLines] = {
-      false, false, switches.keep_character_set, false, switches.dte_rate, false, switches.no_time_limit};
   for (int k = 0; k < kDropLines; k++) {
     const DropRow& row = kDropRows[k];
+    const Switch by = kChangedBy[k];
+    const bool switched = is_on(switches, by);
     const Text& line = lines[static_cast<size_t>(k)];
     const Text head = "DOORFILE.SR line " + std::to_string(k + 1) + " " + quoted(line) + ": ";
-    const Text words = switched[k] ? row.with_switch : row.words;
-    const bool number = switched[k] ? row.number_with_switch : row.number;
+    const Text words = switched ? Text(row.with_switch) + " (" + kSwitchNames[by] + ")" : Text(row.words);
+    const bool number = switched ? row.number_with_switch : row.number;
     if (k == 0 && line.empty())
       report(kFix, "DOORFILE.SR line 1, the caller's name, would be empty: " + Text(row.mend));
     else if (k == 0 && has_hidden_bytes(line))
       report(kNote, "DOORFILE.SR line 1 " + described(line) + ": the caller's name, every byte of it");
-    else if (number && !is_number(line))
-      report(kFix, head + words + ", but not a number: " + row.mend);
+    else if (number && !is_signed_number(line))
+      report(kFix, head + words + ", but not a number: " + filled_in(row.mend, kSwitchNames[by]));
     else
       report(kOk, head + words);
   }
@@ -139,7 +132,7 @@ int check_converter() {
   report_where();
   const Switches switches = switches_from(command_line());
   if (check_switches(switches)) {
-    LineArray door;
+    DoorLines door;
     if (report_door_file(door, switches.dte_rate)) check_drop_lines(door, switches);
     check_drop_file();
   }

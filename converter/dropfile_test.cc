@@ -36,7 +36,7 @@ TEST(DropLines, FromTheDoorInformationAndTheSwitches) {
   dos::memory_init();
   dir.put("SFDOORS.DAT",
           bbs::door_file({{2, "Joe "}, {5, "38400"}, {6, "2"}, {7, "45"}, {10, "TRUE"}, {20, "57600"}}, 22));
-  LineArray door;
+  DoorLines door;
   ASSERT_TRUE(door_read(door));
   EXPECT_EQ(drop_lines(door, {false, false, false}), (DropLines{"Joe ", "1", "1", "-1", "38400", "2", "45"}));
   EXPECT_EQ(drop_lines(door, {true, true, true}), (DropLines{"Joe ", "1", "-1", "-1", "57600", "2", "-1"}));

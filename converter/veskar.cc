@@ -30,21 +30,30 @@ constexpr const char* kBanner[] = {
 };
 
 constexpr const char* kHelp[] = {
-    "",
-    "Usage: VESKAR [options]",
-    "",
-    "Command line options:",
-    "",
-    "   /?   Display this help",
-    "   /I   Do not force IBM character set",
-    "   /B   Use DTE baud rate instead of DCE rate",
-    "   /T   Ignore time limit",
+    "", "Usage: VESKAR [options]", "", "Command line options:", "",
 };
+// The help's lines of the switches, each after its name.
+struct SwitchHelp {
+  const char* name;
+  const char* words;
+};
+constexpr SwitchHelp kSwitchHelp[] = {
+    {kHelpSwitch, "Display this help"},
+    {kSwitchNames[kKeepCharacterSet], "Do not force IBM character set"},
+    {kSwitchNames[kDteRate], "Use DTE baud rate instead of DCE rate"},
+    {kSwitchNames[kNoTimeLimit], "Ignore time limit"},
+};
+
+void print_help(Request request) {
+  for (const char* line : kHelp) print_line(line);
+  for (const SwitchHelp& row : kSwitchHelp) print_line(Text("   ") + row.name + "   " + row.words);
+  if (request == kLongHelp) print_long_options();
+}
 
 // Creates DOORFILE.SR empty and writes its seven lines, stopping at the first
 // write that fails; the error number tells how it went. The file is left
 // open: its handle, or -1 when it did not open.
-int write_drop_file(const LineArray& door, const Switches& switches) {
+int write_drop_file(const DoorLines& door, const Switches& switches) {
   file_create(kDropFile);  // empties an old drop file; a failure here meets the open
   int handle = file_open_read_write(kDropFile);
   if (error_number() != 0) return handle;
@@ -65,21 +74,20 @@ int veskar_run(int argc, const char* const* argv) {
     drop_first_word();
     return frame_end(check_converter());
   }
-  if (command_line() == kVersionOption) {
+  const Request request = request_of(command_line());
+  if (request == kVersionLine) {
     print_line(kVersion);
     return frame_end(0);
   }
   for (const char* line : kBanner) print_line(line);
-  bool long_help = command_line() == kHelpOption;
-  if (long_help || command_line() == "/?") {
-    for (const char* line : kHelp) print_line(line);
-    if (long_help) print_long_options();
+  if (request != kConvert) {
+    print_help(request);
     return frame_end(0);
   }
 
   const Switches switches = switches_from(command_line());
 
-  LineArray door;
+  DoorLines door;
   int handle = -1;
   if (door_read(door))
     handle = write_drop_file(door, switches);

@@ -12,11 +12,12 @@
 
 #include "limiter/config.h"
 #include "limiter/notice.h"
-#include "limiter/number.h"
 #include "limiter/scan.h"
+#include "limiter/steps.h"
 #include "platform/com_setting.h"
 #include "platform/ibm_pc.h"
 #include "shared/command_line.h"
+#include "shared/digits.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
@@ -25,12 +26,6 @@
 #include "shared/text.h"
 
 namespace {
-
-// What the state of the run is: the configuration's lines and the caller's
-// name are kept as a normal run keeps them, so each load is measured alike.
-LineArray config;
-KeptText caller_name;
-bool graphics = false;
 
 // Where each kind of COM setting puts the port, and how to mend one that
 // cannot be used.
@@ -102,8 +97,6 @@ const GameRow& row_of(GameState state) {
   return kGameRows[0];
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether the number rule reads the whole text: blanks, one sign, digits.
 bool only_a_number(std::string_view text) {
   size_t at = text.find_first_not_of(' ');
@@ -112,14 +105,6 @@ bool only_a_number(std::string_view text) {
   for (; at < text.size(); at++)
     if (!is_digit(text[at]) && text[at] != ' ') return false;
   return true;
-}
-
-Text first_digits(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && !is_digit(text[at])) at++;
-  size_t end = at;
-  while (end < text.size() && is_digit(text[end])) end++;
-  return Text(text.substr(at, end - at));
 }
 
 Text trimmed(std::string_view text) {
@@ -154,8 +139,8 @@ const char* them(std::string_view text) {
   return text.size() - kept == 1 ? "it" : "them";
 }
 
-// TORVANEK.CFG loaded and filled as a normal run does; false, after the fix:
-// that says why, when a run would stop here.
+// TORVANEK.CFG read by the run's own step; false, after the fix: that says
+// why, when a run would stop here.
 bool check_config() {
   dos::Entry entry;
   file_look_up(kConfigFile, &entry);
@@ -171,24 +156,25 @@ bool check_config() {
                      ": make it a plain file");
     return false;
   }
-  int16_t count = Load(kConfigFile);
-  if (error_number() != 0) {
+  const LinesRead read = read_config(kCopyHeld);
+  const int16_t count = read.count;
+  if (read.outcome == LinesOutcome::kNotLoaded) {
     report_load_failure(kConfigFile, entry);
     return false;
   }
-  const LineEndShape& shape = line_end_shape(held_bytes());
+  const LineEndShape& shape = line_end_shape(read.bytes);
   Text label = entry.path == kConfigFile ? Text(kConfigFile) : Text(kConfigFile) + " (" + entry.path + ")";
   report(kOk, label + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words);
   report_line_ends(entry.path, shape, kCrLines);
-  if (count < kLeastConfigLines) {
-    report(kFix, "TORVANEK.CFG has " + counted(static_cast<uint64_t>(count), "line") +
-                     ", fewer than 4 (the port, the notice name and two games at least), so each run stops with "
-                     "\"You must have at least two games!\": write one game directory a line from line 3 on");
+  if (read.outcome == LinesOutcome::kTooFewLines) {
+    report(kFix, "TORVANEK.CFG has " + counted(static_cast<uint64_t>(count), "line") + ", fewer than " +
+                     std::to_string(kLeastConfigLines) +
+                     " (the port, the notice name and two games at least), so each run stops with \"You must have at "
+                     "least two games!\": write one game directory a line from line " +
+                     std::to_string(kFirstGameLine) + " on");
     return false;
   }
-  if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
-  if (error_number() == 0) Fill(config);
-  if (error_number() != 0) {
+  if (read.outcome != LinesOutcome::kRead) {
     report_fill_failure(kConfigFile, count);
     return false;
   }
@@ -198,17 +184,19 @@ bool check_config() {
 // The game number that a normal run would take from the rest of the command
 // line; 0 when there is none or it is not one of the games.
 int check_game_number() {
-  const int games = config.count() - kLinesBeforeGames;
   if (command_line().empty()) {
     report(kOk, "no game number given, so no verdict for a caller (torvanek --check GAMENUMBER gives one)");
     return 0;
   }
-  int16_t game = number_from_text(command_line());
-  if (game < 1 || game > games) {
+  const GameNumber number = read_game_number(static_cast<int16_t>(limiter_run.config.count()));
+  const int16_t game = number.game;
+  const int games = number.games;
+  if (!number.valid) {
     report(kFix, "game number " + quoted(command_line()) + " reads as " + std::to_string(game) +
                      ", not one of the games 1 to " + std::to_string(games) +
                      ", so a run with it stops with \"Invalid game number!\": give the number of the game's line "
-                     "less 2");
+                     "less " +
+                     std::to_string(kLinesBeforeGames));
     return 0;
   }
   report(kOk, "game number " + quoted(command_line()) + ": game " + std::to_string(game) + " of " +
@@ -216,26 +204,27 @@ int check_game_number() {
   return game;
 }
 
-// The caller's COM port, where its setting puts it, judged as the host's
-// machine judges it at boot, by stat and fstat alone; the door file is read
-// for the connection it names only when it is a plain file.
+// The caller's COM port, where its setting puts it, judged by the step that
+// follows the host's machine at boot, by stat and fstat alone; the door file
+// is read for the connection it names only when it is a plain file. Whether
+// the line shows carrier, and what the UART probe would find, only the run
+// can tell.
 void check_caller_line(int16_t port) {
   const Text com = "COM" + std::to_string(port);
   const std::string variable = com::variable(port);
   const char* value = std::getenv(variable.c_str());
-  com::Setting s = com::classify(port, value);
-  Text where =
-      s.kind == com::Kind::kDefault ? s.path + " (" + variable + " unset or empty)" : variable + "=" + shown(value);
-  // A port left to its default takes the caller's connection that a
-  // DOOR32.SYS names, as the host's machine offers it at boot.
   dos::Entry door;
-  if (s.kind == com::Kind::kDefault && file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile) {
-    const DoorConnection offered = door_connection();
-    if (!offered.setting.empty()) {
-      s = com::classify(port, offered.setting.c_str());
-      where = shown(offered.shown) + " (" + variable + " unset or empty)";
-    }
-  }
+  const bool plain_door = file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile;
+  const DoorConnection offered = plain_door ? door_connection() : DoorConnection{};
+  const PortSetting at_boot = port_setting(port, offered);
+  const com::Setting& s = at_boot.setting;
+  Text where;
+  if (at_boot.offered)
+    where = shown(offered.shown) + " (" + variable + " unset or empty)";
+  else if (s.kind == com::Kind::kDefault)
+    where = s.path + " (" + variable + " unset or empty)";
+  else
+    where = variable + "=" + shown(value);
   Text mend;
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
@@ -255,7 +244,9 @@ void check_caller_line(int16_t port) {
   }
   for (const LineRow& row : kLineRows)
     if (row.line == s.line) {
-      report(kOk, com + " is " + where + ": " + row.words + "; torvanek uses it when its carrier is on");
+      Text words = com;
+      words += " is " + where + ": " + row.words + "; torvanek uses it when its carrier is on";
+      report(kOk, words);
       return;
     }
   const bool inherited = s.kind == com::Kind::kFd || s.kind == com::Kind::kTelnet;
@@ -269,21 +260,24 @@ void check_caller_line(int16_t port) {
 }
 
 void check_port() {
-  const std::string& line = config[kPortNumberLine];
-  const int16_t port = number_from_text(line);
-  const Text head = "line 1 " + quoted(line);
+  const std::string& line = limiter_run.config[kPortNumberLine];
+  const CallerPort caller = read_port();
+  const int16_t port = caller.port;
+  const Text head = "line " + std::to_string(kPortNumberLine) + " " + quoted(line);
+  const Text ports = std::to_string(ibm_pc::kFirstCom) + " to " + std::to_string(ibm_pc::kLastCom);
   if (port == 0 && only_a_number(line)) {
     report(kNote, head +
                       ": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
-                      "caller sees neither; write the caller's COM port, 1 to 4, to reach the caller");
+                      "caller sees neither; write the caller's COM port, " +
+                      ports + ", to reach the caller");
   } else if (port == 0) {
     Text digits = first_digits(line);
     report(kFix, head + " reads as port 0 (the number ends at the first byte that is not a blank or a digit), so " +
                      "no serial line is used: write the port's number alone" +
                      (digits.empty() ? Text() : ", " + digits));
-  } else if (!ibm_pc::is_com(port)) {
-    report(kFix, head + " reads as port " + std::to_string(port) +
-                     ": only 1 to 4 name a COM port, so the caller sees nothing: write 1 to 4, or 0 for none");
+  } else if (!caller.com) {
+    report(kFix, head + " reads as port " + std::to_string(port) + ": only " + ports +
+                     " name a COM port, so the caller sees nothing: write " + ports + ", or 0 for none");
   } else {
     report(kOk, head + ": COM" + std::to_string(port));
     check_caller_line(port);
@@ -319,7 +313,7 @@ Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uin
       return is + ", " + counted(records, "record");
     case kPartialRecord:
       return is + ", " + counted(records, "record") + ", the last one " +
-             std::to_string(kRecordSize - entry.size % kRecordSize) + " bytes short of 512";
+             std::to_string(kRecordSize - entry.size % kRecordSize) + " bytes short of " + std::to_string(kRecordSize);
     case kNoPlayers:
       return is + ", empty";
     case kNoPlayerFile:
@@ -327,7 +321,8 @@ Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uin
     case kNoDirectory:
       return path + ": its directory is not there";
     case kTooLong:
-      return path + " is " + std::to_string(path.size()) + " characters, more than the 64 a name may have";
+      return path + " is " + std::to_string(path.size()) + " characters, more than the " + std::to_string(kNameLimit) +
+             " a name may have";
     case kNotAFile:
       return is + ", " + what_it_is(entry);
     case kUnopenable:
@@ -342,7 +337,7 @@ Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uin
 }
 
 void check_game(int line, int current) {
-  const std::string& text = config[line];
+  const std::string& text = limiter_run.config[line];
   const int game = line - kLinesBeforeGames;
   const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
                     std::to_string(line) + " " + quoted(text) + ": ";
@@ -374,29 +369,17 @@ void check_game(int line, int current) {
 }
 
 void check_games(int current) {
-  for (int line = kFirstGameLine; line <= config.count(); line++) check_game(line, current);
+  for (int line = kFirstGameLine; line <= limiter_run.config.count(); line++) check_game(line, current);
 }
-
-// Where each format of door file holds the caller's name, for the mend of an
-// empty one; indexed by DoorFormat.
-constexpr const char* kNameLines[] = {
-    "SFDOORS.DAT: line 2, lines ended with CR LF",
-    "DOOR32.SYS: line 7, the alias, or line 6",
-    "DOOR.SYS: line 10",
-    "DORINFOx.DEF: lines 7 and 8, the first and last name",
-    "CHAIN.TXT: line 2, the alias, or line 3",
-    "a door file of no known format",
-};
 
 // The door information file, and the two values a normal run takes from it;
 // the lines go, the caller's name stays. False when it did not load.
 bool check_door() {
-  LineArray door;
+  DoorLines door;
   if (!report_door_file(door, false)) return false;
-  Text name = door_caller_name(door);
-  graphics = door_graphics(door);
-  door.release();
-  if (!caller_name.assign(name)) {
+  const CallerTaken caller = take_caller(door);
+  const Text& name = caller.name;
+  if (!caller.kept) {
     report(kFix, "the caller's name " + described(name) +
                      " does not fit the string space beside TORVANEK.CFG, so each run stops with \"Error reading " +
                      door_file_name() + "\": make TORVANEK.CFG smaller");
@@ -406,14 +389,15 @@ bool check_door() {
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
            "player file, so every caller would be refused: have the BBS write the caller's name in " +
-               Text(door_file_name()) + " (" + kNameLines[door_file_format(door_file_name())] + ")");
+               Text(door_file_name()) + " (" + door_name_lines(door.format) + ")");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");
   else
     report(kOk, "the caller's name " + described(name));
-  report(kOk, Text("graphics: ") + (graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
-                                             : "no, so a refused caller sees the .BBS notice"));
+  report(kOk,
+         Text("graphics: ") + (limiter_run.graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
+                                                    : "no, so a refused caller sees the .BBS notice"));
   return true;
 }
 
@@ -421,19 +405,20 @@ bool check_door() {
 // game number would do for this caller.
 void check_verdict(int game) {
   const Text head = "verdict for game " + std::to_string(game) + ": ";
-  if (!scan_for_player(config, game + kLinesBeforeGames, caller_name.str(), kSilentUnreadable)) {
+  const ScanVerdict verdict = scan_verdict(static_cast<int16_t>(game), kSilentUnreadable);
+  if (!verdict.found) {
     report(kOk, head + "would be let in: the caller's name is in no other game's player file");
     return;
   }
-  const ScanFind find = scan_find();
+  const ScanFind& find = verdict.find;
   report(kNote, head + "would be refused: found in game " + std::to_string(find.line - kLinesBeforeGames) +
-                    ", record " + std::to_string(find.record) + " (" + player_file_path(config[find.line]) +
+                    ", record " + std::to_string(find.record) + " (" + player_file_path(limiter_run.config[find.line]) +
                     " at byte " + std::to_string(find.record * kRecordSize) + ")");
 }
 
 // Whom a notice file is shown to, by the choice a refusal makes.
 Text shown_to(const Text& name) {
-  const std::string& base = config[kNoticeNameLine];
+  const std::string& base = limiter_run.config[kNoticeNameLine];
   bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
   if (with && without) return "a refused caller sees it, with graphics or without";
   if (with) return "a refused caller with graphics sees it";
@@ -456,15 +441,14 @@ bool check_notice_file(const Text& name) {
     return false;
   }
   LineArray lines;
-  int16_t count = Load(name);
-  if (error_number() != 0) {
+  const LinesRead read = read_lines(name, lines, 1, kCrLines, kCopyHeld);
+  const int16_t count = read.count;
+  if (read.outcome == LinesOutcome::kNotLoaded) {
     report_load_failure(name, entry);
     return false;
   }
-  const LineEndShape& shape = line_end_shape(held_bytes());
-  if (!lines.create(count)) set_error_number(errors::kOutOfStringSpace);
-  if (error_number() == 0) Fill(lines);
-  if (error_number() != 0) {
+  const LineEndShape& shape = line_end_shape(read.bytes);
+  if (read.outcome != LinesOutcome::kRead) {
     report_fill_failure(name, count);
     return false;
   }
@@ -482,7 +466,7 @@ bool notice_missing(const Text& name) {
 }
 
 void check_notices() {
-  const std::string& base = config[kNoticeNameLine];
+  const std::string& base = limiter_run.config[kNoticeNameLine];
   const Text clr = base + ".CLR", bbs = base + ".BBS";
   report(kOk, "line 2 " + quoted(base) + ": the notice files " + shown(clr) + " and " + shown(bbs));
   const bool clr_there = file_exists(clr), bbs_there = file_exists(bbs);
@@ -518,7 +502,6 @@ int check_limiter() {
   const bool door = check_door();
   if (configured && door && game > 0) check_verdict(game);
   if (configured) check_notices();
-  config.release();
-  caller_name.assign("");
+  forget_run();
   return report_status();
 }

@@ -18,19 +18,13 @@ std::string notice_file_name(std::string_view base_name, bool graphics) {
 }
 
 void show_refusal_notice(std::string_view base_name, bool graphics) {
-  const std::string name = notice_file_name(base_name, graphics);
   LineArray lines;
-  int16_t count = Load(name);
-  bool loaded = error_number() == 0 && lines.create(count);
-  if (loaded) {
-    Fill(lines);
-    // Lines the string space could not take: a notice cut short is not shown.
-    loaded = error_number() == 0;
-  }
-
+  // A notice that does not load, or whose lines the string space could not
+  // take all of, is not shown: the fallback line is, in silence.
+  const LinesRead read = read_lines(notice_file_name(base_name, graphics), lines);
   caller_output("");
-  if (loaded)
-    for (int k = 1; k <= count; k++) caller_output(lines[k]);
+  if (read.outcome == LinesOutcome::kRead)
+    for (int k = 1; k <= read.count; k++) caller_output(lines[k]);
   else
     caller_output(kNoticeFallback);
   caller_output("");

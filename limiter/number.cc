@@ -1,6 +1,8 @@
 // The number rule.
 #include "limiter/number.h"
 
+#include "shared/digits.h"
+
 int16_t number_from_text(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && text[at] == ' ') at++;
@@ -11,7 +13,7 @@ int16_t number_from_text(std::string_view text) {
   for (; at < text.size(); at++) {
     char c = text[at];
     if (c == ' ') continue;
-    if (c < '0' || c > '9') break;
+    if (!is_digit(c)) break;
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   if (negative) value = 0 - value;

@@ -27,8 +27,15 @@ namespace {
 
 constexpr uint64_t kChunkRecords = 128;
 
-char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand
-ScanFind find;
+// The scan's state. scan_for_player clears last_find when it starts and sets
+// it at a find; it stays valid until the next scan. The chunk holds the player
+// file in hand only while a scan reads it: kept for the run, not to be asked
+// for again on every file.
+struct ScanState {
+  char chunk[kChunkRecords * kRecordSize];
+  ScanFind last_find;
+};
+ScanState scan;
 
 // Whether the L bytes at bytes are the name, ignoring case; wanted is the name
 // upper-cased.
@@ -50,7 +57,7 @@ bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
 bool read_chunk(int handle, uint64_t start, uint32_t n, uint32_t* got) {
   *got = 0;
   while (*got < n) {
-    uint32_t more = file_read_at(handle, start + *got, chunk + *got, n - *got);
+    uint32_t more = file_read_at(handle, start + *got, scan.chunk + *got, n - *got);
     if (error_number() != 0 && error_number() != errors::kPastEndOfFile) return false;
     if (more == 0) break;
     *got += more;
@@ -65,9 +72,9 @@ bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted,
   const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + wanted.size());
   uint32_t got = 0;
   const bool read = read_chunk(handle, at, n, &got);
-  if (read) std::fill(chunk + got, chunk + n, ' ');  // past the real end of the file
+  if (read) std::fill(scan.chunk + got, scan.chunk + n, ' ');  // past the real end of the file
   for (uint64_t i = 0; i < count; i++) {
-    char* bytes = chunk + i * kRecordSize;
+    char* bytes = scan.chunk + i * kRecordSize;
     // A record that the failed read did not bring whole gets a read of its own.
     bool in_chunk = read || i * kRecordSize + wanted.size() <= got;
     if (in_chunk ? holds_name(bytes, wanted) : record_holds(handle, at + i * kRecordSize, bytes, wanted)) {
@@ -134,7 +141,7 @@ Text player_file_path(std::string_view line) {
 
 bool scan_for_player(const LineArray& config, int current, std::string_view name, UnreadableFiles unreadable) {
   const Text wanted = upper_case(name);
-  find = ScanFind{};
+  scan.last_find = ScanFind{};
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     if (line == current || blank_game_line(config[line])) continue;
     Text path = player_file_path(config[line]);
@@ -149,11 +156,11 @@ bool scan_for_player(const LineArray& config, int current, std::string_view name
     bool found = holds_player(handle, size, wanted, &record);
     file_close(handle);
     if (found) {
-      find = ScanFind{line, record};
+      scan.last_find = ScanFind{line, record};
       return true;
     }
   }
   return false;
 }
 
-ScanFind scan_find() { return find; }
+ScanFind scan_find() { return scan.last_find; }

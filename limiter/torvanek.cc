@@ -14,17 +14,14 @@
 #include "limiter/check.h"
 #include "limiter/config.h"
 #include "limiter/notice.h"
-#include "limiter/number.h"
-#include "limiter/scan.h"
 #include "limiter/serial.h"
+#include "limiter/steps.h"
 #include "platform/console.h"
-#include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
-#include "shared/fastfile.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
 #include "shared/print.h"
@@ -41,10 +38,6 @@ constexpr const char* kGreeting[] = {
     "", "     Checking other games, one moment please...",
 };
 
-LineArray config;
-KeptText caller_name;  // kept after the door information lines are freed
-bool graphics = false;
-
 void failure(const char* message) {
   print_line("");
   print_line(message);
@@ -52,70 +45,53 @@ void failure(const char* message) {
 
 // The BBS's log learns why the caller's port is absent; the run itself goes
 // on exactly as without the port.
-void tell_why_absent(int16_t port) {
-  if (!ibm_pc::is_com(port) || serial_is_open()) return;
-  std::string problem = pc::com_problem(port);
+void tell_why_absent(const CallerPort& port) {
+  if (!port.com || serial_is_open()) return;
+  std::string problem = pc::com_problem(port.port);
   if (problem.empty()) return;
-  console::reason(problem + " (COM" + std::to_string(port) + " is absent)");
+  console::reason(problem + " (COM" + std::to_string(port.port) + " is absent)");
 }
 
-// Takes the caller's name and graphics flag; the door lines are not needed after.
-bool read_door_information() {
-  LineArray door;
-  if (!door_read(door)) return false;
-  Text name = door_caller_name(door);
-  graphics = door_graphics(door);
-  door.release();
-  return caller_name.assign(name);
-}
-
-// The whole run up to the close of the serial line and the end; true when
-// the caller is kept out of the game, because the caller plays elsewhere or the
-// limiter failed.
+// The whole run up to the close of the serial line and the end, its steps
+// those of limiter/steps.h; true when the caller is kept out of the game,
+// because the caller plays elsewhere or the limiter failed.
 bool run_limiter() {
   if (command_line().empty()) {
     failure(kUsage);
     return true;
   }
 
-  int16_t count = Load(kConfigFile);
-  if (error_number() != 0) {
-    print_read_error(kConfigFile);
-    return true;
-  }
-  if (count < kLeastConfigLines) {
+  const LinesRead config = read_config();
+  if (config.outcome == LinesOutcome::kTooFewLines) {
     failure("You must have at least two games!");
     return true;
   }
-  // A configuration whose lines do not fit the string space is as unreadable
-  // as a missing one: loaded as "no games", it would let every caller in.
-  if (!config.create(count)) set_error_number(errors::kOutOfStringSpace);
-  if (error_number() == 0) Fill(config);
-  if (error_number() != 0) {
+  if (config.outcome != LinesOutcome::kRead) {
     print_read_error(kConfigFile);
     return true;
   }
 
-  int16_t game = number_from_text(command_line());
-  if (game < 1 || game > count - kLinesBeforeGames) {
+  const GameNumber game = read_game_number(config.count);
+  if (!game.valid) {
     failure("Invalid game number!");
     return true;
   }
 
-  int16_t port = number_from_text(config[kPortNumberLine]);
-  pc::take_offered_line(port);  // a DOOR32.SYS's telnet handle, where TORVANEK_COMn leaves the port to it
-  if (port != 0) serial_open(port);
+  const CallerPort port = read_port();
+  pc::take_offered_line(port.port);  // a DOOR32.SYS's telnet handle, where TORVANEK_COMn leaves the port to it
+  if (port.port != 0) serial_open(port.port);
   tell_why_absent(port);
 
   for (const char* line : kGreeting) caller_output(line);
 
-  if (!read_door_information()) {
+  DoorLines door;
+  if (!door_read(door) || !take_caller(door).kept) {
     print_read_error(door_file_name());
     return true;
   }
 
-  if (!scan_for_player(config, game + kLinesBeforeGames, caller_name.str())) return false;
-  show_refusal_notice(config[kNoticeNameLine], graphics);
+  if (!scan_verdict(game.game).found) return false;
+  show_refusal_notice(limiter_run.config[kNoticeNameLine], limiter_run.graphics);
   return true;
 }
 
@@ -140,8 +116,7 @@ int torvanek_run(int argc, const char* const* argv) {
   on_no_memory(50, "");
   // Texts kept from an earlier run in this process go before the string space
   // starts afresh, so that the new one is charged nothing from before.
-  config.release();
-  caller_name.assign("");
+  forget_run();
   frame_start(argc, argv, kStringSpace);
   if (long_option_answered()) return frame_end(0);
   if (asks_for_check(command_line())) {

@@ -40,5 +40,9 @@ std::string variable(int com);
 // COMn as value sets it; value is null when the variable is unset. A telnet
 // handle from elsewhere is judged as the value "telnet:" followed by it.
 Setting classify(int com, const char* value);
+// Whether a port with this setting of its own takes a line offered from
+// elsewhere (the telnet handle that a door file names), as the host's machine
+// decides at boot: only a port that its variable leaves to its default does.
+inline bool takes_offered_line(const Setting& own) { return own.kind == Kind::kDefault; }
 
 }  // namespace com

@@ -63,7 +63,7 @@ void pc::boot_host(const std::string& offered, const std::string& shown) {
     // A setting of the sysop's own may be told about; the default and "none" never are.
     if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
       pc::set_com_setting(n, name + "=" + value, s.reason);
-    if (!offered.empty() && s.kind == com::Kind::kDefault) {
+    if (!offered.empty() && com::takes_offered_line(s)) {
       com::Setting line = com::classify(n, offered.c_str());
       pc::offer_line(n, wire_for(host_wires.offered[n - ibm_pc::kFirstCom], line), shown, line.reason);
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "shared/digits.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/files.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The error number of a name of no known format: like a name the frame refuses
 // before the host is asked.
-constexpr uint16_t kNoFormatError = 64;
+constexpr uint16_t kNoFormatError = errors::kBadFileName;
 constexpr const char* kNoFormatReason =
     ": unknown door file format; the file name must be SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
     "CHAIN.TXT (in any case)";
@@ -115,9 +116,6 @@ constexpr Format kFormats[] = {
      {kAsDceRate}},
 };
 
-// The format of the file read last; SFDOORS.DAT until a read says otherwise.
-const Format* format = &kFormats[0];
-
 bool matches(std::string_view upper_name, std::string_view pattern) {
   if (upper_name.size() != pattern.size()) return false;
   for (size_t i = 0; i < pattern.size(); i++)
@@ -134,29 +132,7 @@ const Format* format_of(std::string_view name) {
   return nullptr;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// One or more digits and nothing else: no sign, no blanks.
-bool is_number(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!is_digit(c)) return false;
-  return true;
-}
-
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-Text digits_from(std::string_view text, size_t at) {
-  size_t end = at;
-  while (end < text.size() && is_digit(text[end])) end++;
-  return Text(text.substr(at, end - at));
-}
-
-Text first_digits(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && !is_digit(text[at])) at++;
-  return digits_from(text, at);
-}
 
 // Long division of the digits by 60, so that no count of seconds can overflow;
 // the empty text when the line is not a number.
@@ -172,7 +148,17 @@ Text seconds_as_minutes(std::string_view seconds) {
   return minutes.empty() ? "0" : minutes;
 }
 
-Text text_value(const TextValue& v, const LineArray& lines) {
+// The row of a format; SFDOORS.DAT's for a name of none, whose values no
+// caller takes.
+const Format& row_of(DoorFormat format) {
+  for (const Format& f : kFormats)
+    if (f.format == format) return f;
+  return kFormats[0];
+}
+
+// A value by a rule that reads its own lines; the rules that fall back on the
+// DCE rate are text_value's.
+Text rule_value(const TextValue& v, const LineArray& lines) {
   const std::string& a = lines[v.a];
   switch (v.rule) {
     case kLine:
@@ -190,11 +176,24 @@ Text text_value(const TextValue& v, const LineArray& lines) {
     case kSecondsAsMinutes:
       return seconds_as_minutes(a);
     case kAsDceRate:
-      return text_value(format->dce_rate, lines);
     case kNumberElseDce:
-      return is_number(a) ? a : text_value(format->dce_rate, lines);
+      break;
   }
   return "";
+}
+
+// A format's DCE rate has a rule of its own, so the fallback ends there.
+Text text_value(const TextValue& v, const Format& format, const LineArray& lines) {
+  if (v.rule == kAsDceRate) return rule_value(format.dce_rate, lines);
+  if (v.rule == kNumberElseDce && !is_number(lines[v.a])) return rule_value(format.dce_rate, lines);
+  if (v.rule == kNumberElseDce) return lines[v.a];
+  return rule_value(v, lines);
+}
+
+// One of a format's text values, from the door file's lines.
+Text value_of(const DoorLines& door, TextValue Format::*value) {
+  const Format& format = row_of(door.format);
+  return text_value(format.*value, format, door.lines);
 }
 
 bool flag_value(const FlagValue& v, const LineArray& lines) {
@@ -245,58 +244,58 @@ DoorConnection door_connection() {
   return {"telnet:" + handle, shown};
 }
 
-int16_t door_load() {
+bool door_read(DoorLines& door, HeldCopy copy) {
   const char* name = door_file_name();
-  const Format* read = format_of(name);
-  if (read == nullptr) {
+  door.format = door_file_format(name);
+  door.read = LinesRead{};
+  if (door.format == kNoDoorFormat) {
     console::reason(Text(kDoorFileSetting) + "=" + name + kNoFormatReason);
     set_error_number(kNoFormatError);
-    return 0;
-  }
-  format = read;
-  return Load(name, format->ends);
-}
-
-bool door_fill(LineArray& lines, int16_t count) {
-  if (!lines.create(count)) {
-    set_error_number(errors::kOutOfStringSpace);
     return false;
   }
-  Fill(lines);
-  return error_number() == 0;
+  door.read = read_lines(name, door.lines, 1, row_of(door.format).ends, copy);
+  return door.read.outcome == LinesOutcome::kRead;
 }
 
-bool door_read(LineArray& lines) {
-  int16_t count = door_load();
-  if (error_number() != 0) return false;
-  return door_fill(lines, count);
-}
-
-int door_highest_line(bool with_dte_rate) {
-  const TextValue* values[] = {&format->caller_name, &format->dce_rate, &format->line6, &format->time_limit,
-                               with_dte_rate ? &format->dte_rate : &format->dce_rate};
-  int highest = format->graphics.a;
+int door_highest_line(const DoorLines& door, bool with_dte_rate) {
+  const Format& format = row_of(door.format);
+  const TextValue* values[] = {&format.caller_name, &format.dce_rate, &format.line6, &format.time_limit,
+                               with_dte_rate ? &format.dte_rate : &format.dce_rate};
+  int highest = format.graphics.a;
   for (const TextValue* v : values) {
     // The DCE rate stands where a format gives no DTE rate of its own.
-    const TextValue& dce = format->dce_rate;
+    const TextValue& dce = format.dce_rate;
     bool as_dce = v->rule == kAsDceRate || v->rule == kNumberElseDce;
     highest = std::max({highest, v->a, v->b, as_dce ? std::max(dce.a, dce.b) : 0});
   }
   return highest;
 }
 
-Text door_caller_name(const LineArray& lines) { return text_value(format->caller_name, lines); }
-bool door_graphics(const LineArray& lines) { return flag_value(format->graphics, lines); }
-Text door_dce_rate(const LineArray& lines) { return text_value(format->dce_rate, lines); }
-Text door_line6(const LineArray& lines) { return text_value(format->line6, lines); }
-Text door_time_limit(const LineArray& lines) { return text_value(format->time_limit, lines); }
-Text door_dte_rate(const LineArray& lines) { return text_value(format->dte_rate, lines); }
+Text door_caller_name(const DoorLines& door) { return value_of(door, &Format::caller_name); }
+bool door_graphics(const DoorLines& door) { return flag_value(row_of(door.format).graphics, door.lines); }
+Text door_dce_rate(const DoorLines& door) { return value_of(door, &Format::dce_rate); }
+Text door_line6(const DoorLines& door) { return value_of(door, &Format::line6); }
+Text door_time_limit(const DoorLines& door) { return value_of(door, &Format::time_limit); }
+Text door_dte_rate(const DoorLines& door) { return value_of(door, &Format::dte_rate); }
 
-Text door_format_name() {
-  Text name = format->name;
+Text door_format_name(DoorFormat format) {
+  Text name = row_of(format).name;
   for (char& c : name)
     if (c == '?') c = 'x';
   return name;
 }
 
-LineEnds door_line_ends() { return format->ends; }
+LineEnds door_line_ends(DoorFormat format) { return row_of(format).ends; }
+
+Text door_name_lines(DoorFormat format) {
+  if (format == kNoDoorFormat) return "a door file of no known format";
+  const Format& f = row_of(format);
+  const TextValue& v = f.caller_name;
+  const Text a = std::to_string(v.a), b = std::to_string(v.b);
+  Text where = "line " + a;
+  if (v.rule == kLineElse) where += ", the alias, or line " + b;
+  if (v.rule == kWithLastName) where = "lines " + a + " and " + b + ", the first and last name";
+  // A DOS file's lines end with CR LF; the others' ends are as the BBS writes them.
+  if (f.ends == kCrLines) where += ", lines ended with CR LF";
+  return door_format_name(format) + ": " + where;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/fastfile.h"
 #include "shared/strrest.h"
 #include "shared/strspace.h"
 #include "shared/text.h"
@@ -37,29 +38,37 @@ struct DoorConnection {
 };
 DoorConnection door_connection();
 
-// Loads the door information file into lines, by its format's line ends. True
-// when loaded; otherwise the error number is left nonzero. A name of no known
-// format loads nothing and says why on standard error.
-bool door_read(LineArray& lines);
-// door_read in its two steps, for the dry run, which looks at the held bytes
-// (held_bytes()) between them: the load, which gives the line count and
-// leaves the error number, and the array created and filled after it.
-int16_t door_load();
-bool door_fill(LineArray& lines, int16_t count);
-// The highest line that the last-read format's values come from: what a file
-// must have for none of them to read as a missing line. The DTE rate's lines
-// count only with_dte_rate.
-int door_highest_line(bool with_dte_rate);
-// The last-read format's name as a sysop writes it ("DORINFOx.DEF"), and the
-// rule that cut its lines.
-Text door_format_name();
-LineEnds door_line_ends();
+// A door information file as read: the format that its name gave travels with
+// its lines, so that every value is taken by the rules of the file it came
+// from, whichever file was read last.
+struct DoorLines {
+  DoorFormat format = kSfdoorsDat;  // kNoDoorFormat when the name has none
+  LineArray lines;
+  LinesRead read;  // how the read went: its outcome, line count and (asked for) bytes
+};
 
-// The six values, by the format of the file that door_read read last. Each is
-// a line's text unchanged unless its format computes it.
-Text door_caller_name(const LineArray& lines);
-bool door_graphics(const LineArray& lines);  // SFDOORS.DAT: line 10 is exactly "TRUE"
-Text door_dce_rate(const LineArray& lines);
-Text door_line6(const LineArray& lines);  // passed through as the drop file's line 6
-Text door_time_limit(const LineArray& lines);
-Text door_dte_rate(const LineArray& lines);
+// Loads the door information file into door, by its format's line ends
+// (read_lines, with the held bytes copied when asked for). True when read;
+// otherwise the error number is left nonzero. A name of no known format loads
+// nothing and says why on standard error.
+bool door_read(DoorLines& door, HeldCopy copy = kNoCopy);
+// The highest line that the door file's values come from: what a file must
+// have for none of them to read as a missing line. The DTE rate's lines count
+// only with_dte_rate.
+int door_highest_line(const DoorLines& door, bool with_dte_rate);
+// A format's name as a sysop writes it ("DORINFOx.DEF"), and the rule that
+// cuts its lines.
+Text door_format_name(DoorFormat format);
+LineEnds door_line_ends(DoorFormat format);
+// Where a format holds the caller's name, for the mend of an empty one:
+// "DOOR32.SYS: line 7, the alias, or line 6".
+Text door_name_lines(DoorFormat format);
+
+// The six values, by the door file's format. Each is a line's text unchanged
+// unless its format computes it.
+Text door_caller_name(const DoorLines& door);
+bool door_graphics(const DoorLines& door);  // SFDOORS.DAT: line 10 is exactly "TRUE"
+Text door_dce_rate(const DoorLines& door);
+Text door_line6(const DoorLines& door);  // passed through as the drop file's line 6
+Text door_time_limit(const DoorLines& door);
+Text door_dte_rate(const DoorLines& door);

@@ -58,7 +58,7 @@ TEST_F(DoorInfo, GraphicsFlagIsExactlyTrue) {
   } cases[] = {{"TRUE", true}, {"true", false}, {"True", false}, {"TRUE ", false}, {" TRUE", false}, {"", false}};
   for (const auto& c : cases) {
     dir.put("SFDOORS.DAT", door_file("Name", c.line10));
-    LineArray lines;
+    DoorLines lines;
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_graphics(lines), c.graphics) << "'" << c.line10 << "'";
   }
@@ -66,7 +66,7 @@ TEST_F(DoorInfo, GraphicsFlagIsExactlyTrue) {
 
 TEST_F(DoorInfo, LinesAsTheFileHasThem) {
   dir.put("sfdoors.dat", door_file("  Joe Caller ", "TRUE"));
-  LineArray lines;
+  DoorLines lines;
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(door_caller_name(lines), "  Joe Caller ");
   EXPECT_EQ(door_dce_rate(lines), "line5");
@@ -77,14 +77,14 @@ TEST_F(DoorInfo, LinesAsTheFileHasThem) {
 
 TEST_F(DoorInfo, MissingLinesReadEmpty) {
   dir.put("SFDOORS.DAT", door_file("Short", "TRUE", 10));
-  LineArray lines;
+  DoorLines lines;
   ASSERT_TRUE(door_read(lines));
   EXPECT_TRUE(door_graphics(lines));
   EXPECT_EQ(door_dte_rate(lines), "");
 }
 
 TEST_F(DoorInfo, FailuresLeaveTheErrorNumber) {
-  LineArray lines;
+  DoorLines lines;
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 53);
   dir.put("SFDOORS.DAT", "");
@@ -104,7 +104,7 @@ TEST_F(DoorInfo, UnsetOrEmptySettingIsSfdoorsDat) {
   setenv(kDoorFileSetting, "", 1);
   EXPECT_STREQ(door_file_name(), "SFDOORS.DAT");
   dir.put("SFDOORS.DAT", door_file("Plain", "TRUE"));
-  LineArray lines;
+  DoorLines lines;
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(door_caller_name(lines), "Plain");
   setenv(kDoorFileSetting, "/bbs/node1/door32.sys", 1);
@@ -135,10 +135,10 @@ TEST_F(DoorInfo, UnknownNameLoadsNothingAndSaysWhyOnStandardError) {
   console::set_error_fd(error_fd);
   dir.put("DOOR.TXT", door_file("Name", "TRUE"));
   setenv(kDoorFileSetting, "DOOR.TXT", 1);
-  LineArray lines;
+  DoorLines lines;
   EXPECT_FALSE(door_read(lines));
   EXPECT_NE(error_number(), 0);
-  EXPECT_EQ(lines.count(), 0);
+  EXPECT_EQ(lines.lines.count(), 0);
   EXPECT_EQ(strspace_free(), 16384u);
   console::set_error_fd(2);
   char bytes[512];
@@ -152,22 +152,22 @@ TEST_F(DoorInfo, UnknownNameLoadsNothingAndSaysWhyOnStandardError) {
 
 TEST_F(DoorInfo, LinuxFormatsSplitAtCrLfOrLf) {
   use("DOOR32.SYS", "2\n7\r\n38400\nBBS\r1\n1\nReal Name\r\nAlias\n100\n60\n1\n1\n");
-  LineArray lines;
+  DoorLines lines;
   ASSERT_TRUE(door_read(lines));
-  EXPECT_EQ(lines.count(), 11);
-  EXPECT_EQ(lines[4], "BBS\r1");  // a CR alone is a byte of the line
+  EXPECT_EQ(lines.lines.count(), 11);
+  EXPECT_EQ(lines.lines[4], "BBS\r1");  // a CR alone is a byte of the line
   EXPECT_EQ(door_caller_name(lines), "Alias");
   EXPECT_EQ(door_dce_rate(lines), "38400");
   // SFDOORS.DAT keeps the CR rule, also when the setting names it.
   use("node/sfdoors.dat", "1\nx\r\nJoe\r\n");
   ASSERT_TRUE(door_read(lines));
-  EXPECT_EQ(lines[1], "1\nx");
+  EXPECT_EQ(lines.lines[1], "1\nx");
   EXPECT_EQ(door_caller_name(lines), "Joe");
 }
 
 TEST_F(DoorInfo, FailuresOfANamedFile) {
   setenv(kDoorFileSetting, "missing/DOOR.SYS", 1);
-  LineArray lines;
+  DoorLines lines;
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 76);
   use("DOOR.SYS", "");
@@ -203,7 +203,7 @@ TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
                {"6e3", ""}};
   for (const auto& c : cases) {
     use("CHAIN.TXT", joined(lines_with(21, {{16, c.seconds}}), "\n"));
-    LineArray lines;
+    DoorLines lines;
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_time_limit(lines), c.minutes) << c.seconds;
   }
@@ -227,7 +227,7 @@ TEST_F(DoorInfo, GraphicsEncodings) {
   };
   for (const auto& c : cases) {
     use(c.file, joined(lines_with(25, {{c.line, c.text}}), "\r\n"));
-    LineArray lines;
+    DoorLines lines;
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_graphics(lines), c.graphics) << c.file << " '" << c.text << "'";
   }
@@ -299,7 +299,7 @@ TEST_F(DoorInfo, Door32ConnectionFileFoundByTheDosNameRules) {
 namespace {
 
 // The six values of the file read last, as one text.
-std::string six_values(const LineArray& lines) {
+std::string six_values(const DoorLines& lines) {
   return door_caller_name(lines) + "|" + door_dce_rate(lines) + "|" + door_line6(lines) + "|" + door_time_limit(lines) +
          "|" + (door_graphics(lines) ? "yes" : "no") + "|" + door_dte_rate(lines);
 }
@@ -319,40 +319,43 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
     std::vector<std::string> numbered;
     for (int k = 1; k <= 30; k++) numbered.push_back(std::to_string(k * 60));
     use(c.name, joined(numbered, "\r\n"));
-    LineArray lines;
+    DoorLines lines;
     ASSERT_TRUE(door_read(lines));
     std::string longer = six_values(lines);
-    EXPECT_EQ(door_highest_line(false), c.without_dte);
-    EXPECT_EQ(door_highest_line(true), c.with_dte);
+    EXPECT_EQ(door_highest_line(lines, false), c.without_dte);
+    EXPECT_EQ(door_highest_line(lines, true), c.with_dte);
     numbered.resize(static_cast<size_t>(c.with_dte));
     use(c.name, joined(numbered, "\r\n"));
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(six_values(lines), longer);
   }
-  EXPECT_EQ(door_format_name(), "CHAIN.TXT");
-  EXPECT_EQ(door_line_ends(), kLfLines);
-  use("dorinfo3.def", "x\r\n");
-  LineArray lines;
+  DoorLines lines;
   ASSERT_TRUE(door_read(lines));
-  EXPECT_EQ(door_format_name(), "DORINFOx.DEF");
+  EXPECT_EQ(door_format_name(lines.format), "CHAIN.TXT");
+  EXPECT_EQ(door_line_ends(lines.format), kLfLines);
+  use("dorinfo3.def", "x\r\n");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(door_format_name(lines.format), "DORINFOx.DEF");
   unsetenv(kDoorFileSetting);
   dir.put("SFDOORS.DAT", "x\r\n");
   ASSERT_TRUE(door_read(lines));
-  EXPECT_EQ(door_format_name(), "SFDOORS.DAT");
-  EXPECT_EQ(door_line_ends(), kCrLines);
+  EXPECT_EQ(door_format_name(lines.format), "SFDOORS.DAT");
+  EXPECT_EQ(door_line_ends(lines.format), kCrLines);
 }
 
-// The two steps of door_read leave the file's bytes held between them.
-TEST_F(DoorInfo, LoadThenFillIsARead) {
+// A read that is asked for the held bytes gives them as Load held them, with
+// the line count, and fills the lines as any read does.
+TEST_F(DoorInfo, TheHeldBytesComeWithTheRead) {
   use("DOOR32.SYS", joined(lines_with(11, {{7, "Ann"}}), "\n"));
-  int16_t count = door_load();
+  DoorLines lines;
+  ASSERT_TRUE(door_read(lines, kCopyHeld));
   ASSERT_EQ(error_number(), 0);
-  EXPECT_EQ(count, 11);
-  EXPECT_EQ(held_bytes().size(), 24u);  // ten "x" lines and "Ann", each with its LF
-  LineArray lines;
-  ASSERT_TRUE(door_fill(lines, count));
+  EXPECT_EQ(lines.read.count, 11);
+  EXPECT_EQ(lines.read.bytes.size(), 24u);  // ten "x" lines and "Ann", each with its LF
   EXPECT_EQ(door_caller_name(lines), "Ann");
   EXPECT_EQ(held_bytes(), "");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(lines.read.bytes, "") << "no copy unless asked for";
 }
 
 }  // namespace

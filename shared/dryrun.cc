@@ -17,7 +17,13 @@
 namespace {
 
 constexpr const char* kPrefixes[] = {"ok: ", "note: ", "fix: "};
-bool fixes = false;
+
+// The report's one piece of state: report_start clears it, each fix: line sets
+// it, and report_status reads it at the end of the check.
+struct ReportState {
+  bool fixes = false;  // a fix: line was printed since report_start
+};
+ReportState report_state;
 
 // The one conversion that mends every line-end shape: each CR LF, CR alone
 // and LF alone becomes CR LF, which both rules read as meant.
@@ -109,15 +115,15 @@ bool report_shape_for(std::string_view name, const LineEndShape& shape, LineEnds
 
 }  // namespace
 
-void report_start() { fixes = false; }
+void report_start() { report_state.fixes = false; }
 
 void report(Finding finding, std::string_view text) {
-  if (finding == kFix) fixes = true;
+  if (finding == kFix) report_state.fixes = true;
   print_text(kPrefixes[finding]);
   print_line(text);
 }
 
-int report_status() { return fixes ? 1 : 0; }
+int report_status() { return report_state.fixes ? 1 : 0; }
 
 void report_where() {
   unsigned user = session::user_id();
@@ -232,7 +238,7 @@ void report_fill_failure(std::string_view name, int count) {
                    "make it shorter");
 }
 
-bool report_door_file(LineArray& lines, bool with_dte_rate) {
+bool report_door_file(DoorLines& door, bool with_dte_rate) {
   const char* name = door_file_name();
   const char* setting = std::getenv(kDoorFileSetting);
   const bool named = setting != nullptr && setting[0] != '\0';
@@ -248,9 +254,9 @@ bool report_door_file(LineArray& lines, bool with_dte_rate) {
   dos::Entry entry;
   if (!file_look_up(name, &entry)) {
     const bool too_long = error_number() == errors::kBadFileName;
-    report(kFix, shown_name + (too_long ? ": the name is longer than 64 characters, so it never opens: name it by a "
-                                          "shorter path"
-                                        : ": its directory is not there: create it, or correct the name"));
+    report(kFix, shown_name + (too_long ? ": the name is longer than " + std::to_string(kNameLimit) +
+                                              " characters, so it never opens: name it by a shorter path"
+                                        : Text(": its directory is not there: create it, or correct the name")));
     return false;
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
@@ -264,22 +270,24 @@ bool report_door_file(LineArray& lines, bool with_dte_rate) {
     return false;
   }
 
-  int16_t count = door_load();
-  if (error_number() != 0) {
+  door_read(door, kCopyHeld);
+  const int16_t count = door.read.count;
+  if (door.read.outcome == LinesOutcome::kNotLoaded) {
     report_load_failure(shown_name, entry);
     return false;
   }
-  const LineEndShape& shape = line_end_shape(held_bytes());
-  if (!door_fill(lines, count)) {
+  const LineEndShape& shape = line_end_shape(door.read.bytes);
+  if (door.read.outcome != LinesOutcome::kRead) {
     report_fill_failure(shown_name, count);
     return false;
   }
-  report(kOk, label_and_path(shown_name, name, entry) + ": the door information file, format " + door_format_name() +
-                  ", " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words);
-  report_shape_for(name, shape, door_line_ends(),
+  report(kOk, label_and_path(shown_name, name, entry) + ": the door information file, format " +
+                  door_format_name(door.format) + ", " + counted(static_cast<uint64_t>(count), "line") + ", " +
+                  shape.words);
+  report_shape_for(name, shape, door_line_ends(door.format),
                    " in the door script before the programs run, since the BBS writes the file anew for each caller "
                    "(or have the BBS write CR LF)");
-  int highest = door_highest_line(with_dte_rate);
+  int highest = door_highest_line(door, with_dte_rate);
   if (count < highest)
     report(kNote, shown_name + " has " + counted(static_cast<uint64_t>(count), "line") + ", but its values come from " +
                       "lines up to " + std::to_string(highest) + ": those it does not have read as empty");

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dosfile.h"
+#include "shared/doorinfo.h"
 #include "shared/strrest.h"
 #include "shared/strspace.h"
 #include "shared/text.h"
@@ -71,7 +72,7 @@ void report_fill_failure(std::string_view name, int count);
 // The door information file as both programs read it: which file (the
 // setting's or SFDOORS.DAT), its format, whether it is there and loads, its
 // line ends, and a note when it has fewer lines than its values come from
-// (up to the DTE rate's with_dte_rate). Loaded by door_load and door_fill, as
-// a normal run loads it; lines holds its lines afterwards. False, after the
-// finding that says why, when it is not there or did not load.
-bool report_door_file(LineArray& lines, bool with_dte_rate);
+// (up to the DTE rate's with_dte_rate). Loaded by door_read, as a normal run
+// loads it; door holds its lines afterwards. False, after the finding that
+// says why, when it is not there or did not load.
+bool report_door_file(DoorLines& door, bool with_dte_rate);

@@ -283,11 +283,11 @@ TEST_P(DoorReport, SaysWhichFileAndHowItReads) {
   }
   if (!c.setting.empty()) setenv(kDoorFileSetting, c.setting.c_str(), 1);
   ConsoleCapture console;
-  LineArray lines;
+  DoorLines lines;
   EXPECT_EQ(report_door_file(lines, false), c.loaded);
   EXPECT_EQ(console.text(), c.report);
   EXPECT_EQ(report_status(), c.report.find("fix: ") != std::string::npos ? 1 : 0);
-  EXPECT_EQ(lines.count() > 0, c.loaded) << "the lines are there exactly when it loaded";
+  EXPECT_EQ(lines.lines.count() > 0, c.loaded) << "the lines are there exactly when it loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorReport, ::testing::ValuesIn(kDoorCases), NameFromWhat());
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DoorReport, ::testing::ValuesIn(kDoorCases), Nam
 TEST_F(ReportLoad, TheDteRateCountsOnlyWhenAskedFor) {
   dir.put("SFDOORS.DAT", kTwelve);
   ConsoleCapture console;
-  LineArray lines;
+  DoorLines lines;
   EXPECT_TRUE(report_door_file(lines, true));
   EXPECT_EQ(console.text(),
             "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 12 lines, CR LF line ends\r\n"

@@ -29,7 +29,7 @@ enum Number : uint16_t {
   kFileNotFound = 53,
   kDiskFull = 61,       // fewer bytes written than given
   kPastEndOfFile = 62,  // fewer bytes read than asked
-  kBadFileName = 64,    // empty or longer than 64 characters; the host is not asked
+  kBadFileName = 64,    // empty or longer than kNameLimit characters; the host is not asked
   kDirectoryFull = 67,  // a create refused, and the file's attributes cannot be read
   kNotSameDevice = 74,
   kAccessDenied = 75,

@@ -12,16 +12,21 @@
 
 namespace {
 
-uint16_t* buffer = nullptr;  // the file buffer, from conventional memory
-uint32_t buffer_words = 0;
-uint32_t buffer_size = 0;         // the file's bytes in it: one less than the words hold when odd
-LineEnds buffer_ends = kCrLines;  // the rule that counted the held file's lines
+// The file buffer, the loader's one piece of state. A Load that passes its
+// memory tests sets it, whether its read then succeeds or not; Fill empties it
+// again, and so does the next Load that passes its tests. Between a Load and
+// the Fill after it, it is the held file: the bytes that Fill will split.
+struct FileBuffer {
+  uint16_t* words = nullptr;  // from conventional memory; null when no file is held
+  uint32_t word_count = 0;
+  uint32_t size = 0;         // the file's bytes in it: one less than the words hold when odd
+  LineEnds ends = kCrLines;  // the rule that counted the held file's lines
+};
+FileBuffer held;
 
 void release_buffer() {
-  dos::release(buffer);
-  buffer = nullptr;
-  buffer_words = 0;
-  buffer_size = 0;
+  dos::release(held.words);
+  held = FileBuffer{};
 }
 
 }  // namespace
@@ -51,16 +56,16 @@ uint16_t read_whole(int handle, int64_t size, LineEnds ends, int16_t* count) {
     return errors::kOutOfMemory;
 
   release_buffer();
-  buffer = static_cast<uint16_t*>(dos::allocate(2 * words));
-  if (buffer == nullptr) return errors::kOutOfMemory;  // only when the host itself has no memory left
-  buffer_words = words;
-  buffer_size = static_cast<uint32_t>(size);
-  buffer_ends = ends;
-  std::memset(buffer, 0, 2 * words);
-  file_read(handle, buffer, static_cast<uint32_t>(size));
+  held.words = static_cast<uint16_t*>(dos::allocate(2 * words));
+  if (held.words == nullptr) return errors::kOutOfMemory;  // only when the host itself has no memory left
+  held.word_count = words;
+  held.size = static_cast<uint32_t>(size);
+  held.ends = ends;
+  std::memset(held.words, 0, 2 * words);
+  file_read(handle, held.words, static_cast<uint32_t>(size));
   if (error_number() != 0) return error_number();
 
-  int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(buffer), static_cast<uint32_t>(size), ends);
+  int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(held.words), static_cast<uint32_t>(size), ends);
   // More lines than a count can hold: such a line array could never fit.
   if (lines < 0) return errors::kOutOfStringSpace;
   *count = static_cast<int16_t>(lines);
@@ -83,9 +88,29 @@ int16_t Load(std::string_view name, LineEnds ends) {
 }
 
 void Fill(LineArray& lines) {
-  if (buffer == nullptr) return;
-  Split(lines, buffer, buffer_words, buffer_ends);
+  if (held.words == nullptr) return;
+  Split(lines, held.words, held.word_count, held.ends);
   release_buffer();
 }
 
-std::string_view held_bytes() { return std::string_view(reinterpret_cast<const char*>(buffer), buffer_size); }
+std::string_view held_bytes() { return std::string_view(reinterpret_cast<const char*>(held.words), held.size); }
+
+LinesRead read_lines(std::string_view name, LineArray& lines, int least, LineEnds ends, HeldCopy copy) {
+  LinesRead read;
+  read.count = Load(name, ends);
+  if (error_number() != 0) {
+    read.count = 0;
+    return read;
+  }
+  if (copy == kCopyHeld) read.bytes = held_bytes();
+  read.outcome = LinesOutcome::kTooFewLines;
+  if (read.count < least) return read;
+  read.outcome = LinesOutcome::kNoRoomForArray;
+  if (!lines.create(read.count)) {
+    set_error_number(errors::kOutOfStringSpace);
+    return read;
+  }
+  Fill(lines);
+  read.outcome = error_number() == 0 ? LinesOutcome::kRead : LinesOutcome::kNotFilled;
+  return read;
+}

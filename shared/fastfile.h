@@ -5,6 +5,7 @@
 // one file is held at a time.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shared/strrest.h"
@@ -27,3 +28,29 @@ std::string_view held_bytes();
 // CR LF. LF rule: 1 + the LFs among the first size - 1 bytes. Either count is
 // never below the lines that Split stores by the same rule.
 int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends = kCrLines);
+
+// How reading a file as lines ended: each failure apart, so that every caller
+// says and charges it in its own way.
+enum class LinesOutcome : uint8_t {
+  kRead,            // the array holds the file's lines
+  kNotLoaded,       // Load failed, the error number says why; nothing else was done
+  kTooFewLines,     // loaded, but fewer lines than the caller's least: no array
+  kNoRoomForArray,  // the string space cannot take the array: error number 14
+  kNotFilled,       // Fill could not store every line: error number 14
+};
+struct LinesRead {
+  LinesOutcome outcome = LinesOutcome::kNotLoaded;
+  int16_t count = 0;  // the line count that Load gave, from kTooFewLines on
+  std::string bytes;  // the bytes that Load held, when asked for, from kTooFewLines on
+};
+// Whether the held bytes are copied into LinesRead::bytes, for the dry run,
+// which judges a file's line ends.
+enum HeldCopy : uint8_t { kNoCopy, kCopyHeld };
+
+// The one calling order of a file read as lines: Load, its error number
+// tested, the line count judged against least, the array created with that
+// many elements, Fill, and its error number tested. After kTooFewLines and
+// kNoRoomForArray the file stays held, as after any load that Fill does not
+// follow.
+LinesRead read_lines(std::string_view name, LineArray& lines, int least = 1, LineEnds ends = kCrLines,
+                     HeldCopy copy = kNoCopy);

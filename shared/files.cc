@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kNameLimit = 64;
-
 // Starts a file operation: the error number speaks of this one alone.
 bool start(std::string_view name) {
   set_error_number(0);

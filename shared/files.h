@@ -2,13 +2,17 @@
 // error number (errors.h) when it starts and sets it from the error table
 // when it fails.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/dosfile.h"
 
-// Names must have 1 to 64 characters (kBadFileName when not, before the host
-// is asked).
+// The most characters a name may have: a DOS path.
+constexpr size_t kNameLimit = 64;
+
+// Names must have 1 to kNameLimit characters (kBadFileName when not, before
+// the host is asked).
 int file_open_read_write(std::string_view name);  // the handle, or -1
 int file_open_read(std::string_view name);        // the handle, or -1
 void file_create(std::string_view name);          // created empty and closed again

@@ -7,30 +7,36 @@
 
 namespace {
 
-uint32_t capacity = 0;
-uint32_t used = 0;
+// The pool's state: strspace_init sets the capacity and empties the pool at
+// the start of each run; every charge and its giving back move used, which is
+// valid from then to the end of the run.
+struct StringSpace {
+  uint32_t capacity = 0;
+  uint32_t used = 0;
+};
+StringSpace pool;
 
 uint32_t text_charge(size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(n + 2); }
 uint32_t array_charge(int n) { return 4 * static_cast<uint32_t>(n) + 2; }
 
 bool take(uint32_t n) {
-  if (n > capacity - used) return false;
-  used += n;
+  if (n > pool.capacity - pool.used) return false;
+  pool.used += n;
   return true;
 }
 
-void give(uint32_t n) { used -= n; }
+void give(uint32_t n) { pool.used -= n; }
 
 const std::string kEmpty;
 
 }  // namespace
 
 void strspace_init(uint32_t bytes) {
-  capacity = bytes;
-  used = 0;
+  pool.capacity = bytes;
+  pool.used = 0;
 }
 
-uint32_t strspace_free() { return capacity - used; }
+uint32_t strspace_free() { return pool.capacity - pool.used; }
 
 KeptText::KeptText(KeptText&& other) noexcept : bytes(std::move(other.bytes)) { other.bytes.clear(); }
 
