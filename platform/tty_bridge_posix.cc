@@ -66,6 +66,21 @@ constexpr Speed kSpeeds[] = {
 // LCR bits 0-1 are the word length less 5.
 constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
 
+// The other framing bits of the LCR and the termios flags that say the same.
+// Even and stick parity count only with parity on; even is PARODD clear.
+struct Framing {
+  uint8_t lcr;
+  tcflag_t cflag;
+  bool needs_parity;
+  bool set_when_clear;  // the LCR bit is set when the flag is clear
+};
+constexpr Framing kFraming[] = {
+    {kLcrStop2, CSTOPB, false, false},
+    {kLcrParity, PARENB, false, false},
+    {kLcrEven, PARODD, true, true},
+    {kLcrStick, CMSPAR, true, false},
+};
+
 // Modem-line bits of TIOCMGET and the MSR bits they show as.
 struct ModemInput {
   int tiocm;
@@ -108,22 +123,18 @@ uint8_t TtyBridge::lcr_of(tcflag_t cflag) {
   for (uint8_t bits = 0; bits < 4; ++bits) {
     if ((cflag & CSIZE) == kDataBits[bits]) lcr = bits;
   }
-  if (cflag & CSTOPB) lcr |= kLcrStop2;
-  if (cflag & PARENB) {
-    lcr |= kLcrParity;
-    if (!(cflag & PARODD)) lcr |= kLcrEven;
-    if (cflag & CMSPAR) lcr |= kLcrStick;
+  for (const Framing& f : kFraming) {
+    if (f.needs_parity && !(cflag & PARENB)) continue;
+    if (((cflag & f.cflag) != 0) != f.set_when_clear) lcr |= f.lcr;
   }
   return lcr;
 }
 
 tcflag_t TtyBridge::cflag_of(uint8_t lcr) {
   tcflag_t cflag = kDataBits[lcr & kLcrWordLength];
-  if (lcr & kLcrStop2) cflag |= CSTOPB;
-  if (lcr & kLcrParity) {
-    cflag |= PARENB;
-    if (!(lcr & kLcrEven)) cflag |= PARODD;
-    if (lcr & kLcrStick) cflag |= CMSPAR;
+  for (const Framing& f : kFraming) {
+    if (f.needs_parity && !(lcr & kLcrParity)) continue;
+    if (((lcr & f.lcr) != 0) != f.set_when_clear) cflag |= f.cflag;
   }
   return cflag;
 }
