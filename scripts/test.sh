@@ -33,7 +33,9 @@ skipped_tests() {
         $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { inside = 1; next }
         inside && /^[0-9]+\/[0-9]+ Test: / { exit }
         inside && taken { print; exit }
-        inside && /: Skipped$/ { taken = 1 }' "build/$build/Testing/Temporary/LastTest.log")
+        inside && /: Skipped$/ { taken = 1 }
+        inside && /^check-[a-z]+: / { sub(/^check-[a-z]+: (skipped: )?/, ""); print; exit }' \
+        "build/$build/Testing/Temporary/LastTest.log")
       echo "$build: skipped $name: ${reason:-(no reason given)}"
     done
 }
