@@ -15,8 +15,9 @@ enum LineEnds : uint8_t {
 };
 
 // words: the buffer as 16-bit words, two bytes each, the low half first.
-// Error number 0, 100 when the text has more lines than the array has
-// elements (nothing changed), 14 when the string space cannot take a line.
+// Error number 0, kTooManyLines when the text has more lines than the array
+// has elements (nothing changed), kOutOfStringSpace when the string space
+// cannot take a line.
 void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnds ends = kCrLines);
 // Line k (from 1) of a whole file's bytes, cut as Split cuts it, the empty text
 // for a line the file does not have: one line looked at without a line array,
