@@ -14,6 +14,7 @@
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
+#include "testing/texts.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -59,7 +60,7 @@ const Case kCases[] = {
      {{"B/USER.SR", records({"Joe"})}},
      "Joe",
      false,
-     "Error reading A\\USER.SR\r\n"},
+     texts::error_reading("A\\USER.SR")},
     {"same directory on another line", {"B", "B"}, 3, {{"B/USER.SR", records({"Joe"})}}, "Joe", true, ""},
     {"blank lines skipped silently", {"", "   ", " \0 "s, "B"}, 99, {{"B/USER.SR", records({"Joe"})}}, "Joe", true, ""},
     {"missing files reported upper-cased",
@@ -68,7 +69,8 @@ const Case kCases[] = {
      {},
      "Joe",
      false,
-     "Error reading A/\\USER.SR\r\nError reading GAMES\\B\\USER.SR\r\nError reading C\\USER.SR\r\n"},
+     texts::error_reading("A/\\USER.SR") + texts::error_reading("GAMES\\B\\USER.SR") +
+         texts::error_reading("C\\USER.SR")},
     {"lower-case directory on disk", {"x", "games/one"}, 3, {{"games/one/user.sr", records({"Joe"})}}, "Joe", true, ""},
     {"stops at the first find", {"A", "B", "MISSING"}, 99, {{"A/USER.SR", records({"Joe"})}}, "Joe", true, ""},
     {"path over 64 characters",
@@ -77,8 +79,14 @@ const Case kCases[] = {
      {{std::string(60, 'D') + "/USER.SR", records({"Joe"})}},
      "Joe",
      false,
-     "Error reading " + std::string(60, 'D') + "\\USER.SR\r\n"},
-    {"a directory named USER.SR", {"A", "B"}, 3, {{"B/USER.SR/x", ""}}, "Joe", false, "Error reading B\\USER.SR\r\n"},
+     texts::error_reading(std::string(60, 'D') + "\\USER.SR")},
+    {"a directory named USER.SR",
+     {"A", "B"},
+     3,
+     {{"B/USER.SR/x", ""}},
+     "Joe",
+     false,
+     texts::error_reading("B\\USER.SR")},
 };
 
 class Scan : public ::testing::TestWithParam<Case> {};

@@ -107,7 +107,7 @@ struct SlowLine : FakeWire {
 class SerialLine : public ::testing::Test {
  protected:
   FakeClock clock;
-  FakeWire lines[4];
+  FakeWire lines[kComCount];
   StallingLine stalling;
   SlowLine slow;
   ConsoleCapture console;
@@ -124,7 +124,7 @@ class SerialLine : public ::testing::Test {
 
   // COMn in the BIOS table with a UART at its usual address.
   FakeWire& com(int n, uint16_t divisor = 12) {
-    FakeWire& line = lines[n - 1];
+    FakeWire& line = lines[n - kFirstCom];
     line.start.divisor = divisor;
     wire_com(n, &line);
     return line;
