@@ -133,11 +133,13 @@ bool blank_game_line(std::string_view line) {
   return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
 }
 
-Text player_file_path(std::string_view line) {
+Text player_file_as_written(std::string_view line) {
   Text directory(line);
   if (directory.back() != '\\') directory += '\\';
-  return upper_case(directory) + "USER.SR";
+  return directory + "USER.SR";
 }
+
+Text player_file_path(std::string_view line) { return upper_case(player_file_as_written(line)); }
 
 bool scan_for_player(const LineArray& config, int current, std::string_view name, UnreadableFiles unreadable) {
   const Text wanted = upper_case(name);
@@ -145,9 +147,10 @@ bool scan_for_player(const LineArray& config, int current, std::string_view name
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     if (line == current || blank_game_line(config[line])) continue;
     Text path = player_file_path(config[line]);
+    Text written = player_file_as_written(config[line]);
 
-    int64_t size = file_size_by_name(path);  // taken just before the open
-    int handle = file_open_read(path);
+    int64_t size = file_size_by_name(path, written);  // taken just before the open
+    int handle = file_open_read(path, written);
     if (error_number() != 0) {
       if (unreadable == kPrintUnreadable) print_read_error(path);
       continue;

@@ -17,6 +17,9 @@ bool blank_game_line(std::string_view line);
 // The player file of a (not blank) game line: the line given a "\" unless it
 // ends with one, upper-cased (a to z only), then USER.SR: "GAMES/TWO\USER.SR".
 Text player_file_path(std::string_view line);
+// The same name as the sysop spelled it on the game line, "games/two\USER.SR":
+// the lookup tries it first.
+Text player_file_as_written(std::string_view line);
 
 // Whether the scan prints "Error reading " and the path of a player file that
 // does not open: a normal run does; the dry run reports each game itself.

@@ -14,6 +14,7 @@
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
+#include "testing/file_seams.h"
 #include "testing/texts.h"
 #include "testing/tmpdir.h"
 
@@ -138,6 +139,58 @@ TEST(ScanLines, ThePlayerFileOfAGameLine) {
   EXPECT_FALSE(blank_game_line(" x "));
 }
 
+// ---- What the lookup asks the file system ------------------------------------
+//
+// Each request is a round trip on a file server without a client cache. A
+// player file that is there as the game line spells it costs its size and its
+// open (and the look at what opened); other spellings cost more, and the
+// spelling written on the line wins over another case of the same name.
+
+struct Spelling {
+  const char* what;
+  std::string line;  // game two's line
+  std::vector<std::pair<std::string, std::string>> files;
+  bool found;  // the caller, who is in the file the lookup should find
+  int requests;
+};
+void PrintTo(const Spelling& c, std::ostream* out) { *out << c.what; }
+
+const Spelling kSpellings[] = {
+    {"as written", "g2", {{"g2/USER.SR", records({"Joe"})}}, true, 3},
+    {"as written, two parts", "games/two", {{"games/two/USER.SR", records({"Joe"})}}, true, 3},
+    {"in upper case only", "g2", {{"G2/USER.SR", records({"Joe"})}}, true, 5},
+    {"found by the listing only", "games/two", {{"Games/two/USER.SR", records({"Joe"})}}, true, 14},
+    {"the player file in lower case", "g2", {{"g2/user.sr", records({"Joe"})}}, true, 12},
+    {"two directories that differ only in case",
+     "g2",
+     {{"g2/USER.SR", records({"Joe"})}, {"G2/USER.SR", records({"Ann"})}},
+     true,
+     3},
+    {"the upper-case one alone holds USER.SR", "g2", {{"g2/OTHER.SR", ""}, {"G2/USER.SR", records({"Joe"})}}, true, 5},
+    {"no such directory", "g2", {}, false, 14},
+};
+
+class LookupRequests : public ::testing::TestWithParam<Spelling> {};
+
+TEST_P(LookupRequests, PerPlayerFile) {
+  const Spelling& c = GetParam();
+  TempDir dir;
+  for (const auto& [name, bytes] : c.files) dir.put(name, bytes);
+  strspace_init(49152);
+  LineArray config;
+  ASSERT_TRUE(config.create(4));
+  config.store(1, "0");
+  config.store(2, "NOTICE");
+  config.store(3, "g1");
+  config.store(4, c.line);
+  ConsoleCapture console;
+  HostRequestCount count;
+  EXPECT_EQ(scan_for_player(config, 3, "joe"), c.found);
+  EXPECT_EQ(count.take(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, LookupRequests, ::testing::ValuesIn(kSpellings), NameFromWhat());
+
 // ---- Chunks of whole records --------------------------------------------------
 //
 // The scan reads 128 records (64 KiB) at a time. These cases put the name where
@@ -168,8 +221,8 @@ struct Disk {
 };
 Disk disk;
 
-dos::Status staged_size(std::string_view name, uint64_t* size) {
-  dos::Status status = dos::kHostFileSeams.size_by_name(name, size);
+dos::Status staged_size(std::string_view name, uint64_t* size, std::string_view written) {
+  dos::Status status = dos::kHostFileSeams.size_by_name(name, size, written);
   if (status.ok() && disk.size >= 0) *size = static_cast<uint64_t>(disk.size);
   return status;
 }
@@ -218,7 +271,8 @@ class ChunkScanTest : public ::testing::Test {
     config.store(3, "GAMES/ONE");
     config.store(4, "GAMES/TWO");
     disk = Disk{};
-    dos::file_seams = dos::FileSeams{staged_size, staged_read};
+    dos::file_seams.size_by_name = staged_size;
+    dos::file_seams.read_at = staged_read;
   }
   void TearDown() override {
     dos::file_seams = dos::kHostFileSeams;

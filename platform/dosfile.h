@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+struct flock;
+
 namespace dos {
 
 // DOS extended error codes that the host can give.
@@ -57,12 +60,36 @@ enum Attribute : uint8_t { kReadOnly = 0x01, kDirectory = 0x10, kArchive = 0x20 
 enum Access : uint8_t { kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2 };
 
 // Names are taken as written (see the README's "DOS names on Linux"): both
-// separators, runs of them as one, a drive prefix is an invalid drive, each part
-// found case-insensitively when there is no exact match.
-Status open(std::string_view name, Access access, int* handle);
+// separators, runs of them as one, a drive prefix is an invalid drive. A name
+// is tried whole first as written (the spelling of the file that named it, when
+// one is given and equals the name but for the case of a to z), then as handed
+// over, and else part by part, each part exactly and then by the first entry
+// in byte order that equals it ignoring case. What a name led to serves the
+// request that follows it, when that one asks for the same name again (the
+// scan takes a player file's size by name and then opens it); an open's own
+// look at the file serves the length asked right after it.
+Status open(std::string_view name, Access access, int* handle, std::string_view written = {});
 // Creates the file empty, or cuts an existing one to length 0; refused for a
 // read-only file. The handle is open for reading and writing.
 Status create(std::string_view name, int* handle);
+// DOS's extended open: an existing file opens for reading and writing as it
+// is, a missing one is created empty; refused as create refuses it. For a file
+// that is written whole in place under a lock and only then cut (truncate).
+Status open_or_create(std::string_view name, int* handle);
+// Locks the whole open file against every other open file description that
+// locks it, until the handle is closed (an open file description lock: it
+// holds between processes and between two opens of one process alike). A
+// holder elsewhere is waited for at short intervals, a signal acted on at each,
+// for at most kLockWaitMs; after that, kLockViolation. *held is false, and the
+// answer kOk, where the file system takes no such locks.
+constexpr int kLockWaitMs = 3000;
+Status lock(int handle, bool* held);
+// Whether the file system of name (a file, or the directory that a missing
+// file would be created in) takes the locks that lock() asks for. Opens a
+// regular file or a directory only, for reading, and asks without locking.
+Status takes_locks(std::string_view name, bool* takes);
+// Cuts a regular file at the current position; a device is left as it is.
+Status truncate(int handle);
 // Reads up to n bytes at the current position; *got says how many arrived.
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
 // One positioned read: up to n bytes at offset, one host call, the current
@@ -81,8 +108,8 @@ Status seek(int handle, uint64_t offset);
 Status close(int handle);
 // The length of an open file; the position is left where it was.
 Status length(int handle, uint64_t* size);
-// Directory search: regular files only.
-Status size_by_name(std::string_view name, uint64_t* size);
+// Directory search: regular files only. written as for open().
+Status size_by_name(std::string_view name, uint64_t* size, std::string_view written = {});
 Status attributes(std::string_view name, uint8_t* attributes);
 
 // What a name leads to, told without opening it, for a dry run that opens
@@ -101,17 +128,26 @@ struct Entry {
   bool read_write_allowed = false;  // the host lets this user open it for reading and writing
 };
 // Fails only when the directory part cannot be looked up (path not found,
-// invalid drive, access denied).
-Status look_up(std::string_view name, Entry* entry);
+// invalid drive, access denied). written as for open().
+Status look_up(std::string_view name, Entry* entry, std::string_view written = {});
 
 // Seams for fault tests: the services above that a test may stand in for, to
 // stage what a real disk does only rarely (a file that changes between its
-// size and its open, a read that fails or comes up short). The file layer
-// always calls through file_seams; kHostFileSeams are the host's own, for a
-// stand-in to call and for a test to put back.
+// size and its open, a read that fails or comes up short), and the host
+// requests beneath them that ask the file system about names and open files
+// (each a round trip on a file server without a client cache: a test counts
+// them, or stages a file system without locks). The file layer always calls
+// through file_seams; kHostFileSeams are the host's own, for a stand-in to call
+// and for a test to put back.
 struct FileSeams {
-  Status (*size_by_name)(std::string_view name, uint64_t* size);
+  Status (*size_by_name)(std::string_view name, uint64_t* size, std::string_view written);
   Status (*read_at)(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
+  int (*stat_at)(const char* path, struct ::stat* st, int flags);  // fstatat from the current directory
+  int (*open_at)(const char* path, int flags);                     // mode 0666 for a new file
+  int (*stat_open)(int fd, struct ::stat* st);                     // fstat
+  long (*list)(int fd, void* buffer, unsigned long n);             // getdents64
+  int (*access_at)(const char* path, int mode);                    // faccessat, by the effective user
+  int (*lock)(int fd, int command, struct ::flock* lock);          // fcntl with F_OFD_GETLK or F_OFD_SETLK
 };
 extern const FileSeams kHostFileSeams;
 extern FileSeams file_seams;

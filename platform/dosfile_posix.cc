@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,28 +86,41 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // for each listing, and, finding none, the name would seem not to be there.
 alignas(dirent64) char listing[32768];
 
-// The entry of directory dir (a host path, "" for the current one) that part
-// names: itself when it is there, else the first in byte order that equals it
-// upper-cased. Empty when there is none; *failed is set when the host could
-// not tell.
-std::string find_part(const std::string& dir, std::string_view part, Status* failed) {
-  std::string exact = dir + std::string(part);
-  struct stat st;
-  if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return std::string(part);
-  if (errno != ENOENT) {
-    *failed = status_for_errno(errno);
-    return std::string();
+// Whether a host request found nothing at a path that was there to ask about:
+// the name, or a directory part of it, is not there (or is no directory).
+bool not_there(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// The entry of directory dir (a host path, "" for the current one) that a part
+// names: the part as written, else as handed over, each exactly; else the first
+// entry in byte order that equals it upper-cased. Empty when there is none;
+// *failed is set when the host could not tell. *st is what an exact spelling
+// found, when it is no symbolic link (then it is what the name leads to);
+// *st_valid says whether it is.
+std::string find_part(const std::string& dir, std::string_view written, std::string_view part, Status* failed,
+                      struct stat* st, bool* st_valid) {
+  *st_valid = false;
+  const std::string_view spellings[] = {written, part};
+  for (size_t i = 0; i < (written == part ? 1u : 2u); i++) {
+    std::string exact = dir + std::string(spellings[i]);
+    if (file_seams.stat_at(exact.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+      *st_valid = !S_ISLNK(st->st_mode);
+      return std::string(spellings[i]);
+    }
+    if (errno != ENOENT) {
+      *failed = status_for_errno(errno);
+      return std::string();
+    }
   }
-  int listing_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  int listing_fd = file_seams.open_at(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (listing_fd < 0) {
     // A directory part that leads nowhere; one that may not be read hides its names.
-    if (errno == ENOENT || errno == ENOTDIR) *failed = Status{kPathNotFound, false};
+    if (not_there(errno)) *failed = Status{kPathNotFound, false};
     return std::string();
   }
   std::string best;
-  ssize_t got;
-  while ((got = getdents64(listing_fd, listing, sizeof listing)) > 0) {
-    for (ssize_t at = 0; at < got;) {
+  long got;
+  while ((got = file_seams.list(listing_fd, listing, sizeof listing)) > 0) {
+    for (long at = 0; at < got;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(listing + at);
       std::string_view entry_name(entry->d_name);
       if (ascii::equal_ignoring_case(entry_name, part) && (best.empty() || entry_name < best)) best = entry_name;
@@ -122,7 +136,7 @@ std::string find_part(const std::string& dir, std::string_view part, Status* fai
 // when that is no directory.
 Status status_of_empty_part(const std::string& dir) {
   struct stat st;
-  if (dir.empty() || stat(dir.c_str(), &st) == 0) return Status{kFileNotFound, false};
+  if (dir.empty() || file_seams.stat_at(dir.c_str(), &st, 0) == 0) return Status{kFileNotFound, false};
   return Status{kPathNotFound, false};
 }
 
@@ -140,93 +154,157 @@ std::string_view next_part(std::string_view name, size_t* at) {
   return name.substr(start, *at - start);
 }
 
-// Looks a name up part by part.
-Status search_parts(std::string_view name, bool creating, std::string* path) {
-  if (has_drive(name)) return Status{kInvalidDrive, false};
-  path->clear();
-  if (!name.empty() && is_separator(name[0])) *path += '/';
+// How a lookup found its file, in the order it tries: the name whole as
+// written, whole as handed over, or part by part.
+enum class Spelling : uint8_t { kWritten, kHandedOver, kParts };
+
+// Where a DOS name led on the host.
+struct Found {
+  std::string path;
+  Spelling spelling = Spelling::kWritten;
+  int err = ENOENT;  // 0 when st holds what the path leads to (links followed)
+  struct stat st {};
+};
+
+// Looks a name up part by part; written is its spelling of the same length
+// (name itself when there is none).
+Status search_parts(std::string_view name, std::string_view written, bool creating, Found* found) {
+  found->path.clear();
+  found->spelling = Spelling::kParts;
+  std::string& path = found->path;
+  if (!name.empty() && is_separator(name[0])) path += '/';
   size_t at = 0;
   while (true) {
     std::string_view part = next_part(name, &at);
-    if (part.empty()) return status_of_empty_part(*path);
+    std::string_view written_part = written.substr(at - part.size(), part.size());
+    if (part.empty()) return status_of_empty_part(path);
     bool last = at == name.size();
     Status failed;
-    std::string found = find_part(*path, part, &failed);
+    bool st_valid = false;
+    std::string entry = find_part(path, written_part, part, &failed, &found->st, &st_valid);
     if (!failed.ok()) return failed;
-    if (found.empty() && !last) return Status{kPathNotFound, false};
-    if (found.empty() && !creating) return Status{kFileNotFound, false};
-    *path += found.empty() ? std::string(part) : found;  // a file to create keeps the name as written
-    if (last) return Status{};
+    if (entry.empty() && !last) return Status{kPathNotFound, false};
+    if (entry.empty() && !creating) return Status{kFileNotFound, false};
+    path += entry.empty() ? std::string(written_part) : entry;  // a file to create keeps the name as written
+    if (last) {
+      found->err = st_valid ? 0 : ENOENT;
+      return Status{};
+    }
+    path += '/';
+  }
+}
+
+// The host path of a name spelled so, parts joined by "/"; false when a part
+// is empty (the name ends with a separator, or is empty).
+bool host_path(std::string_view spelling, std::string* path) {
+  path->clear();
+  if (!spelling.empty() && is_separator(spelling[0])) *path += '/';
+  size_t at = 0;
+  while (true) {
+    std::string_view part = next_part(spelling, &at);
+    if (part.empty()) return false;
+    *path += part;
+    if (at == spelling.size()) return true;
     *path += '/';
   }
 }
 
-// The last name looked up and the host path it led to. The scan takes a
-// player file's size by name and then opens it: a name written in another
-// letter case than on the disk would otherwise be searched for twice. Set by
-// resolve after a search that found the file, with the directory it was
-// looked up from (for a relative name); valid, while path is not empty, for
-// the one next lookup only, which clears it.
-struct KeptLookup {
-  std::string name, path;
-  dev_t dev = 0;
-  ino_t ino = 0;
+// A host answer kept for the one request that follows it, so that the file
+// system is not asked the same thing twice. Set by a lookup that found a file
+// (kept.name, kept.written, kept.found), and by an open (kept.handle,
+// kept.opened); taken, and so cleared, by the next request whatever it is,
+// which alone may use it.
+struct Kept {
+  std::string name, written;  // the lookup's, as resolve() compares them
+  Found found;                // empty path: nothing kept
+  int handle = -1;            // -1: nothing kept
+  struct stat opened {};
 };
-KeptLookup kept;
+Kept kept;
 
-bool in_kept_directory() {
-  struct stat here;
-  return stat(".", &here) == 0 && here.st_dev == kept.dev && here.st_ino == kept.ino;
+// Starts a request: a recorded signal is acted on first, and what the request
+// before kept is handed to this one alone.
+Kept take_kept() {
+  process::safe_point();
+  Kept taken = std::move(kept);
+  kept = Kept{};
+  return taken;
 }
 
-// Exact case comes first: whether a part that the kept path found only by
-// folding its case is now there as written. Each such part costs one lstat of
-// its exact name; parts that matched exactly cost nothing.
-bool exact_part_appeared(std::string_view name, const std::string& path) {
+// Whether a spelling that a fresh lookup tries before the one found is there
+// now: then the kept path may no longer be what the name finds. A path found
+// as written costs nothing; one found as handed over costs one stat of the
+// name as written; one found part by part costs an lstat of each spelling of a
+// part that comes before the entry found.
+bool earlier_spelling_appeared(std::string_view name, std::string_view written, const Found& found) {
+  if (found.spelling == Spelling::kWritten) return false;
+  struct stat st;
+  if (found.spelling == Spelling::kHandedOver) {
+    std::string path;
+    host_path(written, &path);
+    return file_seams.stat_at(path.c_str(), &st, 0) == 0 || !not_there(errno);
+  }
+  const std::string& path = found.path;
   size_t at = 0;
   size_t path_at = !path.empty() && path[0] == '/' ? 1 : 0;
   while (true) {
-    while (at < name.size() && is_separator(name[at])) at++;
-    size_t end = at;
-    while (end < name.size() && !is_separator(name[end])) end++;
+    std::string_view part = next_part(name, &at);
+    std::string_view written_part = written.substr(at - part.size(), part.size());
     size_t path_end = std::min(path.find('/', path_at), path.size());
-    std::string_view part = name.substr(at, end - at);
-    if (part != std::string_view(path).substr(path_at, path_end - path_at)) {
-      std::string exact = path.substr(0, path_at) + std::string(part);
-      struct stat st;
-      if (lstat(exact.c_str(), &st) == 0 || errno != ENOENT) return true;
+    std::string_view entry = std::string_view(path).substr(path_at, path_end - path_at);
+    const std::string_view spellings[] = {written_part, part};
+    for (size_t i = 0; i < (written_part == part ? 1u : 2u); i++) {
+      if (spellings[i] == entry) continue;
+      std::string earlier = path.substr(0, path_at) + std::string(spellings[i]);
+      if (file_seams.stat_at(earlier.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return true;
     }
     if (path_end == path.size()) return false;
-    at = end;
     path_at = path_end + 1;
   }
 }
 
-// Turns a DOS name into the host path of the file it names. A last part that
-// is not there is kept as written when `creating`, else the file is not found.
-Status resolve(std::string_view name, bool creating, std::string* path) {
+// Turns a DOS name into the host path of the file it names, and what is there.
+// A last part that is not there is kept as written when `creating`, else the
+// file is not found. written: the spelling of the file that named it, or empty.
+Status resolve(std::string_view name, std::string_view written, bool creating, const Kept& taken, Found* found,
+               bool* served = nullptr) {
   name = name.substr(0, name.find('\0'));  // DOS reads a name up to its NUL
-  struct stat st;
-  if (!creating && !kept.path.empty() && name == kept.name && lstat(kept.path.c_str(), &st) == 0 &&
-      in_kept_directory() && !exact_part_appeared(name, kept.path)) {
-    // It serves the one lookup that follows; any later one searches afresh, so
-    // that a folded spelling that appears meanwhile and sorts first is found.
-    *path = kept.path;
-    kept.name.clear();
-    kept.path.clear();
+  written = written.substr(0, written.find('\0'));
+  // A spelling of another name tells nothing about this one.
+  if (written.size() != name.size() || !ascii::equal_ignoring_case(written, name)) written = name;
+  if (served != nullptr) *served = false;
+  if (has_drive(name)) return Status{kInvalidDrive, false};
+  if (!creating && !taken.found.path.empty() && taken.name == name && taken.written == written &&
+      !earlier_spelling_appeared(name, written, taken.found)) {
+    *found = taken.found;
+    if (served != nullptr) *served = true;
     return Status{};
   }
-  kept.name.clear();
-  kept.path.clear();
-  Status status = search_parts(name, creating, path);
-  struct stat here;
-  if (status.ok() && !creating && stat(".", &here) == 0) {
-    kept.name = name;
-    kept.path = *path;
-    kept.dev = here.st_dev;
-    kept.ino = here.st_ino;
+  // Whole spellings first: a name that is there as spelled costs one request.
+  const Spelling kWhole[] = {Spelling::kWritten, Spelling::kHandedOver};
+  for (Spelling spelling : kWhole) {
+    std::string_view tried = spelling == Spelling::kWritten ? written : name;
+    if (spelling == Spelling::kHandedOver && written == name) break;
+    if (!host_path(tried, &found->path)) break;  // an empty part: the search below says what that is
+    if (file_seams.stat_at(found->path.c_str(), &found->st, 0) == 0) {
+      found->spelling = spelling;
+      found->err = 0;
+      break;
+    }
+    if (!not_there(errno)) break;  // the search below tells what stands in the way
   }
-  return status;
+  if (found->err != 0) {
+    Status status = search_parts(name, written, creating, found);
+    if (!status.ok()) return status;
+    if (found->err != 0 && file_seams.stat_at(found->path.c_str(), &found->st, 0) == 0) found->err = 0;
+    if (found->err != 0) found->err = errno;
+  }
+  if (!creating && found->err == 0) {
+    kept.name = name;
+    kept.written = written;
+    kept.found = *found;
+  }
+  return Status{};
 }
 
 bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
@@ -235,28 +313,38 @@ bool read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 bool openable(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
 
 // Opens path with flags, retrying when a signal cut the open short, and makes
-// sure that what opened is a file or a device.
+// sure that what opened is a file or a device (and, for writing, no read-only
+// file: it may have become one since it was looked at). What it saw serves the
+// length asked next.
 Status open_path(const std::string& path, int flags, int* handle) {
   int fd;
-  while ((fd = ::open(path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666)) < 0 && errno == EINTR)
+  while ((fd = file_seams.open_at(path.c_str(), flags | O_NOCTTY | O_NONBLOCK)) < 0 && errno == EINTR)
     process::safe_point();
   if (fd < 0) return status_for_errno(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !openable(st)) {
+  bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (file_seams.stat_open(fd, &st) != 0 || !openable(st) || (writing && S_ISREG(st.st_mode) && read_only(st))) {
     ::close(fd);
     return Status{kAccessDenied, false};
   }
   *handle = fd;
+  kept.handle = fd;
+  kept.opened = st;
   return Status{};
 }
 
-// The regular file a name leads to, for the directory search.
-Status find_file(std::string_view name, struct stat* st) {
-  std::string path;
-  Status status = resolve(name, false, &path);
+// The regular file a name leads to, for the directory search. A kept path is
+// looked at again: it tells where the file is, not what it is now.
+Status find_file(std::string_view name, std::string_view written, struct stat* st) {
+  Kept taken = take_kept();
+  Found found;
+  bool served = false;
+  Status status = resolve(name, written, false, taken, &found, &served);
   if (!status.ok()) return status;
-  if (stat(path.c_str(), st) != 0) return status_for_errno(errno);
-  if (!S_ISREG(st->st_mode)) return Status{kFileNotFound, false};
+  if (served && file_seams.stat_at(found.path.c_str(), &found.st, 0) != 0) return status_for_errno(errno);
+  if (!served && found.err != 0) return status_for_errno(found.err);
+  if (!S_ISREG(found.st.st_mode)) return Status{kFileNotFound, false};
+  *st = found.st;
   return Status{};
 }
 
@@ -265,7 +353,7 @@ Status find_file(std::string_view name, struct stat* st) {
 // full disk, a device with nothing to give): then *done says how many.
 template <typename HostCall>
 Status transfer(uint32_t n, uint32_t* done, HostCall call) {
-  process::safe_point();
+  take_kept();
   *done = 0;
   while (*done < n) {
     ssize_t r = call(*done);
@@ -285,7 +373,7 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
 }
 
 Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
-  process::safe_point();
+  take_kept();
   *got = 0;
   ssize_t r;
   while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
@@ -294,44 +382,143 @@ Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint3
   return Status{};
 }
 
-Status host_size_by_name(std::string_view name, uint64_t* size) {
-  process::safe_point();
+Status host_size_by_name(std::string_view name, uint64_t* size, std::string_view written) {
   struct stat st;
-  Status status = find_file(name, &st);
+  Status status = find_file(name, written, &st);
   if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
   return status;
 }
 
+int host_stat_at(const char* path, struct stat* st, int flags) { return fstatat(AT_FDCWD, path, st, flags); }
+int host_open_at(const char* path, int flags) { return ::open(path, flags | O_CLOEXEC, 0666); }
+int host_stat_open(int fd, struct stat* st) { return fstat(fd, st); }
+long host_list(int fd, void* buffer, unsigned long n) { return getdents64(fd, buffer, n); }
+int host_access_at(const char* path, int mode) { return faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
+int host_lock(int fd, int command, struct flock* lock) { return fcntl(fd, command, lock); }
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a name leads, for a file that is about to be created or opened in
+// place: refused, as DOS refuses it, where that is a read-only file or
+// anything but a file or a device.
+Status creatable(std::string_view name, std::string* path) {
+  Found found;
+  Status status = resolve(name, {}, true, take_kept(), &found);
+  if (!status.ok()) return status;
+  if (found.err == 0 && (!openable(found.st) || (S_ISREG(found.st.st_mode) && read_only(found.st))))
+    return Status{kAccessDenied, false};
+  if (found.err != 0 && found.err != ENOENT) return status_for_errno(found.err);
+  *path = found.path;
+  return Status{};
+}
+
+// The whole file as one lock's reach: from offset 0 to whatever end it has.
+struct flock whole_file(short type) {
+  struct flock reach {};
+  reach.l_type = type;
+  reach.l_whence = SEEK_SET;
+  return reach;
+}
+
+// What a lock request says of a file system that takes no such locks (a
+// network file system without a lock manager, one that does not know the
+// kind), rather than of a file that someone holds.
+bool no_locks_here(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+
 }  // namespace
 
-Status open(std::string_view name, Access access, int* handle) {
-  process::safe_point();
+Status open(std::string_view name, Access access, int* handle, std::string_view written) {
+  Kept taken = take_kept();
   if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
-  std::string path;
-  Status status = resolve(name, false, &path);
+  Found found;
+  Status status = resolve(name, written, false, taken, &found);
   if (!status.ok()) return status;
-  // Looked at before the open, so that a FIFO is never opened and a read-only
-  // file refuses writing even to root.
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return status_for_errno(errno);
-  if (!openable(st)) return Status{kAccessDenied, false};
-  if (access != kReadAccess && S_ISREG(st.st_mode) && read_only(st)) return Status{kAccessDenied, false};
+  // Looked at before the open (by the lookup), so that a FIFO is never opened
+  // and a read-only file refuses writing even to root.
+  if (found.err != 0) return status_for_errno(found.err);
+  if (!openable(found.st)) return Status{kAccessDenied, false};
+  if (access != kReadAccess && S_ISREG(found.st.st_mode) && read_only(found.st)) return Status{kAccessDenied, false};
+  kept = Kept{};  // the lookup's answer has served
   constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  return open_path(path, kFlags[access], handle);
+  return open_path(found.path, kFlags[access], handle);
 }
 
 Status create(std::string_view name, int* handle) {
-  process::safe_point();
   std::string path;
-  Status status = resolve(name, true, &path);
+  Status status = creatable(name, &path);
   if (!status.ok()) return status;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (!openable(st) || (S_ISREG(st.st_mode) && read_only(st))) return Status{kAccessDenied, false};
-  } else if (errno != ENOENT) {
-    return status_for_errno(errno);
-  }
   return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+}
+
+Status open_or_create(std::string_view name, int* handle) {
+  std::string path;
+  Status status = creatable(name, &path);
+  if (!status.ok()) return status;
+  return open_path(path, O_RDWR | O_CREAT, handle);
+}
+
+Status lock(int handle, bool* held) {
+  take_kept();
+  *held = false;
+  struct timespec started;
+  clock_gettime(CLOCK_MONOTONIC, &started);
+  while (true) {
+    struct flock reach = whole_file(F_WRLCK);
+    if (file_seams.lock(handle, F_OFD_SETLK, &reach) == 0) {
+      *held = true;
+      return Status{};
+    }
+    if (no_locks_here(errno)) return Status{};
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return status_for_errno(errno);
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long waited_ms = (now.tv_sec - started.tv_sec) * 1000 + (now.tv_nsec - started.tv_nsec) / 1000000;
+    if (waited_ms >= kLockWaitMs) return Status{kLockViolation, false};
+    // A short pause, cut short by a signal, which the next round's safe point acts on.
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    process::safe_point();
+  }
+}
+
+Status takes_locks(std::string_view name, bool* takes) {
+  take_kept();
+  *takes = false;
+  Found found;
+  Status status = resolve(name, {}, true, Kept{}, &found);
+  kept = Kept{};
+  if (!status.ok()) return status;
+  // A file that is there is asked about itself, when it is a regular file;
+  // else the directory it would be created in.
+  std::string asked = found.err == 0 && S_ISREG(found.st.st_mode) ? found.path : directory_of(found.path);
+  int fd = file_seams.open_at(asked.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return status_for_errno(errno);
+  struct flock reach = whole_file(F_WRLCK);
+  int r = file_seams.lock(fd, F_OFD_GETLK, &reach);
+  int err = errno;
+  ::close(fd);
+  if (r == 0) {
+    *takes = true;
+    return Status{};
+  }
+  return no_locks_here(err) ? Status{} : status_for_errno(err);
+}
+
+Status truncate(int handle) {
+  take_kept();
+  struct stat st;
+  if (file_seams.stat_open(handle, &st) != 0) return status_for_errno(errno);
+  if (!S_ISREG(st.st_mode)) return Status{};
+  off_t at = lseek(handle, 0, SEEK_CUR);
+  if (at < 0) return status_for_errno(errno);
+  int r;
+  while ((r = ftruncate(handle, at)) != 0 && errno == EINTR) process::safe_point();
+  if (r != 0) return status_for_errno(errno);
+  return Status{};
 }
 
 Status read(int handle, void* buffer, uint32_t n, uint32_t* got) {
@@ -343,28 +530,29 @@ Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
 }
 
 Status seek(int handle, uint64_t offset) {
-  process::safe_point();
+  take_kept();
   if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return status_for_errno(errno);
   return Status{};
 }
 
 Status close(int handle) {
-  process::safe_point();
+  take_kept();
   // After EINTR the descriptor is gone all the same on Linux: never close twice.
   if (::close(handle) != 0 && errno != EINTR) return status_for_errno(errno);
   return Status{};
 }
 
 Status length(int handle, uint64_t* size) {
-  process::safe_point();
-  struct stat st;
-  if (fstat(handle, &st) != 0) return status_for_errno(errno);
+  Kept taken = take_kept();
+  struct stat st = taken.opened;
+  // Asked right after the open, the open's own look at the file answers.
+  if (taken.handle != handle && file_seams.stat_open(handle, &st) != 0) return status_for_errno(errno);
   *size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }
 
 Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
-  process::safe_point();
+  take_kept();
   *start = *end = offset;
   // Where the data at offset ends, first: most files are data to their end,
   // and one request then tells all.
@@ -387,9 +575,8 @@ Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
 }
 
 Status attributes(std::string_view name, uint8_t* attributes) {
-  process::safe_point();
   struct stat st;
-  Status status = find_file(name, &st);
+  Status status = find_file(name, {}, &st);
   if (status.ok()) *attributes = static_cast<uint8_t>(kArchive | (read_only(st) ? kReadOnly : 0));
   return status;
 }
@@ -412,34 +599,29 @@ Kind kind_of(mode_t mode) {
   return Kind::kOther;
 }
 
-std::string directory_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
-Status look_up(std::string_view name, Entry* entry) {
-  process::safe_point();
+Status look_up(std::string_view name, Entry* entry, std::string_view written) {
   *entry = Entry{};
-  std::string path;
-  Status status = search_parts(name.substr(0, name.find('\0')), true, &path);
+  Found found;
+  Status status = resolve(name, written, true, take_kept(), &found);
   if (!status.ok()) return status;
+  const std::string& path = found.path;
   entry->path = path;
-  entry->directory_writable = faccessat(AT_FDCWD, directory_of(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  entry->directory_writable = file_seams.access_at(directory_of(path).c_str(), W_OK | X_OK) == 0;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status{} : status_for_errno(errno);
+  if (file_seams.stat_at(path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? Status{} : status_for_errno(errno);
   if (S_ISLNK(st.st_mode)) {
     entry->link = true;
     char target[4096];
     ssize_t n = readlink(path.c_str(), target, sizeof target);
     if (n > 0) entry->target.assign(target, static_cast<size_t>(n));
-    if (stat(path.c_str(), &st) != 0) return Status{};  // a link that leads nowhere
+    if (file_seams.stat_at(path.c_str(), &st, 0) != 0) return Status{};  // a link that leads nowhere
   }
   entry->kind = kind_of(st.st_mode);
   entry->read_only = read_only(st);
-  entry->read_write_allowed = faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+  entry->read_write_allowed = file_seams.access_at(path.c_str(), R_OK | W_OK) == 0;
   if (entry->kind == Kind::kFile) entry->size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }
@@ -448,9 +630,12 @@ Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* 
   return file_seams.read_at(handle, offset, buffer, n, got);
 }
 
-Status size_by_name(std::string_view name, uint64_t* size) { return file_seams.size_by_name(name, size); }
+Status size_by_name(std::string_view name, uint64_t* size, std::string_view written) {
+  return file_seams.size_by_name(name, size, written);
+}
 
-constexpr FileSeams kHostFileSeams = {host_size_by_name, host_read_at};
+constexpr FileSeams kHostFileSeams = {host_size_by_name, host_read_at, host_stat_at,   host_open_at,
+                                      host_stat_open,    host_list,    host_access_at, host_lock};
 FileSeams file_seams = kHostFileSeams;
 
 }  // namespace dos

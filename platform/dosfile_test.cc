@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/caller_lines.h"
+#include "testing/file_seams.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -326,6 +327,145 @@ TEST_F(DosFileTest, TheKeptPathServesOneLookupOnly) {
   EXPECT_EQ(size, 5u) << "the lookup right after the search takes the kept path";
   ASSERT_TRUE(dos::size_by_name("USER.SR", &size).ok());
   EXPECT_EQ(size, 10u) << "a later lookup searches afresh";
+}
+
+// The spelling of the file that named a name is tried before the name as
+// handed over, each whole, and before any entry that only folds to it.
+TEST_F(DosFileTest, TheNameAsWrittenComesFirst) {
+  dir.put("g2/USER.SR", "as written");
+  dir.put("G2/USER.SR", "upper case");
+  dir.put("G3/USER.SR", "upper case");
+  dir.put("g3/user.sr", "folded");
+  dir.put("g4/user.sr", "folded");
+  struct {
+    std::string name, written, contents;
+  } cases[] = {
+      {"G2\\USER.SR", "g2\\USER.SR", "as written"}, {"G2\\USER.SR", "", "upper case"},
+      {"G2\\USER.SR", "g3\\USER.SR", "upper case"},  // the spelling of another name counts for nothing
+      {"G3\\USER.SR", "g3\\USER.SR", "upper case"},  // found whole as handed over before a folded part
+      {"G4\\USER.SR", "g4\\USER.SR", "folded"},     {"G4\\USER.SR", std::string("g4\\USER.SR\0x", 12), "folded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " written " + c.written);
+    uint64_t size = 0;
+    ASSERT_TRUE(dos::size_by_name(c.name, &size, c.written).ok());
+    EXPECT_EQ(size, c.contents.size());
+    int handle = -1;
+    ASSERT_TRUE(dos::open(c.name, dos::kReadAccess, &handle, c.written).ok());
+    char buffer[32];
+    uint32_t got = 0;
+    ASSERT_TRUE(dos::read(handle, buffer, sizeof buffer, &got).ok());
+    EXPECT_EQ(std::string(buffer, got), c.contents);
+    EXPECT_TRUE(dos::close(handle).ok());
+  }
+}
+
+// A file written whole in place: opened as it is (or created), locked, cut
+// under the lock. What it is stays: the inode, its links, its mode.
+TEST_F(DosFileTest, AFileOpenedInPlaceKeepsWhatItIs) {
+  dir.put("per-node.sr", "old contents", 0640);
+  ASSERT_EQ(symlink("per-node.sr", "LINKED.SR"), 0);
+  ASSERT_EQ(link("per-node.sr", "HARD.SR"), 0);
+  struct stat before;
+  ASSERT_EQ(stat("per-node.sr", &before), 0);
+  for (const char* name : {"linked.sr", "HARD.SR"}) {
+    SCOPED_TRACE(name);
+    int handle = -1;
+    ASSERT_TRUE(dos::open_or_create(name, &handle).ok());
+    bool held = false;
+    ASSERT_TRUE(dos::lock(handle, &held).ok());
+    EXPECT_TRUE(held);
+    ASSERT_TRUE(dos::truncate(handle).ok());
+    uint32_t put = 0;
+    ASSERT_TRUE(dos::write(handle, "new", 3, &put).ok());
+    EXPECT_TRUE(dos::close(handle).ok());
+    EXPECT_EQ(dir.get("per-node.sr"), "new");
+    struct stat after;
+    ASSERT_EQ(stat("per-node.sr", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    struct stat link_st;
+    ASSERT_EQ(lstat("LINKED.SR", &link_st), 0);
+    EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+  }
+  // Opened as it is: nothing cut before the lock.
+  int handle = -1;
+  ASSERT_TRUE(dos::open_or_create("PER-NODE.SR", &handle).ok());
+  EXPECT_TRUE(dos::close(handle).ok());
+  EXPECT_EQ(dir.get("per-node.sr"), "new");
+  // A device is not cut.
+  ASSERT_TRUE(dos::open_or_create("/dev/null", &handle).ok());
+  EXPECT_TRUE(dos::truncate(handle).ok());
+  EXPECT_TRUE(dos::close(handle).ok());
+  struct stat null_st;
+  ASSERT_EQ(stat("/dev/null", &null_st), 0);
+  EXPECT_TRUE(S_ISCHR(null_st.st_mode));
+  // Refused as a create is refused.
+  dir.put("RO.SR", "read-only", 0444);
+  EXPECT_EQ(dos::open_or_create("RO.SR", &handle).code, dos::kAccessDenied);
+  EXPECT_EQ(dir.get("RO.SR"), "read-only");
+  ASSERT_TRUE(dos::open_or_create("New.Sr", &handle).ok());
+  EXPECT_TRUE(dos::close(handle).ok());
+  EXPECT_TRUE(dir.has("New.Sr"));
+}
+
+// A lock that another open file description holds past the wait is a lock
+// violation; the file is left as it was.
+TEST_F(DosFileTest, ALockHeldElsewherePastTheWaitIsALockViolation) {
+  dir.put("DOORFILE.SR", "old");
+  int holder = ::open("DOORFILE.SR", O_RDWR);
+  ASSERT_GE(holder, 0);
+  struct flock reach {};
+  reach.l_type = F_WRLCK;
+  reach.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &reach), 0);
+  bool takes = false;
+  ASSERT_TRUE(dos::takes_locks("DOORFILE.SR", &takes).ok());
+  EXPECT_TRUE(takes) << "asking takes no lock, and a held one does not stand in the way";
+  int handle = -1;
+  ASSERT_TRUE(dos::open_or_create("DOORFILE.SR", &handle).ok());
+  bool held = true;
+  EXPECT_EQ(dos::lock(handle, &held).code, dos::kLockViolation);
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(dos::close(handle).ok());
+  ::close(holder);
+  EXPECT_EQ(dir.get("DOORFILE.SR"), "old");
+}
+
+// Where the file system takes no such locks, the file is written without one.
+TEST_F(DosFileTest, AFileSystemWithoutLocksWritesWithoutOne) {
+  struct {
+    const char* name;
+    int err;
+    uint16_t code;  // of the lock
+    bool takes;
+  } cases[] = {
+      {"ENOLCK", ENOLCK, dos::kOk, false},
+      {"EOPNOTSUPP", EOPNOTSUPP, dos::kOk, false},
+      {"EINVAL", EINVAL, dos::kOk, false},
+      {"EBADF", EBADF, dos::kInvalidHandle, false},  // a fault of its own, not a file system without locks
+  };
+  static int refusal = 0;
+  HostFileSeamsGuard seams;
+  dos::file_seams.lock = [](int, int, struct flock*) {
+    errno = refusal;
+    return -1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    refusal = c.err;
+    dir.put("DOORFILE.SR", "old");
+    bool takes = true;
+    EXPECT_EQ(dos::takes_locks("DOORFILE.SR", &takes).code, c.code);
+    EXPECT_EQ(takes, c.takes);
+    int handle = -1;
+    ASSERT_TRUE(dos::open_or_create("DOORFILE.SR", &handle).ok());
+    bool held = true;
+    EXPECT_EQ(dos::lock(handle, &held).code, c.code);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(dos::close(handle).ok());
+  }
 }
 
 TEST_F(DosFileTest, ReadsAndWritesByPosition) {

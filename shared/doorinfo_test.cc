@@ -12,6 +12,7 @@
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "testing/bbs.h"
+#include "testing/file_seams.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -62,6 +63,16 @@ TEST_F(DoorInfo, GraphicsFlagIsExactlyTrue) {
     ASSERT_TRUE(door_read(lines));
     EXPECT_EQ(door_graphics(lines), c.graphics) << "'" << c.line10 << "'";
   }
+}
+
+// The door information file there as named costs its lookup, the open and
+// the look at what opened (which also tells its length).
+TEST_F(DoorInfo, AFileThereAsNamedCostsThreeRequests) {
+  dir.put("SFDOORS.DAT", door_file("Joe", "TRUE"));
+  DoorLines lines;
+  HostRequestCount count;
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(count.take(), 3);
 }
 
 TEST_F(DoorInfo, LinesAsTheFileHasThem) {

@@ -9,6 +9,7 @@
 #include "shared/errors.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
+#include "testing/file_seams.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -137,6 +138,25 @@ TEST_F(LoadTest, ErrorNumbers) {
   for (const auto& c : cases) {
     Load(c.name);
     EXPECT_EQ(error_number(), c.error) << c.name;
+  }
+}
+
+// What a load asks the file system (a round trip each on a file server
+// without a client cache): a file there as named costs its lookup, the open
+// and the look at what opened, which also tells the length.
+TEST_F(LoadTest, AFileThereAsNamedCostsThreeRequests) {
+  struct {
+    const char* on_disk;
+    int requests;
+  } cases[] = {{"TORVANEK.CFG", 3}, {"torvanek.cfg", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.on_disk);
+    dir.put(c.on_disk, "0\r\nNOTICE\r\n");
+    HostRequestCount count;
+    EXPECT_EQ(Load("TORVANEK.CFG"), 2);
+    EXPECT_EQ(error_number(), 0);
+    EXPECT_EQ(count.take(), c.requests);
+    std::filesystem::remove(dir.path / c.on_disk);
   }
 }
 

@@ -32,29 +32,53 @@ int file_open_read_write(std::string_view name) {
   return handle;
 }
 
-int file_open_read(std::string_view name) {
+int file_open_read(std::string_view name, std::string_view written) {
   int handle = -1;
-  if (!start(name) || failed(dos::open(name, dos::kReadAccess, &handle))) return -1;
+  if (!start(name) || failed(dos::open(name, dos::kReadAccess, &handle, written))) return -1;
   return handle;
 }
+
+namespace {
+
+// Whether a create of name failed; a refused one says why only through the
+// file's attributes.
+bool create_failed(std::string_view name, dos::Status status) {
+  if (status.code != dos::kAccessDenied || status.device) return failed(status);
+  uint8_t attributes = 0;
+  if (!dos::attributes(name, &attributes).ok())
+    set_error_number(errors::kDirectoryFull);
+  else if (attributes & dos::kReadOnly)
+    set_error_number(errors::kReadOnlyFile);
+  else
+    set_error_number(errors::kAccessDenied);
+  return true;
+}
+
+}  // namespace
 
 void file_create(std::string_view name) {
   if (!start(name)) return;
   int handle = -1;
-  dos::Status status = dos::create(name, &handle);
-  if (status.code == dos::kAccessDenied && !status.device) {
-    // A refused create says why only through the file's attributes.
-    uint8_t attributes = 0;
-    if (!dos::attributes(name, &attributes).ok())
-      set_error_number(errors::kDirectoryFull);
-    else if (attributes & dos::kReadOnly)
-      set_error_number(errors::kReadOnlyFile);
-    else
-      set_error_number(errors::kAccessDenied);
-    return;
-  }
-  if (failed(status)) return;
+  if (create_failed(name, dos::create(name, &handle))) return;
   failed(dos::close(handle));
+}
+
+int file_open_or_create(std::string_view name) {
+  int handle = -1;
+  if (!start(name) || create_failed(name, dos::open_or_create(name, &handle))) return -1;
+  return handle;
+}
+
+bool file_lock(int handle) {
+  set_error_number(0);
+  bool held = false;
+  failed(dos::lock(handle, &held));
+  return held;
+}
+
+void file_truncate(int handle) {
+  set_error_number(0);
+  failed(dos::truncate(handle));
 }
 
 uint32_t file_read(int handle, void* buffer, uint32_t n) {
@@ -109,9 +133,9 @@ int64_t file_length(int handle) {
   return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
 }
 
-int64_t file_size_by_name(std::string_view name) {
+int64_t file_size_by_name(std::string_view name, std::string_view written) {
   uint64_t size = 0;
-  if (!start(name) || failed(dos::size_by_name(name, &size))) return -1;
+  if (!start(name) || failed(dos::size_by_name(name, &size, written))) return -1;
   return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
 }
 
@@ -121,7 +145,7 @@ bool file_exists(std::string_view name) {
   return dos::size_by_name(name, &size).ok();
 }
 
-bool file_look_up(std::string_view name, dos::Entry* entry) {
+bool file_look_up(std::string_view name, dos::Entry* entry, std::string_view written) {
   *entry = dos::Entry{};
-  return start(name) && !failed(dos::look_up(name, entry));
+  return start(name) && !failed(dos::look_up(name, entry, written));
 }

@@ -12,10 +12,21 @@
 constexpr size_t kNameLimit = 64;
 
 // Names must have 1 to kNameLimit characters (kBadFileName when not, before
-// the host is asked).
-int file_open_read_write(std::string_view name);  // the handle, or -1
-int file_open_read(std::string_view name);        // the handle, or -1
-void file_create(std::string_view name);          // created empty and closed again
+// the host is asked). written, where an operation takes it: the name as the
+// file that named it spells it (a game line of TORVANEK.CFG), tried first
+// (dos::open).
+int file_open_read_write(std::string_view name);                           // the handle, or -1
+int file_open_read(std::string_view name, std::string_view written = {});  // the handle, or -1
+void file_create(std::string_view name);                                   // created empty and closed again
+// Opens the file for reading and writing as it is, or creates it empty: the
+// handle, or -1. Refused as file_create refuses it.
+int file_open_or_create(std::string_view name);
+// Locks the open file whole for as long as it stays open, waiting a few
+// seconds at most for another holder (dos::lock; kLockViolation after that):
+// whether the lock is held, false also where the file system takes no locks.
+bool file_lock(int handle);
+// Cuts a regular file at the current position; a device is left as it is.
+void file_truncate(int handle);
 // Reads n bytes at the current position; fewer is kPastEndOfFile, 0 asked is
 // kNothingToMove.
 uint32_t file_read(int handle, void* buffer, uint32_t n);
@@ -28,11 +39,11 @@ void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end)
 // Writes the bytes; fewer taken is kDiskFull, 0 given is kNothingToMove.
 void file_write(int handle, std::string_view bytes);
 void file_close(int handle);
-int64_t file_length(int handle);                   // -1 when it cannot be taken
-int64_t file_size_by_name(std::string_view name);  // -1 when it cannot be taken
+int64_t file_length(int handle);                                                  // -1 when it cannot be taken
+int64_t file_size_by_name(std::string_view name, std::string_view written = {});  // -1 when it cannot be taken
 // Read-only, hidden and system files count; directories do not. Leaves the
 // error number alone.
 bool file_exists(std::string_view name);
 // What a name leads to, told without opening it (dos::look_up); false, and
 // the error number set, when its directory part cannot be looked up.
-bool file_look_up(std::string_view name, dos::Entry* entry);
+bool file_look_up(std::string_view name, dos::Entry* entry, std::string_view written = {});

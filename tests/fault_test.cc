@@ -39,8 +39,8 @@ namespace {
 // size by name runs the test's change right after the size has been taken.
 void (*after_size)() = nullptr;  // run once, after the next size by name
 
-dos::Status size_then_change(std::string_view name, uint64_t* size) {
-  dos::Status status = dos::kHostFileSeams.size_by_name(name, size);
+dos::Status size_then_change(std::string_view name, uint64_t* size, std::string_view written) {
+  dos::Status status = dos::kHostFileSeams.size_by_name(name, size, written);
   if (void (*change)() = after_size) {
     after_size = nullptr;
     change();
