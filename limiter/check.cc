@@ -485,6 +485,14 @@ void check_notices() {
   if (!bbs_there && notice_missing(bbs))
     report(kNote, shown(bbs) + ": not here, so a refused caller without graphics" +
                       (clr_loads ? "" : ", and one with graphics,") + " sees " + fallback);
+  // A notice that a refusal chooses, because it is there, but that does not
+  // load gives way to the fallback line, as in the run.
+  const bool with_bbs = notice_file_name(base, true) == bbs;
+  if (!with_bbs && !clr_loads)
+    report(kNote, shown(clr) + " is there but does not load, so a refused caller with graphics sees " + fallback);
+  if (bbs_there && !bbs_loads)
+    report(kNote, shown(bbs) + " is there but does not load, so a refused caller without graphics" +
+                      (with_bbs && !notice_missing(clr) ? ", and one with graphics," : "") + " sees " + fallback);
 }
 
 }  // namespace

@@ -414,6 +414,25 @@ const Case kCases[] = {
      "ok: NOTICE.CLR: 1 line, CR LF line ends; a refused caller with graphics sees it",
      0},
     {"empty .BBS", {{"NOTICE.BBS", ""}}, "1", "fix: NOTICE.BBS is empty: write its lines into it", 1},
+    {"empty .BBS: the fallback line in its place",
+     {{"NOTICE.BBS", ""}},
+     "1",
+     "note: NOTICE.BBS is there but does not load, so a refused caller without graphics sees the fallback line " +
+         kQuotedFallback,
+     1},
+    {"empty .CLR: the fallback line in its place, not .BBS",
+     {{"NOTICE.CLR", ""}},
+     "1",
+     "note: NOTICE.CLR is there but does not load, so a refused caller with graphics sees the fallback line " +
+         kQuotedFallback,
+     1},
+    {"empty .BBS, .CLR a directory: the fallback line for every caller",
+     {{"NOTICE.BBS", ""}, absent("NOTICE.CLR"), directory("NOTICE.CLR")},
+     "1",
+     "note: NOTICE.BBS is there but does not load, so a refused caller without graphics, and one with graphics, "
+     "sees the fallback line " +
+         kQuotedFallback,
+     1},
     {"read-only .CLR",
      {read_only("NOTICE.CLR", "Colour\r\n")},
      "1",

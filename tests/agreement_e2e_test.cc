@@ -1,0 +1,358 @@
+// The run and its check agree: over one table of set-ups, torvanek runs as
+// the door script runs it and torvanek --check runs on the same files and
+// settings, and what the check says a run does is what the run did: whether
+// the caller's line carried the greeting, which notice the refused caller was
+// shown, and whether the caller was let in or refused. Where the check says
+// that it cannot tell (a descriptor not open in its shell, carrier), nothing
+// is compared. A new set-up is one row of kArrangements; a new kind of caller's
+// line is one value of Line and one case of give_line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/bbs.h"
+#include "testing/caller_lines.h"
+#include "testing/case_name.h"
+#include "testing/texts.h"
+#include "tests/e2e.h"
+
+namespace {
+
+using bbs::lines;
+using bbs::records;
+
+// The notice files' texts and the line shown without one.
+const std::string kColour = "Colour";
+const std::string kPlain = "Plain";
+const std::string& kFallback = texts::kFallbackLine;
+
+// The descriptor number a handed-over line gets in the program.
+constexpr int kHandle = 7;
+
+// What reached the caller, or what the check says will.
+enum class Port { kUnstated, kNotReached, kReached, kNotPredicted };
+enum class Notice { kUnstated, kNone, kClr, kBbs, kFallback };
+enum class Verdict { kUnstated, kLetIn, kRefused };
+
+const char* name_of(Port p) {
+  const char* names[] = {"unstated", "not reached", "reached", "not predicted"};
+  return names[static_cast<int>(p)];
+}
+const char* name_of(Notice n) {
+  const char* names[] = {"unstated", "none", ".CLR", ".BBS", "the fallback line"};
+  return names[static_cast<int>(n)];
+}
+const char* name_of(Verdict v) {
+  const char* names[] = {"unstated", "let in", "refused"};
+  return names[static_cast<int>(v)];
+}
+
+// How the caller's COM port is given, on a COM port whose own tty this host
+// lacks (line 1 names it as {n}).
+enum class Line {
+  kNoSetting,     // TORVANEK_COMn=none
+  kSocket,        // fd:7, a connected socket
+  kPipe,          // fd:7, a pipe open for writing
+  kPtyPath,       // a pseudo-terminal by its path, set as a BBS leaves it
+  kMissingPath,   // a path that leads nowhere
+  kTelnetDoor32,  // TORVANEK_COMn unset, DOOR32.SYS naming the socket handed over as 7
+};
+
+struct Arrangement {
+  const char* what;
+  std::vector<File> files;  // in place of the clean directory's
+  std::string game;
+  Line line = Line::kNoSetting;
+  std::vector<std::pair<std::string, std::string>> env = {};
+};
+void PrintTo(const Arrangement& c, std::ostream* out) { *out << c.what; }
+
+// Joe, with graphics, plays in game 2; the configuration's line 1 names the
+// port under test, {n}.
+const std::string kConfig = lines({"{n}", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+std::string door(const std::string& name, const std::string& graphics) {
+  return bbs::door_file({{2, name}, {10, graphics}}, 22);
+}
+std::vector<File> clean_files() {
+  return {{"TORVANEK.CFG", kConfig},
+          {"SFDOORS.DAT", door("Joe", "TRUE")},
+          {"GAMES/ONE/USER.SR", records({"Ann", "Bob"})},
+          {"GAMES/TWO/USER.SR", records({"Cy", "JOE"})},
+          {"GAMES/THREE/USER.SR", records({"Dee"})},
+          {"NOTICE.BBS", lines({kPlain})},
+          {"NOTICE.CLR", lines({kColour})}};
+}
+
+const std::string kNoPort = lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+
+const Arrangement kArrangements[] = {
+    // The verdict.
+    {"refused, no serial line", {{"TORVANEK.CFG", kNoPort}}, "1"},
+    {"let in, no serial line", {{"TORVANEK.CFG", kNoPort}}, "2"},
+    {"a name in no game", {{"SFDOORS.DAT", door("Eve", "TRUE")}}, "1", Line::kSocket},
+    {"an empty name", {{"SFDOORS.DAT", door("", "TRUE")}}, "2", Line::kSocket},
+    {"fewer than four lines", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE"})}}, "1", Line::kSocket},
+    {"a game number that is none of the games", {}, "4", Line::kSocket},
+    {"a door file of no known format", {}, "1", Line::kSocket, {{"TORVANEK_DOOR_FILE", "DOOR.TXT"}}},
+    // The notice.
+    {"without graphics", {{"SFDOORS.DAT", door("Joe", "true")}}, "1", Line::kSocket},
+    {"no .CLR", {absent("NOTICE.CLR")}, "1", Line::kSocket},
+    {"no notice at all", {absent("NOTICE.CLR"), absent("NOTICE.BBS")}, "1", Line::kSocket},
+    {"no .BBS, without graphics", {absent("NOTICE.BBS"), {"SFDOORS.DAT", door("Joe", "")}}, "1", Line::kSocket},
+    {"an empty .CLR", {{"NOTICE.CLR", ""}}, "1", Line::kSocket},
+    {"a .CLR that is a directory", {absent("NOTICE.CLR"), dir_named("NOTICE.CLR")}, "1", Line::kSocket},
+    {"an empty .BBS, without graphics", {{"NOTICE.BBS", ""}, {"SFDOORS.DAT", door("Joe", "")}}, "1", Line::kSocket},
+    {"an empty .BBS and no .CLR", {{"NOTICE.BBS", ""}, absent("NOTICE.CLR")}, "1", Line::kSocket},
+    {"an empty .BBS and a .CLR that is a directory",
+     {{"NOTICE.BBS", ""}, absent("NOTICE.CLR"), dir_named("NOTICE.CLR")},
+     "1",
+     Line::kSocket},
+    {"a read-only .CLR", {ro("NOTICE.CLR", lines({kColour}))}, "1", Line::kSocket},
+    {"a .CLR that leads to a device", {absent("NOTICE.CLR"), link_to("NOTICE.CLR", "/dev/null")}, "1", Line::kSocket},
+    {"a .CLR too large for the string space", {{"NOTICE.CLR", std::string(48000, 'n') + "\r\n"}}, "1", Line::kSocket},
+    // The caller's line.
+    {"port 0 written as a word", {{"TORVANEK.CFG", lines({"none", "NOTICE", "GAMES/ONE", "GAMES/TWO"})}}, "1"},
+    {"port 5", {{"TORVANEK.CFG", lines({"5", "NOTICE", "GAMES/ONE", "GAMES/TWO"})}}, "1"},
+    {"the port set to none", {}, "1", Line::kNoSetting},
+    {"a socket handed over", {}, "1", Line::kSocket},
+    {"a pipe handed over", {}, "1", Line::kPipe},
+    {"a pseudo-terminal by its path", {}, "1", Line::kPtyPath},
+    {"a path that leads nowhere", {}, "1", Line::kMissingPath},
+    {"the telnet handle of a DOOR32.SYS", {}, "1", Line::kTelnetDoor32},
+};
+
+// The text with {n} put in for the port.
+std::string with_port(std::string text, int port) {
+  for (size_t at; (at = text.find("{n}")) != std::string::npos;) text.replace(at, 3, std::to_string(port));
+  return text;
+}
+
+// The caller's line of one program run: what the program is handed, and the
+// end that the caller reads.
+struct CallerEnd {
+  Start start;
+  int caller = -1;  // -1: no line to read
+  std::vector<int> opened;
+  ~CallerEnd() {
+    for (int fd : opened) close(fd);
+  }
+};
+
+void give_line(Line line, int port, CallerEnd* end) {
+  const std::string variable = "TORVANEK_COM" + std::to_string(port);
+  int ends[2] = {-1, -1};
+  switch (line) {
+    case Line::kNoSetting:
+      end->start.env.emplace_back(variable, "none");
+      return;
+    case Line::kSocket:
+    case Line::kTelnetDoor32:
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+      break;
+    case Line::kPipe:
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      std::swap(ends[0], ends[1]);  // the program writes, the caller reads
+      break;
+    case Line::kPtyPath: {
+      termios bbs = bbs_termios();
+      char name[128];
+      ASSERT_EQ(openpty(&ends[1], &ends[0], name, &bbs, nullptr), 0);
+      fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+      fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+      end->start.env.emplace_back(variable, name);
+      end->opened = {ends[0], ends[1]};
+      end->caller = ends[1];
+      return;
+    }
+    case Line::kMissingPath:
+      end->start.env.emplace_back(variable, "/nonexistent/ttyUSB9");
+      return;
+  }
+  end->opened = {ends[0], ends[1]};
+  end->caller = ends[1];
+  end->start.fds = {{ends[0], kHandle}};
+  if (line == Line::kTelnetDoor32) {
+    end->start.env.emplace_back("TORVANEK_DOOR_FILE", "DOOR32.SYS");
+    end->start.unset = {variable};
+  } else {
+    end->start.env.emplace_back(variable, "fd:" + std::to_string(kHandle));
+  }
+}
+
+// Everything the caller's end holds now.
+std::string read_caller(int fd) {
+  std::string got;
+  char chunk[4096];
+  pollfd p = {fd, POLLIN, 0};
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A program run with the caller at the other end reading as it goes, as a
+// real peer does (a socket holds only so many unread sends); *line gets what
+// reached the caller.
+Outcome run_with_caller(const std::vector<std::string>& args, const std::string& cwd, const CallerEnd& end,
+                        std::string* line) {
+  if (end.caller < 0) return run_program(TORVANEK_PATH, args, cwd, end.start);
+  Running running = start_program(TORVANEK_PATH, args, cwd, end.start);
+  std::string console;
+  char chunk[4096];
+  for (bool out_open = true; out_open;) {
+    pollfd fds[2] = {{running.out, POLLIN, 0}, {end.caller, POLLIN, 0}};
+    poll(fds, 2, 1000);
+    if (fds[0].revents) {
+      ssize_t n = read(running.out, chunk, sizeof chunk);
+      if (n > 0) console.append(chunk, static_cast<size_t>(n));
+      out_open = n > 0;
+    }
+    *line += read_caller(end.caller);
+  }
+  Outcome o = finish_program(running);
+  *line += read_caller(end.caller);
+  o.out = console + o.out;
+  return o;
+}
+
+// What a run did, and what a check says one does.
+struct Doings {
+  Port port = Port::kUnstated;
+  Notice notice = Notice::kUnstated;
+  Verdict verdict = Verdict::kUnstated;
+};
+
+// The run: the line reached when the greeting arrived at the caller's end;
+// the notice by the text the console shows after the greeting.
+Doings what_the_run_did(const Outcome& run, const std::string& line) {
+  Doings did;
+  did.port = line.find(texts::kTorvanekGreeting) != std::string::npos ? Port::kReached : Port::kNotReached;
+  did.verdict = run.status == 0 ? Verdict::kLetIn : Verdict::kRefused;
+  did.notice = Notice::kNone;
+  if (run.out.find("\r\n\r\n" + kColour + "\r\n\r\n") != std::string::npos) did.notice = Notice::kClr;
+  if (run.out.find("\r\n\r\n" + kPlain + "\r\n\r\n") != std::string::npos) did.notice = Notice::kBbs;
+  if (run.out.find("\r\n\r\n" + kFallback + "\r\n\r\n") != std::string::npos) did.notice = Notice::kFallback;
+  return did;
+}
+
+bool starts(const std::string& line, const std::string& head) { return line.rfind(head, 0) == 0; }
+bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+// The check's report read for what it says a run does. A fix: that says
+// each run stops before the caller's line is opened stands for the line not
+// reached; one that says each run stops or fails later, for no notice shown.
+Doings what_the_check_says(const std::string& report, int port) {
+  Doings says;
+  const std::string com = "COM" + std::to_string(port) + " is ";
+  bool graphics = false, stops_early = false, stops_late = false;
+  Notice with = Notice::kUnstated, without = Notice::kUnstated;
+  auto notice_of = [](const std::string& line) {
+    return has(line, "NOTICE.CLR") ? Notice::kClr : has(line, "NOTICE.BBS") ? Notice::kBbs : Notice::kFallback;
+  };
+  for (size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = report.substr(at, end - at);
+    if (starts(line, "fix: ") &&
+        (has(line, "each run stops with \"Error reading TORVANEK.CFG\"") ||
+         has(line, "\"You must have at least two games!\"") || has(line, "\"Invalid game number!\"")))
+      stops_early = true;
+    if (starts(line, "fix: ") &&
+        (has(line, "each run stops with \"Error reading ") || has(line, "fails with \"Error reading ")))
+      stops_late = true;
+    if (starts(line, "note: line 1 ") && has(line, "no serial line")) says.port = Port::kNotReached;
+    if (starts(line, "fix: line 1 ") && (has(line, "no serial line") || has(line, "the caller sees nothing")))
+      says.port = Port::kNotReached;
+    if (starts(line, "ok: " + com) && has(line, "torvanek uses it")) says.port = Port::kReached;
+    if (starts(line, "fix: " + com) && has(line, "the caller sees nothing")) says.port = Port::kNotReached;
+    if (starts(line, "note: " + com) && has(line, "cannot be checked from here")) says.port = Port::kNotPredicted;
+    if (has(line, "would be let in")) says.verdict = Verdict::kLetIn;
+    if (has(line, "would be refused")) says.verdict = Verdict::kRefused;
+    if (starts(line, "ok: graphics: yes")) graphics = true;
+    if (starts(line, "ok: NOTICE.") && has(line, "sees it")) {
+      if (has(line, "with graphics or without") || has(line, "caller with graphics sees")) with = notice_of(line);
+      if (has(line, "with graphics or without") || has(line, "without graphics sees")) without = notice_of(line);
+    }
+    // "NOTICE.CLR: not here, so a refused caller with graphics sees NOTICE.BBS", and
+    // the like: whom the words name, and what they see.
+    const size_t so = line.find(", so a refused caller with");
+    if (starts(line, "note: NOTICE.") && so != std::string::npos) {
+      const std::string whom = line.substr(so, line.find(" sees ", so) - so);
+      const Notice n = notice_of(line.substr(line.find(" sees ", so)));
+      if (has(whom, "caller with graphics") || has(whom, "and one with graphics")) with = n;
+      if (has(whom, "caller without graphics")) without = n;
+    }
+  }
+  if (stops_early) {
+    says.port = Port::kNotReached;
+    says.verdict = Verdict::kRefused;
+  }
+  if (stops_early || stops_late) {
+    says.verdict = Verdict::kRefused;
+    says.notice = Notice::kNone;
+  } else if (says.verdict == Verdict::kLetIn) {
+    says.notice = Notice::kNone;
+  } else if (says.verdict == Verdict::kRefused) {
+    says.notice = graphics ? with : without;
+  }
+  return says;
+}
+
+class Agreement : public ::testing::TestWithParam<Arrangement> {};
+
+// What the check says a run does is what the run does, on the same files and
+// settings.
+TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
+  const Arrangement& c = GetParam();
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const int port = ports[0];
+  TempDir dir;
+  std::vector<File> files = clean_files();
+  for (const File& f : c.files) {
+    for (auto it = files.begin(); it != files.end();) it = it->name == f.name ? files.erase(it) : it + 1;
+    if (f.kind != File::kAbsent) files.push_back(f);
+  }
+  for (File& f : files) f.bytes = with_port(f.bytes, port);
+  put_files(dir, files);
+  // Joe's DOOR32.SYS as a Linux BBS writes it: a telnet caller on the handle,
+  // Joe on line 6, no alias, no graphics.
+  if (c.line == Line::kTelnetDoor32)
+    dir.put("DOOR32.SYS", "2\n" + std::to_string(kHandle) + "\n38400\nExample BBS\n1\nJoe\n\n100\n60\n0\n1\n");
+
+  Doings did, says;
+  std::string run_out, check_out;
+  for (bool check : {false, true}) {
+    CallerEnd end;
+    give_line(c.line, port, &end);
+    end.start.env.insert(end.start.env.end(), c.env.begin(), c.env.end());
+    std::vector<std::string> args = {c.game};
+    if (check) args.insert(args.begin(), "--check");
+    std::string line;
+    Outcome outcome = run_with_caller(args, dir.path, end, &line);
+    if (check) {
+      check_out = outcome.out;
+      says = what_the_check_says(outcome.out, port);
+      EXPECT_EQ(line, "") << "the check sent the caller something";
+    } else {
+      run_out = outcome.out + outcome.err;
+      did = what_the_run_did(outcome, line);
+    }
+  }
+  const std::string both = "the run:\n" + visible(run_out) + "\nthe check:\n" + check_out;
+  if (says.port != Port::kNotPredicted) {
+    EXPECT_STREQ(name_of(says.port), name_of(did.port)) << "the caller's line\n" << both;
+  }
+  EXPECT_STREQ(name_of(says.verdict), name_of(did.verdict)) << "let in or refused\n" << both;
+  EXPECT_STREQ(name_of(says.notice), name_of(did.notice)) << "the notice shown\n" << both;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, Agreement, ::testing::ValuesIn(kArrangements), NameFromWhat());
+
+}  // namespace
