@@ -65,7 +65,7 @@ bool report_line_ends(std::string_view name, const LineEndShape& shape, LineEnds
 
 // Why name did not load, from the error number that Load left: one fix: line.
 void report_load_failure(std::string_view name, const dos::Entry& entry);
-// Why name's count lines did not fit once loaded (error number 14 from the
+// Why name's count lines did not fit once loaded (kOutOfStringSpace from the
 // line array or Fill): one fix: line.
 void report_fill_failure(std::string_view name, int count);
 

@@ -17,8 +17,8 @@ constexpr uint32_t kLoadMargin = 1280;  // bytes both memory tests keep to spare
 // ends: the rule that counts the lines here and cuts them in the Fill after.
 int16_t Load(std::string_view name, LineEnds ends = kCrLines);
 // Stores the held file's lines into lines (elements 1 on) and releases the
-// buffer. Error number 14 when the string space cannot take a line (nothing
-// more is stored); without a held file nothing is stored.
+// buffer. Error number kOutOfStringSpace when the string space cannot take a
+// line (nothing more is stored); without a held file nothing is stored.
 void Fill(LineArray& lines);
 // The held file's bytes as read, between a Load that held it and the Fill
 // after; empty when no file is held. The dry run looks at its line ends here.
@@ -35,8 +35,8 @@ enum class LinesOutcome : uint8_t {
   kRead,            // the array holds the file's lines
   kNotLoaded,       // Load failed, the error number says why; nothing else was done
   kTooFewLines,     // loaded, but fewer lines than the caller's least: no array
-  kNoRoomForArray,  // the string space cannot take the array: error number 14
-  kNotFilled,       // Fill could not store every line: error number 14
+  kNoRoomForArray,  // the string space cannot take the array: error number kOutOfStringSpace
+  kNotFilled,       // Fill could not store every line: error number kOutOfStringSpace
 };
 struct LinesRead {
   LinesOutcome outcome = LinesOutcome::kNotLoaded;

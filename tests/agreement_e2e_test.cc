@@ -8,7 +8,6 @@
 // line is one value of Line and one case of give_line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,44 +184,6 @@ void give_line(Line line, int port, CallerEnd* end) {
   }
 }
 
-// Everything the caller's end holds now.
-std::string read_caller(int fd) {
-  std::string got;
-  char chunk[4096];
-  pollfd p = {fd, POLLIN, 0};
-  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    got.append(chunk, static_cast<size_t>(n));
-  }
-  return got;
-}
-
-// A program run with the caller at the other end reading as it goes, as a
-// real peer does (a socket holds only so many unread sends); *line gets what
-// reached the caller.
-Outcome run_with_caller(const std::vector<std::string>& args, const std::string& cwd, const CallerEnd& end,
-                        std::string* line) {
-  if (end.caller < 0) return run_program(TORVANEK_PATH, args, cwd, end.start);
-  Running running = start_program(TORVANEK_PATH, args, cwd, end.start);
-  std::string console;
-  char chunk[4096];
-  for (bool out_open = true; out_open;) {
-    pollfd fds[2] = {{running.out, POLLIN, 0}, {end.caller, POLLIN, 0}};
-    poll(fds, 2, 1000);
-    if (fds[0].revents) {
-      ssize_t n = read(running.out, chunk, sizeof chunk);
-      if (n > 0) console.append(chunk, static_cast<size_t>(n));
-      out_open = n > 0;
-    }
-    *line += read_caller(end.caller);
-  }
-  Outcome o = finish_program(running);
-  *line += read_caller(end.caller);
-  o.out = console + o.out;
-  return o;
-}
-
 // What a run did, and what a check says one does.
 struct Doings {
   Port port = Port::kUnstated;
@@ -335,7 +296,8 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
     std::vector<std::string> args = {c.game};
     if (check) args.insert(args.begin(), "--check");
     std::string line;
-    Outcome outcome = run_with_caller(args, dir.path, end, &line);
+    Outcome outcome = end.caller < 0 ? run_program(TORVANEK_PATH, args, dir.path, end.start)
+                                     : run_with_caller(TORVANEK_PATH, args, dir.path, end.start, end.caller, &line);
     if (check) {
       check_out = outcome.out;
       says = what_the_check_says(outcome.out, port);

@@ -47,19 +47,6 @@ std::vector<File> bbs(int port) {
   };
 }
 
-// Everything the caller's end got so far.
-std::string read_line(int fd) {
-  std::string got;
-  char chunk[4096];
-  pollfd p = {fd, POLLIN, 0};
-  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    got.append(chunk, static_cast<size_t>(n));
-  }
-  return got;
-}
-
 class ComSetting : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,23 +93,7 @@ class ComSetting : public ::testing::Test {
   // A run with the caller at the other end reading as it goes, as a real
   // peer does (a socket holds only so many unread sends).
   Outcome run_with_caller(const Start& start, int caller, std::string* line) {
-    Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, start);
-    std::string console;
-    char chunk[4096];
-    for (bool out_open = true; out_open;) {
-      pollfd fds[2] = {{running.out, POLLIN, 0}, {caller, POLLIN, 0}};
-      poll(fds, 2, 1000);
-      if (fds[0].revents) {
-        ssize_t n = read(running.out, chunk, sizeof chunk);
-        if (n > 0) console.append(chunk, static_cast<size_t>(n));
-        out_open = n > 0;
-      }
-      *line += read_line(caller);
-    }
-    Outcome o = finish_program(running);
-    *line += read_line(caller);
-    o.out = console + o.out;
-    return o;
+    return ::run_with_caller(TORVANEK_PATH, {"1"}, dir.path, start, caller, line);
   }
   // The same run with the port absent.
   Outcome run_without_the_port() { return run(with("none")); }
@@ -164,7 +135,7 @@ TEST_F(ComSetting, APseudoTerminalByItsPathOrASymlinkCarriesTheCaller) {
     SCOPED_TRACE(value);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
     Outcome o = run(with(value));
-    expect_caller_served(o, read_line(master));
+    expect_caller_served(o, read_available(master));
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL ends cleared on a tty the program opened";
@@ -180,7 +151,7 @@ TEST_F(ComSetting, AnInheritedPseudoTerminalIsGivenBackExactly) {
   open_pty();
   int flags = fcntl(slave, F_GETFL);
   Outcome o = run(handing(slave));
-  expect_caller_served(o, read_line(master));
+  expect_caller_served(o, read_available(master));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(termios_differences(after, before), "");
@@ -376,10 +347,10 @@ TEST_F(ComSetting, AnExclusiveTtyIsReachedAsADescriptorOnly) {
                              std::to_string(port) + " is absent)\n");
   EXPECT_EQ(visible(by_path.out), visible(kConsole));
   EXPECT_EQ(by_path.status, 50);
-  EXPECT_EQ(read_line(master), "");
+  EXPECT_EQ(read_available(master), "");
 
   Outcome handed = run(handing(slave));
-  EXPECT_EQ(visible(read_line(master)), visible(kGreeting + kNotice));
+  EXPECT_EQ(visible(read_available(master)), visible(kGreeting + kNotice));
   EXPECT_EQ(handed.err, "");
   EXPECT_EQ(handed.status, 50);
   termios after{};
@@ -470,7 +441,7 @@ TEST_F(Door32Line, AnExplicitSettingWinsOverTheDoorFile) {
   EXPECT_EQ(bad.err, "torvanek: " + variable(port) + "=fd:99: Bad file descriptor (COM" + std::to_string(port) +
                          " is absent)\n");
   EXPECT_EQ(bad.status, 50);
-  EXPECT_EQ(read_line(door_ends[1]), "");
+  EXPECT_EQ(read_available(door_ends[1]), "");
 }
 
 // A serial or local connection leaves the port as it is: here the default,
@@ -490,7 +461,7 @@ TEST_F(Door32Line, ASerialOrLocalConnectionLeavesThePortAsItIs) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 50);
   }
-  EXPECT_EQ(read_line(door_ends[1]), "");
+  EXPECT_EQ(read_available(door_ends[1]), "");
 }
 
 // A handle that cannot be used: the port is absent, and one line on standard
@@ -558,7 +529,7 @@ TEST_F(Door32Line, NoOtherRunChanges) {
   Outcome o = run(door_sys);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 50);
-  EXPECT_EQ(read_line(ends[1]), "");
+  EXPECT_EQ(read_available(ends[1]), "");
 }
 
 }  // namespace

@@ -129,6 +129,39 @@ Outcome finish_program(Running& running) {
   return outcome;
 }
 
+std::string read_available(int fd) {
+  std::string got;
+  char chunk[4096];
+  pollfd p = {fd, POLLIN, 0};
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+Outcome run_with_caller(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                        const Start& start, int caller, std::string* line) {
+  Running running = start_program(path, args, cwd, start);
+  std::string console;
+  char chunk[4096];
+  for (bool out_open = true; out_open;) {
+    pollfd fds[2] = {{running.out, POLLIN, 0}, {caller, POLLIN, 0}};
+    poll(fds, 2, 1000);
+    if (fds[0].revents) {
+      ssize_t n = read(running.out, chunk, sizeof chunk);
+      if (n > 0) console.append(chunk, static_cast<size_t>(n));
+      out_open = n > 0;
+    }
+    *line += read_available(caller);
+  }
+  Outcome o = finish_program(running);
+  *line += read_available(caller);
+  o.out = console + o.out;
+  return o;
+}
+
 Outcome run_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                     const Start& start) {
   Running running = start_program(path, args, cwd, start);

@@ -63,6 +63,13 @@ Running start_program(const std::string& path, const std::vector<std::string>& a
                       const Start& start);
 // Reads what is left of the output and error, and waits for the end.
 Outcome finish_program(Running& running);
+// Everything that the end of a caller's line holds now, without waiting.
+std::string read_available(int fd);
+// A run with the caller at the other end of its line reading as it goes, as
+// a real peer does (a socket holds only so many unread sends); *line gets all
+// that reached the caller.
+Outcome run_with_caller(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                        const Start& start, int caller, std::string* line);
 // As run_program, with these settings ("NAME=value") in the environment.
 Outcome run_with_settings(const std::vector<std::string>& settings, const std::string& path,
                           const std::vector<std::string>& args, const std::string& cwd);
