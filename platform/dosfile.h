@@ -99,7 +99,8 @@ Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* 
 // *start up to *end; between offset and *start lies a hole, which reads as NUL
 // bytes. Both are offset when the host tells nothing more: no data from offset
 // to the end of the file (a hole at the end and the end itself look alike), or
-// a device. Moves the current position.
+// a device. Asked right after the open, a file that has all its blocks is
+// data to its end without asking the host. Moves the current position.
 Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
 // Writes n bytes at the current position; *put says how many were taken (a
 // full disk takes fewer without an error code).

@@ -552,8 +552,17 @@ Status length(int handle, uint64_t* size) {
 }
 
 Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
-  take_kept();
+  Kept taken = take_kept();
   *start = *end = offset;
+  // Asked right after the open, of a file that has all its blocks, the open's
+  // own look tells it: data to the end (the probe would cost a round trip on a
+  // file server, and there it finds no hole anyway).
+  const struct stat& opened = taken.opened;
+  if (taken.handle == handle && S_ISREG(opened.st_mode) &&
+      static_cast<uint64_t>(opened.st_blocks) * 512 >= static_cast<uint64_t>(opened.st_size)) {
+    *end = std::max(offset, static_cast<uint64_t>(opened.st_size));
+    return Status{};
+  }
   // Where the data at offset ends, first: most files are data to their end,
   // and one request then tells all.
   off_t hole = lseek(handle, static_cast<off_t>(offset), SEEK_HOLE);

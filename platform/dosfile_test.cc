@@ -529,6 +529,14 @@ TEST_F(DosFileTest, NextDataSkipsHolesButNotTheEnd) {
   EXPECT_EQ(end, kSize + 512);
   EXPECT_TRUE(dos::close(handle).ok());
 
+  // A file with all its blocks, asked right after its open: data to its end.
+  dir.put("DENSE.SR", std::string(4096, 'x'));
+  ASSERT_TRUE(dos::open("DENSE.SR", dos::kReadAccess, &handle).ok());
+  ASSERT_TRUE(dos::next_data(handle, 0, &start, &end).ok());
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 4096u);
+  EXPECT_TRUE(dos::close(handle).ok());
+
   // A device answers with its own position, which tells nothing.
   ASSERT_TRUE(dos::open("/dev/zero", dos::kReadAccess, &handle).ok());
   ASSERT_TRUE(dos::next_data(handle, 4096, &start, &end).ok());
