@@ -90,6 +90,17 @@ void check_drop_lines(const DoorLines& door, const Switches& switches) {
   }
 }
 
+// Whether a run can lock DOORFILE.SR while it writes it: where the file
+// system takes no locks, two runs at the same moment may mix their files.
+void check_drop_file_lock() {
+  bool takes = false;
+  if (!dos::takes_locks(kDropFile, &takes).ok() || takes) return;
+  report(kNote,
+         "DOORFILE.SR: this file system takes no locks, so veskar writes it without one, and two runs at the "
+         "same moment may leave a mixture of both files: let one door run at a time write it (flock(1), as "
+         "examples/door.sh shows)");
+}
+
 // DOORFILE.SR as it is now: whether a run can create it or write it anew.
 void check_drop_file() {
   dos::Entry entry;
@@ -100,9 +111,10 @@ void check_drop_file() {
   }
   const Text unable = "so each run ends with \"Unable to create DOORFILE.SR\"";
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
-    if (entry.directory_writable)
+    if (entry.directory_writable) {
       report(kOk, "DOORFILE.SR: not here yet; veskar creates it");
-    else
+      check_drop_file_lock();
+    } else
       report(kFix, "DOORFILE.SR: not here, and this user may not create files in this directory, " + unable +
                        ": let the door's user write the directory");
     return;
@@ -123,6 +135,7 @@ void check_drop_file() {
     return;
   }
   report(kOk, "DOORFILE.SR: here (" + counted(entry.size, "byte") + "); veskar writes it anew");
+  check_drop_file_lock();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // that follows from it, and change no file.
 #include "converter/check.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"
+#include "testing/file_seams.h"
 #include "testing/snapshot.h"
 #include "testing/tmpdir.h"
 
@@ -239,6 +242,37 @@ TEST(CheckReport, TheSevenLinesOfACleanSetUp) {
             "ok: DOORFILE.SR line 6 \"2\": passed on as it stands\r\n"
             "ok: DOORFILE.SR line 7 \"45\": the time limit\r\n"
             "ok: DOORFILE.SR: not here yet; veskar creates it\r\n");
+}
+
+// Where the file system takes no locks (staged through the file layer's
+// seams), the check says that two runs at once may mix their files.
+TEST(CheckReport, AFileSystemWithoutLocksIsNamed) {
+  const char* kNote =
+      "note: DOORFILE.SR: this file system takes no locks, so veskar writes it without one, and two runs at the same "
+      "moment may leave a mixture of both files: let one door run at a time write it (flock(1), as examples/door.sh "
+      "shows)\r\n";
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there ? "DOORFILE.SR there" : "DOORFILE.SR not there yet");
+    TempDir dir;
+    dir.put("SFDOORS.DAT", kDoor);
+    if (there) dir.put("DOORFILE.SR", "old\r\n");
+    unsetenv(kDoorFileSetting);
+    const char* argv[] = {"veskar", "--check"};
+    dos::memory_init();
+    for (bool locks : {true, false}) {
+      HostFileSeamsGuard seams;
+      if (!locks) {
+        dos::file_seams.lock = [](int, int, struct flock*) {
+          errno = ENOLCK;
+          return -1;
+        };
+      }
+      ConsoleCapture console;
+      EXPECT_EQ(veskar_run(2, argv), 0);
+      const std::string report = console.text();
+      EXPECT_EQ(report.find(kNote) != std::string::npos, !locks) << report;
+    }
+  }
 }
 
 // Permissions that root passes: only another user sees these.

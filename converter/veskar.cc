@@ -50,18 +50,30 @@ void print_help(Request request) {
   if (request == kLongHelp) print_long_options();
 }
 
-// Creates DOORFILE.SR empty and writes its seven lines, stopping at the first
-// write that fails; the error number tells how it went. The file is left
-// open: its handle, or -1 when it did not open.
-int write_drop_file(const DoorLines& door, const Switches& switches) {
-  file_create(kDropFile);  // empties an old drop file; a failure here meets the open
-  int handle = file_open_read_write(kDropFile);
-  if (error_number() != 0) return handle;
-  for (const Text& line : drop_lines(door, switches)) {
-    file_write(handle, line + "\r\n");
-    if (error_number() != 0) break;
+// Writes DOORFILE.SR whole, in place, and closes it; the error number tells
+// how it went. On DOS one program ran at a time; here several nodes of a BBS
+// run the door of the same game copy at once, and two runs that wrote the
+// file side by side left a mixture (lines of both, NUL holes, the tail of the
+// old file) and both said "created". So the file is opened as it is (the same
+// file: a link to a node's own file stays one, its mode and owner stay),
+// locked whole (waiting a few seconds at most for a run that holds it, else
+// the old file stays as it was), cut and given its seven lines in one write
+// under the lock, and closed, which lets the lock go before anything is
+// printed. Two runs so leave the last one's whole file. Where the file system
+// takes no locks, it is written the same way without one.
+void write_drop_file(const DoorLines& door, const Switches& switches) {
+  int handle = file_open_or_create(kDropFile);
+  if (error_number() != 0) return;
+  file_lock(handle);
+  if (error_number() == 0) file_truncate(handle);
+  if (error_number() == 0) {
+    Text bytes;
+    for (const Text& line : drop_lines(door, switches)) bytes += line + "\r\n";
+    file_write(handle, bytes);
   }
-  return handle;
+  const uint16_t pending = error_number();
+  file_close(handle);  // a close that fails tells of a write that did not reach the disk
+  if (pending != 0) set_error_number(pending);
 }
 
 }  // namespace
@@ -88,9 +100,8 @@ int veskar_run(int argc, const char* const* argv) {
   const Switches switches = switches_from(command_line());
 
   DoorLines door;
-  int handle = -1;
   if (door_read(door))
-    handle = write_drop_file(door, switches);
+    write_drop_file(door, switches);
   else
     print_read_error(door_file_name());
 
@@ -103,6 +114,5 @@ int veskar_run(int argc, const char* const* argv) {
     print_text(kDropFile);
     print_line(" created");
   }
-  if (handle >= 0) file_close(handle);
   return frame_end(failed ? 1 : 0);
 }

@@ -27,8 +27,18 @@
 # Several nodes at once: give each node its own BBS_DIR with a copy of
 # TORVANEK.CFG, the notice files named there, and absolute game directories.
 #
+# Two callers who enter the same copy on two nodes at the same moment: veskar
+# locks DOORFILE.SR while it writes it, so the file is always one run's whole
+# file, but one caller's game may still read the file that the other caller's
+# run wrote last. DOOR_LOCK_HOLD=SECONDS lets one door run at a time write the
+# drop file and start the game (flock(1) on .door.lock in GAMEDIR), and gives
+# the lock up SECONDS after the game started: time enough for it to read
+# DOORFILE.SR. DOOR_LOCK_HOLD=game holds it until the game ends. Unset: no
+# such lock.
+#
 # Variables: TORVANEK, VESKAR (the programs; default: from PATH),
-# VESKAR_OPTIONS (e.g. "/B" or "/T"), HANDLE_PORT, GAME_COMMAND (below).
+# VESKAR_OPTIONS (e.g. "/B" or "/T"), HANDLE_PORT, DOOR_LOCK_HOLD (above),
+# GAME_COMMAND (below).
 # TORVANEK_COM1 to TORVANEK_COM4, when set, reach torvanek as they are.
 set -u
 
@@ -85,11 +95,23 @@ status=$?
 # message says which). Above 128: it was killed by a signal.
 [ $status -eq 0 ] || exit $status
 
+# One door run at a time from here to the game's start (see DOOR_LOCK_HOLD),
+# the copy of SFDOORS.DAT into GAMEDIR included: the lock is on descriptor 9,
+# which neither program nor the game keeps.
+hold=${DOOR_LOCK_HOLD:-}
+if [ -n "$hold" ]; then
+  exec 9>>"$game_dir/.door.lock" || exit 2
+  flock -w 60 9 || exit 2
+fi
 [ -n "${TORVANEK_DOOR_FILE:-}" ] || copy_door_info "$game_dir" || exit 2
 cd "$game_dir" || exit 2
-"$VESKAR" $VESKAR_OPTIONS
+"$VESKAR" $VESKAR_OPTIONS 9>&-
 status=$?
 # 1: "Unable to create DOORFILE.SR"; the drop file is missing or partial.
 [ $status -eq 0 ] || exit $status
 
-eval "$GAME_COMMAND"
+case $hold in
+  '' | game) ;;
+  *) (sleep "$hold"; flock -u 9) & ;;
+esac
+eval "$GAME_COMMAND" 9>&-

@@ -2,6 +2,7 @@
 // that goes away or changes between its size and its open, a sparse player
 // file beyond 4 GiB, a caller whose carrier drops while the limiter sends, and
 // the promise that no run of either program changes one of its input files.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -150,6 +151,40 @@ TEST(NoFreeHandle, ProgramsReportTheirInputUnreadable) {
   EXPECT_NE(out.find(texts::error_reading("SFDOORS.DAT") + "\r\n" + texts::kUnableToCreate + "\r\n"), std::string::npos)
       << visible(out);
   EXPECT_FALSE(dir.has("DOORFILE.SR"));
+}
+
+// ---- A file system that takes no locks -----------------------------------------
+
+// Some network file systems refuse the drop file's lock as a kind of request
+// they do not know: veskar then writes the file without one, as it always did.
+TEST(NoLocks, DropFileIsWrittenWithoutOne) {
+  struct {
+    const char* what;
+    int err;
+  } cases[] = {{"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}};
+  static int refusal = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.put("SFDOORS.DAT", door("Joe"));
+    dir.put("DOORFILE.SR", std::string(300, 'z'));
+    refusal = c.err;
+    int status;
+    ConsoleCapture console;
+    {
+      HostFileSeamsGuard seams;
+      dos::file_seams.lock = [](int, int, struct flock*) {
+        errno = refusal;
+        return -1;
+      };
+      dos::memory_init();
+      const char* argv[] = {"veskar"};
+      status = veskar_run(1, argv);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(console.text().find("\r\n" + texts::kCreated + "\r\n"), std::string::npos) << visible(console.text());
+    EXPECT_EQ(visible(dir.get("DOORFILE.SR")), visible("Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n"));
+  }
 }
 
 // ---- A player file that changes between its size and its open ---------------

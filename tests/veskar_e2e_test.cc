@@ -1,6 +1,11 @@
 // veskar end to end: one line of the table per case: the arguments, the files
 // before, every byte printed, the exit status and the files after.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -157,6 +162,15 @@ const Case kCases[] = {
      1,
      {dir_named("DOORFILE.SR")}},
     {"FullDisk", {}, {{"SFDOORS.DAT", door()}, link_to("DOORFILE.SR", "/dev/full")}, kUnable, 1, {}},
+    // A drop file that is a link to a node's own file stays one: the file it
+    // leads to is written, cut to the new lines.
+    {"DropFileIsALinkToANodesFile",
+     {},
+     {{"SFDOORS.DAT", door()}, {"node7.sr", std::string(500, 'z')}, link_to("DOORFILE.SR", "node7.sr")},
+     kCreated,
+     0,
+     {{"node7.sr", kPlain}}},
+    {"DropFileIsALinkToDevNull", {}, {{"SFDOORS.DAT", door()}, link_to("DOORFILE.SR", "/dev/null")}, kCreated, 0, {}},
 };
 
 class Veskar : public ::testing::TestWithParam<Case> {};
@@ -205,6 +219,107 @@ TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLinesWithoutDevNull) {
   if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
   EXPECT_EQ(child.report, "0 ") << "exit status, then what came on standard output and error";
   EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", kPlain}}), "");
+}
+
+// What a drop file is stays as it was: a link stays a link to the same file,
+// a file with several links keeps them and its inode, its mode and owner stay,
+// and a device is written to, never cut.
+TEST(VeskarDropFile, KeepsItsShape) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}, {"node7.sr", std::string(500, 'z'), 0640}});
+  ASSERT_EQ(symlink("node7.sr", (dir.path / "DOORFILE.SR").c_str()), 0);
+  ASSERT_EQ(link((dir.path / "node7.sr").c_str(), (dir.path / "ALSO.SR").c_str()), 0);
+  if (geteuid() == 0) {  // only root can give it to another owner, whom the run must keep
+    ASSERT_EQ(chown((dir.path / "node7.sr").c_str(), 12345, 12345), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(stat((dir.path / "node7.sr").c_str(), &before), 0);
+  Outcome outcome = run_program(VESKAR_PATH, {}, dir.path);
+  EXPECT_EQ(visible(outcome.out), visible(kCreated));
+  EXPECT_EQ(outcome.status, 0);
+  struct stat after, link_st;
+  ASSERT_EQ(stat((dir.path / "node7.sr").c_str(), &after), 0);
+  ASSERT_EQ(lstat((dir.path / "DOORFILE.SR").c_str(), &link_st), 0);
+  EXPECT_TRUE(S_ISLNK(link_st.st_mode));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(dir.get("ALSO.SR"), kPlain);
+
+  struct stat null_st;
+  ASSERT_EQ(stat("/dev/null", &null_st), 0);
+  EXPECT_TRUE(S_ISCHR(null_st.st_mode)) << "/dev/null is still the device";
+}
+
+// Another run that holds the drop file's lock past the wait (here the test,
+// through an open file description of its own): the run gives up after a few
+// seconds, says so, and leaves the old file as it was.
+TEST(VeskarDropFile, ALockHeldPastTheWaitLeavesTheOldFile) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}, {"DOORFILE.SR", "old\r\n"}});
+  int holder = open((dir.path / "DOORFILE.SR").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock reach {};
+  reach.l_type = F_WRLCK;
+  reach.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &reach), 0);
+  Outcome outcome = run_program(VESKAR_PATH, {}, dir.path);
+  close(holder);
+  EXPECT_EQ(visible(outcome.out), visible(kUnable));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", "old\r\n"}}), "");
+}
+
+// Two runs that write the same drop file at the same moment, with different
+// switches and so different lines: each time, one run's whole file stays,
+// never a mixture, and both runs say they wrote it. The children are
+// released together by the close of a pipe they both wait on.
+TEST(VeskarDropFile, TwoRunsAtOnceLeaveOneWholeFile) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}});
+  const std::string plain = kPlain;
+  const std::string switched = drop("Joe Caller", "1", "-1", "115200", "L6", "-1");
+  const char* const kSwitched[] = {VESKAR_PATH, "/I", "/B", "/T", nullptr};
+  const char* const kNone[] = {VESKAR_PATH, nullptr};
+  constexpr int kRounds = 300;
+  int torn = 0, failed = 0;
+  for (int round = 0; round < kRounds; round++) {
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    pid_t children[2];
+    for (int k = 0; k < 2; k++) {
+      children[k] = fork();
+      ASSERT_GE(children[k], 0);
+      if (children[k] == 0) {
+        close(gate[1]);
+        char byte;
+        while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"})
+          setenv(com, "none", 1);
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        execv(VESKAR_PATH, const_cast<char* const*>(k == 0 ? kNone : kSwitched));
+        _exit(127);
+      }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (exit_status(status) != 0) failed++;
+    }
+    const std::string left = dir.get("DOORFILE.SR");
+    if (left != plain && left != switched) torn++;
+  }
+  EXPECT_EQ(torn, 0) << "of " << kRounds << " rounds";
+  EXPECT_EQ(failed, 0) << "runs that did not write their file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Veskar, ::testing::ValuesIn(kCases),
