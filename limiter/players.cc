@@ -1,0 +1,366 @@
+// The players' index. Each game's player file is read once, in chunks of
+// whole records, and every record's name kept; the names, folded (a to z
+// only), are sorted once as unsigned bytes, so that the records whose name
+// begins with a given name stand together in one range of the sorted order. A
+// segment tree over that order keeps, for each of its ranges, the first record
+// in scan order and the first one of another game line than that, which is all
+// that the scan from any one game line can find first there: so each group of
+// equal names costs one search for its range and one query of the tree, and a
+// board where every name begins a thousand others costs what a plain one does.
+//
+// The index lives in the host's own memory, outside the string space and the
+// modelled DOS memory: it is the check's own, no part of a run of the limiter,
+// and a board of many players would not fit either. Per record with a name it
+// takes 56 bytes and the name; the host's memory running out ends the report
+// through the frame's out-of-memory end.
+#include "limiter/players.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "limiter/config.h"
+#include "platform/ascii.h"
+#include "shared/dryrun.h"
+#include "shared/errors.h"
+#include "shared/files.h"
+#include "shared/text.h"
+
+namespace {
+
+constexpr uint64_t kChunkRecords = 128;
+constexpr uint32_t kNone = UINT32_MAX;  // no record
+constexpr size_t kNameBlock = 1 << 20;  // names are kept in blocks of this size, never moved
+constexpr size_t kHeadBytes = 8;
+constexpr uint64_t kReserveBound = 1 << 20;
+
+// One record with a name, in scan order.
+struct Player {
+  const char* name;  // in a block of Index::names
+  uint64_t record;
+  uint16_t length;
+  uint16_t line;
+  uint32_t find;  // the player that the scan from this line would find first; kNone
+};
+
+// A player's place in the sorted order: its first bytes folded, big-endian and
+// padded with 0 (which no name holds), so that most comparisons end here.
+struct Sorted {
+  uint64_t head;
+  uint32_t player;
+};
+
+// The first player in scan order within a range of the sorted order, and the
+// first one there on another game line than that one.
+struct Best {
+  uint32_t first = kNone;
+  uint32_t other = kNone;
+};
+
+// What index_players() learned of one game line.
+struct GameFile {
+  uint64_t records = 0;
+  uint64_t empty = 0;
+  Text unread;  // why the scan finds no one in it, or empty
+};
+
+// The index, set by index_players() and valid until the next call.
+struct Index {
+  std::vector<Player> players;
+  std::vector<Sorted> sorted;
+  std::vector<Best> tree;  // tree[n + k] is sorted[k]; tree[i] joins 2i and 2i + 1
+  std::vector<std::unique_ptr<char[]>> names;
+  size_t block_used = kNameBlock;
+  std::vector<GameFile> files;  // by game line less kFirstGameLine
+};
+Index index;
+
+char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand
+
+std::string_view name_of(const Player& p) { return std::string_view(p.name, p.length); }
+
+// Where a name ends in a record: before its first byte below 20h, and its
+// trailing blanks dropped.
+size_t name_length(const char* bytes) {
+  size_t n = 0;
+  while (n < kRecordSize && static_cast<unsigned char>(bytes[n]) >= 0x20) n++;
+  while (n > 0 && bytes[n - 1] == ' ') n--;
+  return n;
+}
+
+uint64_t head_of(std::string_view name) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < kHeadBytes; i++)
+    head = head << 8 | (i < name.size() ? static_cast<unsigned char>(ascii::upper(name[i])) : 0);
+  return head;
+}
+
+// Orders folded names as unsigned bytes, a name before the longer ones it begins.
+int compare_folded(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; i++) {
+    const unsigned char x = static_cast<unsigned char>(ascii::upper(a[i]));
+    const unsigned char y = static_cast<unsigned char>(ascii::upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool sorts_before(const Sorted& a, const Sorted& b) {
+  if (a.head != b.head) return a.head < b.head;
+  const Player &x = index.players[a.player], &y = index.players[b.player];
+  if (x.length <= kHeadBytes || y.length <= kHeadBytes) return x.length < y.length;
+  return compare_folded(name_of(x).substr(kHeadBytes), name_of(y).substr(kHeadBytes)) < 0;
+}
+
+// Whether the name at sorted place k begins with wanted, ignoring case.
+bool begins_with(size_t k, std::string_view wanted) {
+  const Sorted& s = index.sorted[k];
+  const Player& p = index.players[s.player];
+  if (p.length < wanted.size()) return false;
+  if (wanted.size() <= kHeadBytes) {
+    const int shift = static_cast<int>(8 * (kHeadBytes - wanted.size()));
+    return shift == 64 || s.head >> shift == head_of(wanted) >> shift;
+  }
+  return ascii::equal_ignoring_case(name_of(p).substr(0, wanted.size()), wanted);
+}
+
+Best joined(const Best& a, const Best& b) {
+  Best best;
+  best.first = std::min(a.first, b.first);
+  if (best.first == kNone) return best;
+  const uint16_t line = index.players[best.first].line;
+  for (uint32_t c : {a.first, a.other, b.first, b.other})
+    if (c != kNone && index.players[c].line != line) best.other = std::min(best.other, c);
+  return best;
+}
+
+void build_tree() {
+  const size_t n = index.sorted.size();
+  index.tree.assign(2 * n, Best{});
+  for (size_t k = 0; k < n; k++) index.tree[n + k].first = index.sorted[k].player;
+  for (size_t i = n; i-- > 1;) index.tree[i] = joined(index.tree[2 * i], index.tree[2 * i + 1]);
+}
+
+// The best two of the sorted places from up to before end.
+Best best_in(size_t from, size_t end) {
+  Best best;
+  const size_t n = index.sorted.size();
+  for (from += n, end += n; from < end; from /= 2, end /= 2) {
+    if (from & 1) best = joined(best, index.tree[from++]);
+    if (end & 1) best = joined(best, index.tree[--end]);
+  }
+  return best;
+}
+
+// The end of the range of sorted places from start on whose names begin with
+// wanted; the place at start does.
+size_t range_end(size_t start, std::string_view wanted) {
+  const size_t n = index.sorted.size();
+  size_t step = 1, inside = start;  // the last place known to begin with it
+  while (inside + step < n && begins_with(inside + step, wanted)) {
+    inside += step;
+    step *= 2;
+  }
+  size_t outside = std::min(inside + step, n);  // the first place known not to, or n
+  while (outside - inside > 1) {
+    size_t middle = inside + (outside - inside) / 2;
+    if (begins_with(middle, wanted))
+      inside = middle;
+    else
+      outside = middle;
+  }
+  return outside;
+}
+
+// Each group of equal names asks once: the range of names that begin with it,
+// and the best two there; each player of the group takes the first one outside
+// its own game line.
+void answer_all() {
+  const size_t n = index.sorted.size();
+  for (size_t start = 0; start < n;) {
+    const Player& p = index.players[index.sorted[start].player];
+    const std::string_view wanted = name_of(p);
+    size_t group_end = start + 1;
+    while (group_end < n && index.sorted[group_end].head == index.sorted[start].head &&
+           !sorts_before(index.sorted[start], index.sorted[group_end]))
+      group_end++;
+    const Best best = best_in(start, range_end(group_end - 1, wanted));
+    for (size_t k = start; k < group_end; k++) {
+      Player& member = index.players[index.sorted[k].player];
+      member.find = index.players[best.first].line != member.line ? best.first : best.other;
+    }
+    start = group_end;
+  }
+}
+
+// A name kept where it will not move.
+const char* kept_name(const char* bytes, size_t n) {
+  if (index.block_used + n > kNameBlock) {
+    index.names.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));  // untouched pages cost nothing
+    index.block_used = 0;
+  }
+  char* at = index.names.back().get() + index.block_used;
+  std::copy(bytes, bytes + n, at);
+  index.block_used += n;
+  return at;
+}
+
+// Reads count records from first into the chunk, as the scan reads them: a
+// short read goes on where it stopped, what lies past the real end of the
+// file is blank, and after a read that fails each record not brought whole is
+// read by itself.
+void read_records(int handle, uint64_t first, uint64_t count) {
+  const uint64_t at = first * kRecordSize;
+  const uint32_t n = static_cast<uint32_t>(count * kRecordSize);
+  uint32_t got = 0;
+  bool failed = false;
+  while (got < n) {
+    uint32_t more = file_read_at(handle, at + got, chunk + got, n - got);
+    if (error_number() != 0 && error_number() != errors::kPastEndOfFile) {
+      failed = true;
+      break;
+    }
+    if (more == 0) break;
+    got += more;
+  }
+  std::fill(chunk + got, chunk + n, ' ');
+  if (!failed) return;
+  for (uint64_t i = got / kRecordSize; i < count; i++) {
+    char* record = chunk + i * kRecordSize;
+    uint32_t some = file_read_at(handle, at + i * kRecordSize, record, kRecordSize);
+    std::fill(record + some, record + kRecordSize, ' ');
+  }
+}
+
+void read_players(int line, int handle, int64_t size, GameFile* file) {
+  if (size <= 0) return;
+  const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
+  file->records = records;
+  // Grown once a file, by as many records as it has, up to a bound: a file
+  // that is mostly a hole must not take the memory of its length at once.
+  index.players.reserve(index.players.size() + std::min<uint64_t>(records, kReserveBound));
+  for (uint64_t first = 0; first < records; first += kChunkRecords) {
+    const uint64_t count = std::min(kChunkRecords, records - first);
+    read_records(handle, first, count);
+    for (uint64_t i = 0; i < count; i++) {
+      const char* bytes = chunk + i * kRecordSize;
+      const size_t n = name_length(bytes);
+      if (n == 0) {
+        file->empty++;
+        continue;
+      }
+      index.players.push_back(
+          Player{kept_name(bytes, n), first + i, static_cast<uint16_t>(n), static_cast<uint16_t>(line), kNone});
+    }
+  }
+}
+
+// One game line's player file, opened as the scan opens it, but only when it
+// is a regular file (whatever else is there holds no one for the scan either).
+void index_game(int line, const Text& path, GameFile* file) {
+  dos::Entry entry;
+  if (!file_look_up(path, &entry)) {
+    const uint16_t error = error_number();
+    file->unread = error == errors::kBadFileName ? path + " is longer than the 64 characters a name may have"
+                   : error == errors::kPathNotFound
+                       ? path + ": its directory is not there (error number " + std::to_string(error) + ")"
+                       : path + ": its directory cannot be searched (error number " + std::to_string(error) + ")";
+    return;
+  }
+  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+    file->unread = path + ": no USER.SR there yet";
+    return;
+  }
+  if (entry.kind != dos::Kind::kFile) {
+    file->unread = path + " is " + what_it_is(entry) + ", not a plain file, so not opened here";
+    return;
+  }
+  int64_t size = file_size_by_name(path);  // taken just before the open, as the scan takes it
+  int handle = file_open_read(path);
+  if (error_number() != 0) {
+    file->unread = path + " does not open for reading (error number " + std::to_string(error_number()) + ")";
+    return;
+  }
+  read_players(line, handle, size, file);
+  file_close(handle);
+}
+
+Text game_head(const LineArray& config, int line) {
+  return "game " + std::to_string(line - kLinesBeforeGames) + ", line " + std::to_string(line) + " " +
+         quoted(config[line]);
+}
+
+Text place(const Player& p) {
+  return "game " + std::to_string(p.line - kLinesBeforeGames) + ", record " + std::to_string(p.record);
+}
+
+}  // namespace
+
+void index_players(const LineArray& config) {
+  index = Index{};
+  const int games = std::max(0, config.count() - kLinesBeforeGames);
+  index.files.resize(static_cast<size_t>(games));
+  for (int line = kFirstGameLine; line <= config.count(); line++)
+    if (!blank_game_line(config[line]))
+      index_game(line, player_file_path(config[line]), &index.files[line - kFirstGameLine]);
+
+  const size_t n = index.players.size();
+  index.sorted.reserve(n);
+  for (size_t i = 0; i < n; i++)
+    index.sorted.push_back(Sorted{head_of(name_of(index.players[i])), static_cast<uint32_t>(i)});
+  std::sort(index.sorted.begin(), index.sorted.end(), sorts_before);
+  build_tree();
+  answer_all();
+  index.tree = std::vector<Best>();
+  index.sorted = std::vector<Sorted>();
+}
+
+size_t indexed_players() { return index.players.size(); }
+
+IndexedPlayer indexed_player(size_t i) {
+  const Player& p = index.players[i];
+  return IndexedPlayer{p.line, p.record, name_of(p)};
+}
+
+ScanFind first_find(size_t i) {
+  const uint32_t find = index.players[i].find;
+  if (find == kNone) return ScanFind{};
+  return ScanFind{index.players[find].line, index.players[find].record};
+}
+
+void report_players(const LineArray& config, int game) {
+  index_players(config);
+  for (int line = kFirstGameLine; line <= config.count(); line++) {
+    const GameFile& file = index.files[line - kFirstGameLine];
+    if (!file.unread.empty())
+      report(kNote, game_head(config, line) + ": " + file.unread + ", so the scan finds no one in it");
+  }
+  const int from = game == 0 ? kFirstGameLine : game + kLinesBeforeGames;
+  const int to = game == 0 ? config.count() : from;
+  uint64_t records = 0, players = 0, refused = 0;
+  size_t i = 0;
+  while (i < index.players.size() && index.players[i].line < from) i++;
+  for (int line = from; line <= to; line++) {
+    for (; i < index.players.size() && index.players[i].line == line; i++) {
+      const Player& p = index.players[i];
+      players++;
+      if (p.length >= kLongName)
+        report(kNote, described(name_of(p)) + " in " + place(p) + ": a name of " + std::to_string(kLongName) +
+                          " bytes or more, perhaps a field with no clear end; the scan looks for all of it");
+      if (p.find == kNone) continue;
+      refused++;
+      const Player& found = index.players[p.find];
+      report(kFix, described(name_of(p)) + " plays in " + place(p) + ", and would be refused there: found in " +
+                       place(found) + " (" + quoted(name_of(found)) + ")");
+    }
+    const GameFile& file = index.files[line - kFirstGameLine];
+    records += file.records;
+    if (file.empty > 0)
+      report(kNote, game_head(config, line) + ": " + counted(file.empty, "empty slot") +
+                        " (a record whose name is empty), not judged");
+  }
+  report(kOk, counted(static_cast<uint64_t>(to - from + 1), "game") + ", " + counted(records, "record") + ", " +
+                  counted(players, "player") + ", " + std::to_string(refused) + " refused");
+}

@@ -1,0 +1,315 @@
+#include "limiter/players.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "limiter/scan.h"
+#include "shared/dryrun.h"
+#include "shared/text.h"
+#include "testing/bbs.h"
+#include "testing/case_name.h"
+#include "testing/console_capture.h"
+#include "testing/tmpdir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using bbs::records;
+
+// A record of 512 bytes: bytes, then pad to the end.
+std::string record(const std::string& bytes, char pad = '\0') { return bytes + std::string(512 - bytes.size(), pad); }
+
+// TORVANEK.CFG's lines in a line array: port, notice name, the games.
+void configure(LineArray& config, const std::vector<std::string>& games) {
+  strspace_init(49152);
+  ASSERT_TRUE(config.create(2 + static_cast<int>(games.size())));
+  config.store(1, "0");
+  config.store(2, "NOTICE");
+  for (size_t i = 0; i < games.size(); i++) config.store(3 + static_cast<int>(i), games[i]);
+}
+
+// Each indexed player as "game.record NAME", then " -> game.record" of the
+// scan's first find, or " in".
+std::vector<std::string> verdicts() {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < indexed_players(); i++) {
+    IndexedPlayer p = indexed_player(i);
+    ScanFind find = first_find(i);
+    std::string v = std::to_string(p.line - 2) + "." + std::to_string(p.record) + " " + shown(p.name);
+    v += find.line == 0 ? " in" : " -> " + std::to_string(find.line - 2) + "." + std::to_string(find.record);
+    all.push_back(v);
+  }
+  return all;
+}
+
+struct Board {
+  const char* what;
+  std::vector<std::string> games;  // configuration lines 3 on
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> verdicts;
+};
+void PrintTo(const Board& b, std::ostream* out) { *out << b.what; }
+
+const Board kBoards[] = {
+    {"a player in two copies",
+     {"one", "two"},
+     {{"one/USER.SR", records({"RITA MOSS", "EMIL"})}, {"two/USER.SR", records({"CARL", "RITA MOSS"})}},
+     {"1.0 RITA MOSS -> 2.1", "1.1 EMIL in", "2.0 CARL in", "2.1 RITA MOSS -> 1.0"}},
+    {"a prefix clash in both directions",
+     {"one", "two"},
+     {{"one/USER.SR", records({"ANN", "BOBBY"})}, {"two/USER.SR", records({"ANNABEL", "BOB"})}},
+     {"1.0 ANN -> 2.0", "1.1 BOBBY in", "2.0 ANNABEL in", "2.1 BOB -> 1.1"}},
+    {"a case clash",
+     {"one", "two"},
+     {{"one/USER.SR", records({"ann smith"})}, {"two/USER.SR", records({"Ann Smith"})}},
+     {"1.0 ann smith -> 2.0", "2.0 Ann Smith -> 1.0"}},
+    {"bytes 5Bh to 60h are not folded",
+     {"one", "two"},
+     {{"one/USER.SR", records({"A[B", "@X", "Z\\"})}, {"two/USER.SR", records({"a{b", "`x", "z|"})}},
+     {"1.0 A[B in", "1.1 @X in", "1.2 Z\\ in", "2.0 a{b in", "2.1 `x in", "2.2 z| in"}},
+    {"bytes at or above 80h are not folded",
+     {"one", "two", "three"},
+     {{"one/USER.SR", records({"J\xf6RG"})},
+      {"two/USER.SR", records({"J\xd6RG"})},
+      {"three/USER.SR", records({"j\xf6rg"})}},
+     {"1.0 J\\xF6RG -> 3.0", "2.0 J\\xD6RG in", "3.0 j\\xF6rg -> 1.0"}},
+    {"two lines name one directory",
+     {"games/two", "games/Two/", "one"},
+     {{"games/two/USER.SR", records({"ANN", "BOB"})}, {"one/USER.SR", records({"BOB"})}},
+     {"1.0 ANN -> 2.0", "1.1 BOB -> 2.1", "2.0 ANN -> 1.0", "2.1 BOB -> 1.1", "3.0 BOB -> 1.1"}},
+    {"a blank line between games",
+     {"one", "  ", "three"},
+     {{"one/USER.SR", records({"JOE"})}, {"three/USER.SR", records({"JOE"})}},
+     {"1.0 JOE -> 3.0", "3.0 JOE -> 1.0"}},
+    {"a player file that is a directory holds no one",
+     {"one", "two"},
+     {{"one/USER.SR", records({"JOE"})}, {"two/USER.SR/x", records({"JOE"})}},
+     {"1.0 JOE in"}},
+    {"empty slots are not judged, and match no one",
+     {"one", "two"},
+     {{"one/USER.SR", records({"", "   ", "JOE", "\x01JOE"})}, {"two/USER.SR", records({"J", ""})}},
+     {"1.2 JOE in", "2.0 J -> 1.2"}},
+    {"a blank-padded field followed by binary data",
+     {"one", "two"},
+     {{"one/USER.SR", record("ANN      \x01\xff\xfeZZZ", ' ')}, {"two/USER.SR", records({"ANN", "ANN  X"})}},
+     {"1.0 ANN -> 2.0", "2.0 ANN -> 1.0", "2.1 ANN  X in"}},
+    {"a name of 512 bytes with no end",
+     {"one", "two"},
+     {{"one/USER.SR", std::string(512, 'A')}, {"two/USER.SR", records({"AAA", std::string(300, 'a')})}},
+     {"1.0 " + std::string(512, 'A') + " in", "2.0 AAA -> 1.0", "2.1 " + std::string(300, 'a') + " -> 1.0"}},
+    {"a short last record reads blank past the end",
+     {"one", "two"},
+     {{"one/USER.SR", records({"X"}) + "BO"}, {"two/USER.SR", records({"BO", "BOB"})}},
+     {"1.0 X in", "1.1 BO -> 2.0", "2.0 BO -> 1.1", "2.1 BOB in"}},
+    {"the first find in scan order",
+     {"one", "two", "three"},
+     {{"one/USER.SR", records({"AL", "ALAN"})},
+      {"two/USER.SR", records({"ALBERT", "al"})},
+      {"three/USER.SR", records({"ALAN", "AL"})}},
+     {"1.0 AL -> 2.0", "1.1 ALAN -> 3.0", "2.0 ALBERT in", "2.1 al -> 1.0", "3.0 ALAN -> 1.1", "3.1 AL -> 1.0"}},
+};
+
+class Players : public ::testing::TestWithParam<Board> {};
+
+TEST_P(Players, TheVerdictOfEachPlayer) {
+  const Board& b = GetParam();
+  TempDir dir;
+  for (const auto& [name, bytes] : b.files) dir.put(name, bytes);
+  LineArray config;
+  configure(config, b.games);
+  index_players(config);
+  EXPECT_EQ(verdicts(), b.verdicts);
+}
+
+// What the scan itself finds for each player from the player's own line.
+TEST_P(Players, AgreesWithTheScan) {
+  const Board& b = GetParam();
+  TempDir dir;
+  for (const auto& [name, bytes] : b.files) dir.put(name, bytes);
+  LineArray config;
+  configure(config, b.games);
+  index_players(config);
+  for (size_t i = 0; i < indexed_players(); i++) {
+    IndexedPlayer p = indexed_player(i);
+    bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
+    EXPECT_EQ(found, first_find(i).line != 0) << shown(p.name);
+    EXPECT_EQ(scan_find().line, first_find(i).line) << shown(p.name);
+    EXPECT_EQ(scan_find().record, first_find(i).record) << shown(p.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Players, ::testing::ValuesIn(kBoards), NameFromWhat());
+
+TEST(PlayersLimits, AFileTheDoorsUserMayNotReadHoldsNoOne) {
+  if (geteuid() == 0) GTEST_SKIP() << "needs a user other than root: root opens every file";
+  TempDir dir;
+  dir.put("one/USER.SR", records({"JOE"}));
+  dir.put("two/USER.SR", records({"JOE"}), 0);
+  LineArray config;
+  configure(config, {"one", "two"});
+  index_players(config);
+  EXPECT_EQ(verdicts(), std::vector<std::string>{"1.0 JOE in"});
+}
+
+// ---- The scan itself, record by record, on random boards -------------------
+//
+// Small boards of two to five game lines, drawn from a few names with planted
+// prefixes and case changes, blank and repeated lines, missing files and
+// records that end in every way a name can end. For each record the test knows
+// the name it planted; the index must hold exactly those, and for each one the
+// scan from its own line must find what the index says it finds.
+
+struct Planted {
+  int line;
+  uint64_t record;
+  std::string name;
+};
+
+std::string random_name(std::mt19937& random, const std::vector<std::string>& earlier) {
+  static const std::string kBytes = "aAbB[{`@ \xe1\xc1z";
+  std::string name;
+  if (!earlier.empty() && random() % 2 == 0) {
+    name = earlier[random() % earlier.size()];
+    switch (random() % 3) {
+      case 0:  // a prefix of it
+        name.resize(1 + random() % name.size());
+        break;
+      case 1:  // a longer name that begins with it
+        name += kBytes[random() % kBytes.size()];
+        name += 'b';
+        break;
+      default:  // the same in another case
+        for (char& c : name)
+          if (random() % 2 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = static_cast<char>(c ^ 0x20);
+    }
+  } else {
+    for (size_t n = 1 + random() % 5; n > 0; n--) name += kBytes[random() % kBytes.size()];
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) name = "A";
+  return name;
+}
+
+// A record holding name, ended in one of the ways the rule knows.
+std::string planted_record(std::mt19937& random, const std::string& name) {
+  switch (random() % 4) {
+    case 0:
+      return record(name);
+    case 1:  // blanks, then a control byte and binary data
+      return record(name + std::string(random() % 4, ' ') + "\x02\xff" + "Zq", '\x7f');
+    case 2:  // blank to the end of the record
+      return record(name, ' ');
+    default:  // a control byte, then a longer name
+      return record(name + "\x1f" + name + "MORE");
+  }
+}
+
+TEST(PlayersAgainstTheScan, RecordByRecordOnRandomBoards) {
+  std::mt19937 random(21);
+  const std::vector<std::string> kDirectories = {"g1", "G1/", "g2", "g3\\", "G3", "g4", "gone"};
+  for (int board = 0; board < 300; board++) {
+    SCOPED_TRACE("board " + std::to_string(board));
+    TempDir dir;
+    std::vector<std::string> games;
+    for (size_t n = 2 + random() % 4; n > 0; n--)
+      games.push_back(random() % 8 == 0 ? "  " : kDirectories[random() % kDirectories.size()]);
+    std::vector<std::string> earlier;
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;  // path and each record's name
+    for (std::string d : {"g1", "g2", "g3", "g4"}) {
+      std::vector<std::string> names;
+      std::string bytes;
+      for (size_t n = random() % 7; n > 0; n--) {
+        if (random() % 6 == 0) {  // an empty slot
+          names.push_back("");
+          bytes += record(random() % 2 ? "" : "  \x01X");
+          continue;
+        }
+        std::string name = random_name(random, earlier);
+        earlier.push_back(name);
+        names.push_back(name);
+        bytes += planted_record(random, name);
+      }
+      if (!names.empty() && !names.back().empty() && random() % 3 == 0) {  // a short last record
+        bytes.resize(bytes.size() - 512 + names.back().size());
+      }
+      dir.put(d + "/USER.SR", bytes);
+      files.push_back({d, names});
+    }
+    LineArray config;
+    configure(config, games);
+
+    // The planted names, line by line, as the scan would meet them.
+    std::vector<Planted> planted;
+    for (int line = 3; line <= config.count(); line++) {
+      if (blank_game_line(config[line])) continue;
+      std::string d = upper_case(config[line]);
+      while (!d.empty() && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+      for (const auto& [path, names] : files)
+        if (upper_case(path) == d)
+          for (size_t r = 0; r < names.size(); r++)
+            if (!names[r].empty()) planted.push_back({line, r, names[r]});
+    }
+
+    index_players(config);
+    ASSERT_EQ(indexed_players(), planted.size());
+    for (size_t i = 0; i < planted.size(); i++) {
+      IndexedPlayer p = indexed_player(i);
+      ASSERT_EQ(p.line, planted[i].line);
+      ASSERT_EQ(p.record, planted[i].record);
+      ASSERT_EQ(std::string(p.name), planted[i].name);
+      const bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
+      const ScanFind scan = scan_find(), index = first_find(i);
+      ASSERT_EQ(found, index.line != 0) << shown(p.name) << " in line " << p.line;
+      ASSERT_EQ(scan.line, index.line) << shown(p.name) << " in line " << p.line;
+      ASSERT_EQ(scan.record, index.record) << shown(p.name) << " in line " << p.line;
+    }
+  }
+}
+
+// ---- The report ---------------------------------------------------------------
+
+std::string report_of(const LineArray& config, int game) {
+  ConsoleCapture console;
+  report_start();
+  report_players(config, game);
+  return console.text();
+}
+
+TEST(PlayersReport, EveryGameThenOne) {
+  TempDir dir;
+  dir.put("games/one/USER.SR", records({"ANN", "", "EMIL", std::string(70, 'Q')}));
+  dir.put("games/two/USER.SR", records({"CARL", "x", "", "", "annabel"}));
+  dir.put("games/Three/USER.SR", records({"ann"}));
+  LineArray config;
+  configure(config, {"games/one", "games/two", "", "games/three", "games/none"});
+  const std::string q70 = std::string(70, 'Q');
+  EXPECT_EQ(
+      report_of(config, 0),
+      "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there (error number 76), "
+      "so the scan finds no one in it\r\n"
+      "fix: \"ANN\" (3 bytes) plays in game 1, record 0, and would be refused there: found in game 2, record 4 "
+      "(\"annabel\")\r\n"
+      "note: \"" +
+          q70 +
+          "\" (70 bytes) in game 1, record 3: a name of 64 bytes or more, perhaps a field with "
+          "no clear end; the scan looks for all of it\r\n"
+          "note: game 1, line 3 \"games/one\": 1 empty slot (a record whose name is empty), not judged\r\n"
+          "note: game 2, line 4 \"games/two\": 2 empty slots (a record whose name is empty), not judged\r\n"
+          "fix: \"ann\" (3 bytes) plays in game 4, record 0, and would be refused there: found in game 1, record 0 "
+          "(\"ANN\")\r\n"
+          "ok: 5 games, 10 records, 7 players, 2 refused\r\n");
+  EXPECT_EQ(report_status(), 1);
+  EXPECT_EQ(report_of(config, 2),
+            "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there (error number 76), "
+            "so the scan finds no one in it\r\n"
+            "note: game 2, line 4 \"games/two\": 2 empty slots (a record whose name is empty), not judged\r\n"
+            "ok: 1 game, 5 records, 3 players, 0 refused\r\n");
+  EXPECT_EQ(report_status(), 0);
+}
+
+}  // namespace
