@@ -32,7 +32,7 @@ namespace {
 constexpr uint64_t kChunkRecords = 128;
 constexpr uint32_t kNone = UINT32_MAX;  // no record
 constexpr size_t kNameBlock = 1 << 20;  // names are kept in blocks of this size, never moved
-constexpr size_t kHeadBytes = 8;
+constexpr size_t kKeyBytes = 16;
 constexpr uint64_t kReserveBound = 1 << 20;
 
 // One record with a name, in scan order.
@@ -44,11 +44,13 @@ struct Player {
   uint32_t find;  // the player that the scan from this line would find first; kNone
 };
 
-// A player's place in the sorted order: its first bytes folded, big-endian and
-// padded with 0 (which no name holds), so that most comparisons end here.
+// A player's place in the sorted order: its first 16 bytes folded, big-endian
+// and padded with 0 (which no name holds), and its length, so that most
+// comparisons end here, without a look at the player or the name.
 struct Sorted {
-  uint64_t head;
+  uint64_t key[2];
   uint32_t player;
+  uint16_t length;
 };
 
 // The first player in scan order within a range of the sorted order, and the
@@ -69,10 +71,13 @@ struct GameFile {
 struct Index {
   std::vector<Player> players;
   std::vector<Sorted> sorted;
-  std::vector<Best> tree;  // tree[n + k] is sorted[k]; tree[i] joins 2i and 2i + 1
+  // The segment tree's inner nodes: node i joins nodes 2i and 2i + 1, and
+  // node n + k, a leaf, is sorted place k alone.
+  std::vector<Best> tree;
   std::vector<std::unique_ptr<char[]>> names;
   size_t block_used = kNameBlock;
   std::vector<GameFile> files;  // by game line less kFirstGameLine
+  Text line;                    // the report's line in hand
 };
 Index index;
 
@@ -89,11 +94,12 @@ size_t name_length(const char* bytes) {
   return n;
 }
 
-uint64_t head_of(std::string_view name) {
-  uint64_t head = 0;
-  for (size_t i = 0; i < kHeadBytes; i++)
-    head = head << 8 | (i < name.size() ? static_cast<unsigned char>(ascii::upper(name[i])) : 0);
-  return head;
+Sorted sorted_place(uint32_t player) {
+  const std::string_view name = name_of(index.players[player]);
+  Sorted s{{0, 0}, player, static_cast<uint16_t>(name.size())};
+  for (size_t i = 0; i < kKeyBytes; i++)
+    s.key[i / 8] = s.key[i / 8] << 8 | (i < name.size() ? static_cast<unsigned char>(ascii::upper(name[i])) : 0);
+  return s;
 }
 
 // Orders folded names as unsigned bytes, a name before the longer ones it begins.
@@ -107,23 +113,34 @@ int compare_folded(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The bytes of a sorted place's name past its key.
+std::string_view rest_of(const Sorted& s) { return name_of(index.players[s.player]).substr(kKeyBytes); }
+
 bool sorts_before(const Sorted& a, const Sorted& b) {
-  if (a.head != b.head) return a.head < b.head;
-  const Player &x = index.players[a.player], &y = index.players[b.player];
-  if (x.length <= kHeadBytes || y.length <= kHeadBytes) return x.length < y.length;
-  return compare_folded(name_of(x).substr(kHeadBytes), name_of(y).substr(kHeadBytes)) < 0;
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  if (a.length <= kKeyBytes || b.length <= kKeyBytes) return a.length < b.length;
+  return compare_folded(rest_of(a), rest_of(b)) < 0;
 }
 
-// Whether the name at sorted place k begins with wanted, ignoring case.
-bool begins_with(size_t k, std::string_view wanted) {
+bool same_name(const Sorted& a, const Sorted& b) {
+  return a.key[0] == b.key[0] && a.key[1] == b.key[1] && a.length == b.length &&
+         (a.length <= kKeyBytes || compare_folded(rest_of(a), rest_of(b)) == 0);
+}
+
+// Whether the name at sorted place k begins with the name of wanted, ignoring
+// case.
+bool begins_with(size_t k, const Sorted& wanted) {
   const Sorted& s = index.sorted[k];
-  const Player& p = index.players[s.player];
-  if (p.length < wanted.size()) return false;
-  if (wanted.size() <= kHeadBytes) {
-    const int shift = static_cast<int>(8 * (kHeadBytes - wanted.size()));
-    return shift == 64 || s.head >> shift == head_of(wanted) >> shift;
+  if (s.length < wanted.length) return false;
+  if (wanted.length >= kKeyBytes) {
+    if (s.key[0] != wanted.key[0] || s.key[1] != wanted.key[1]) return false;
+    return ascii::equal_ignoring_case(rest_of(s).substr(0, wanted.length - kKeyBytes), rest_of(wanted));
   }
-  return ascii::equal_ignoring_case(name_of(p).substr(0, wanted.size()), wanted);
+  // The key bytes of wanted's name, the rest of its key being padding.
+  const size_t whole = wanted.length / 8, bits = 8 * (wanted.length % 8);
+  if (whole == 1 && s.key[0] != wanted.key[0]) return false;
+  return bits == 0 || s.key[whole] >> (64 - bits) == wanted.key[whole] >> (64 - bits);
 }
 
 Best joined(const Best& a, const Best& b) {
@@ -136,11 +153,15 @@ Best joined(const Best& a, const Best& b) {
   return best;
 }
 
+Best node(size_t i) {
+  const size_t n = index.sorted.size();
+  return i < n ? index.tree[i] : Best{index.sorted[i - n].player, kNone};
+}
+
 void build_tree() {
   const size_t n = index.sorted.size();
-  index.tree.assign(2 * n, Best{});
-  for (size_t k = 0; k < n; k++) index.tree[n + k].first = index.sorted[k].player;
-  for (size_t i = n; i-- > 1;) index.tree[i] = joined(index.tree[2 * i], index.tree[2 * i + 1]);
+  index.tree.assign(n, Best{});
+  for (size_t i = n; i-- > 1;) index.tree[i] = joined(node(2 * i), node(2 * i + 1));
 }
 
 // The best two of the sorted places from up to before end.
@@ -148,15 +169,15 @@ Best best_in(size_t from, size_t end) {
   Best best;
   const size_t n = index.sorted.size();
   for (from += n, end += n; from < end; from /= 2, end /= 2) {
-    if (from & 1) best = joined(best, index.tree[from++]);
-    if (end & 1) best = joined(best, index.tree[--end]);
+    if (from & 1) best = joined(best, node(from++));
+    if (end & 1) best = joined(best, node(--end));
   }
   return best;
 }
 
 // The end of the range of sorted places from start on whose names begin with
 // wanted; the place at start does.
-size_t range_end(size_t start, std::string_view wanted) {
+size_t range_end(size_t start, const Sorted& wanted) {
   const size_t n = index.sorted.size();
   size_t step = 1, inside = start;  // the last place known to begin with it
   while (inside + step < n && begins_with(inside + step, wanted)) {
@@ -180,12 +201,9 @@ size_t range_end(size_t start, std::string_view wanted) {
 void answer_all() {
   const size_t n = index.sorted.size();
   for (size_t start = 0; start < n;) {
-    const Player& p = index.players[index.sorted[start].player];
-    const std::string_view wanted = name_of(p);
+    const Sorted& wanted = index.sorted[start];
     size_t group_end = start + 1;
-    while (group_end < n && index.sorted[group_end].head == index.sorted[start].head &&
-           !sorts_before(index.sorted[start], index.sorted[group_end]))
-      group_end++;
+    while (group_end < n && same_name(wanted, index.sorted[group_end])) group_end++;
     const Best best = best_in(start, range_end(group_end - 1, wanted));
     for (size_t k = start; k < group_end; k++) {
       Player& member = index.players[index.sorted[k].player];
@@ -292,8 +310,35 @@ Text game_head(const LineArray& config, int line) {
          quoted(config[line]);
 }
 
-Text place(const Player& p) {
-  return "game " + std::to_string(p.line - kLinesBeforeGames) + ", record " + std::to_string(p.record);
+void append_place(Text& out, const Player& p) {
+  out += "game ";
+  out += std::to_string(p.line - kLinesBeforeGames);
+  out += ", record ";
+  out += std::to_string(p.record);
+}
+
+// The fix: line of a player who would be refused, put together in place: a
+// board may have hundreds of thousands.
+void report_refused(const Player& p, const Player& found) {
+  Text& line = index.line;
+  line.clear();
+  if (has_hidden_bytes(name_of(p))) {
+    line = described(name_of(p));
+  } else {
+    line += '"';
+    append_shown(line, name_of(p));
+    line += "\" (";
+    line += counted(p.length, "byte");
+    line += ')';
+  }
+  line += " plays in ";
+  append_place(line, p);
+  line += ", and would be refused there: found in ";
+  append_place(line, found);
+  line += " (\"";
+  append_shown(line, name_of(found));
+  line += "\")";
+  report(kFix, line);
 }
 
 }  // namespace
@@ -308,9 +353,9 @@ void index_players(const LineArray& config) {
 
   const size_t n = index.players.size();
   index.sorted.reserve(n);
-  for (size_t i = 0; i < n; i++)
-    index.sorted.push_back(Sorted{head_of(name_of(index.players[i])), static_cast<uint32_t>(i)});
-  std::sort(index.sorted.begin(), index.sorted.end(), sorts_before);
+  for (size_t i = 0; i < n; i++) index.sorted.push_back(sorted_place(static_cast<uint32_t>(i)));
+  std::sort(index.sorted.begin(), index.sorted.end(),
+            [](const Sorted& a, const Sorted& b) { return sorts_before(a, b); });
   build_tree();
   answer_all();
   index.tree = std::vector<Best>();
@@ -332,6 +377,7 @@ ScanFind first_find(size_t i) {
 
 void report_players(const LineArray& config, int game) {
   index_players(config);
+  report_gather();
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameFile& file = index.files[line - kFirstGameLine];
     if (!file.unread.empty())
@@ -347,13 +393,12 @@ void report_players(const LineArray& config, int game) {
       const Player& p = index.players[i];
       players++;
       if (p.length >= kLongName)
-        report(kNote, described(name_of(p)) + " in " + place(p) + ": a name of " + std::to_string(kLongName) +
+        report(kNote, described(name_of(p)) + " in game " + std::to_string(p.line - kLinesBeforeGames) + ", record " +
+                          std::to_string(p.record) + ": a name of " + std::to_string(kLongName) +
                           " bytes or more, perhaps a field with no clear end; the scan looks for all of it");
       if (p.find == kNone) continue;
       refused++;
-      const Player& found = index.players[p.find];
-      report(kFix, described(name_of(p)) + " plays in " + place(p) + ", and would be refused there: found in " +
-                       place(found) + " (" + quoted(name_of(found)) + ")");
+      report_refused(p, index.players[p.find]);
     }
     const GameFile& file = index.files[line - kFirstGameLine];
     records += file.records;
@@ -363,4 +408,5 @@ void report_players(const LineArray& config, int game) {
   }
   report(kOk, counted(static_cast<uint64_t>(to - from + 1), "game") + ", " + counted(records, "record") + ", " +
                   counted(players, "player") + ", " + std::to_string(refused) + " refused");
+  report_end_gathering();
 }

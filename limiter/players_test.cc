@@ -114,9 +114,20 @@ const Board kBoards[] = {
      {"1.0 AL -> 2.0", "1.1 ALAN -> 3.0", "2.0 ALBERT in", "2.1 al -> 1.0", "3.0 ALAN -> 1.1", "3.1 AL -> 1.0"}},
 };
 
+// Whether the scan itself, run for player i's name from the player's own
+// line, finds what the index says it finds.
+void expect_the_scans_find(const LineArray& config, size_t i) {
+  const IndexedPlayer p = indexed_player(i);
+  const bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
+  const ScanFind scan = scan_find(), index = first_find(i);
+  EXPECT_EQ(found, index.line != 0) << shown(p.name) << " in line " << p.line;
+  EXPECT_EQ(scan.line, index.line) << shown(p.name) << " in line " << p.line;
+  EXPECT_EQ(scan.record, index.record) << shown(p.name) << " in line " << p.line;
+}
+
 class Players : public ::testing::TestWithParam<Board> {};
 
-TEST_P(Players, TheVerdictOfEachPlayer) {
+TEST_P(Players, TheVerdictOfEachPlayerIsTheScans) {
   const Board& b = GetParam();
   TempDir dir;
   for (const auto& [name, bytes] : b.files) dir.put(name, bytes);
@@ -124,23 +135,7 @@ TEST_P(Players, TheVerdictOfEachPlayer) {
   configure(config, b.games);
   index_players(config);
   EXPECT_EQ(verdicts(), b.verdicts);
-}
-
-// What the scan itself finds for each player from the player's own line.
-TEST_P(Players, AgreesWithTheScan) {
-  const Board& b = GetParam();
-  TempDir dir;
-  for (const auto& [name, bytes] : b.files) dir.put(name, bytes);
-  LineArray config;
-  configure(config, b.games);
-  index_players(config);
-  for (size_t i = 0; i < indexed_players(); i++) {
-    IndexedPlayer p = indexed_player(i);
-    bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
-    EXPECT_EQ(found, first_find(i).line != 0) << shown(p.name);
-    EXPECT_EQ(scan_find().line, first_find(i).line) << shown(p.name);
-    EXPECT_EQ(scan_find().record, first_find(i).record) << shown(p.name);
-  }
+  for (size_t i = 0; i < indexed_players(); i++) expect_the_scans_find(config, i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Players, ::testing::ValuesIn(kBoards), NameFromWhat());
@@ -262,11 +257,7 @@ TEST(PlayersAgainstTheScan, RecordByRecordOnRandomBoards) {
       ASSERT_EQ(p.line, planted[i].line);
       ASSERT_EQ(p.record, planted[i].record);
       ASSERT_EQ(std::string(p.name), planted[i].name);
-      const bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
-      const ScanFind scan = scan_find(), index = first_find(i);
-      ASSERT_EQ(found, index.line != 0) << shown(p.name) << " in line " << p.line;
-      ASSERT_EQ(scan.line, index.line) << shown(p.name) << " in line " << p.line;
-      ASSERT_EQ(scan.record, index.record) << shown(p.name) << " in line " << p.line;
+      expect_the_scans_find(config, i);
     }
   }
 }

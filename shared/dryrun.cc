@@ -18,12 +18,23 @@ namespace {
 
 constexpr const char* kPrefixes[] = {"ok: ", "note: ", "fix: "};
 
-// The report's one piece of state: report_start clears it, each fix: line sets
-// it, and report_status reads it at the end of the check.
+// The report's state: report_start clears fixes, each fix: line sets it, and
+// report_status reads it at the end of the check; report_gather and
+// report_end_gathering set gathering, and while it is set the findings wait
+// in gathered.
 struct ReportState {
   bool fixes = false;  // a fix: line was printed since report_start
+  bool gathering = false;
+  Text gathered;
 };
 ReportState report_state;
+// Gathered findings are printed whenever they reach this many bytes.
+constexpr size_t kGatherBlock = 64 * 1024;
+
+void print_gathered() {
+  print_text(report_state.gathered);
+  report_state.gathered.clear();
+}
 
 // The one conversion that mends every line-end shape: each CR LF, CR alone
 // and LF alone becomes CR LF, which both rules read as meant.
@@ -119,8 +130,20 @@ void report_start() { report_state.fixes = false; }
 
 void report(Finding finding, std::string_view text) {
   if (finding == kFix) report_state.fixes = true;
+  if (report_state.gathering) {
+    report_state.gathered.append(kPrefixes[finding]).append(text).append("\r\n");
+    if (report_state.gathered.size() >= kGatherBlock) print_gathered();
+    return;
+  }
   print_text(kPrefixes[finding]);
   print_line(text);
+}
+
+void report_gather() { report_state.gathering = true; }
+
+void report_end_gathering() {
+  print_gathered();
+  report_state.gathering = false;
 }
 
 int report_status() { return report_state.fixes ? 1 : 0; }
@@ -138,8 +161,7 @@ void report_where() {
            "problems");
 }
 
-Text shown(std::string_view text) {
-  Text out;
+void append_shown(Text& out, std::string_view text) {
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (is_control(byte) || byte > 0x7E)
@@ -147,6 +169,11 @@ Text shown(std::string_view text) {
     else
       out += c;
   }
+}
+
+Text shown(std::string_view text) {
+  Text out;
+  append_shown(out, text);
   return out;
 }
 

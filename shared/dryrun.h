@@ -23,6 +23,11 @@ constexpr std::string_view kNoMemoryInCheck = "fix: the host has no memory left 
 // Starts a report: no fix printed yet.
 void report_start();
 void report(Finding finding, std::string_view text);
+// A report of thousands of findings gathers them from report_gather() on and
+// prints them in blocks of up to 64 KiB, whole lines, not one write a line,
+// until report_end_gathering() prints the rest.
+void report_gather();
+void report_end_gathering();
 // The dry run's exit status: 1 when a fix: line was printed since
 // report_start, else 0.
 int report_status();
@@ -35,6 +40,7 @@ void report_where();
 // A text as the report shows it: every control byte and every byte above 7Eh
 // as \xNN; quoted, the same in double quotes.
 Text shown(std::string_view text);
+void append_shown(Text& out, std::string_view text);  // shown(text) after out
 Text quoted(std::string_view text);
 // Whether described() has more to say of a text than its length: blanks at
 // either end, or control bytes.
