@@ -11,11 +11,12 @@
 // The index lives in the host's own memory, outside the string space and the
 // modelled DOS memory: it is the check's own, no part of a run of the limiter,
 // and a board of many players would not fit either. Per record with a name it
-// takes 56 bytes and the name; the host's memory running out ends the report
+// takes 58 bytes and the name; the host's memory running out ends the report
 // through the frame's out-of-memory end.
 #include "limiter/players.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ constexpr uint64_t kChunkRecords = 128;
 constexpr uint32_t kNone = UINT32_MAX;  // no record
 constexpr size_t kNameBlock = 1 << 20;  // names are kept in blocks of this size, never moved
 constexpr size_t kKeyBytes = 16;
-constexpr uint64_t kReserveBound = 1 << 20;
+constexpr uint64_t kReserveBound = 1 << 22;
 
 // One record with a name, in scan order.
 struct Player {
@@ -70,6 +71,7 @@ struct GameFile {
 // The index, set by index_players() and valid until the next call.
 struct Index {
   std::vector<Player> players;
+  std::vector<uint16_t> lines;  // each player's game line again, packed close for the tree
   std::vector<Sorted> sorted;
   // The segment tree's inner nodes: node i joins nodes 2i and 2i + 1, and
   // node n + k, a leaf, is sorted place k alone.
@@ -147,9 +149,9 @@ Best joined(const Best& a, const Best& b) {
   Best best;
   best.first = std::min(a.first, b.first);
   if (best.first == kNone) return best;
-  const uint16_t line = index.players[best.first].line;
+  const uint16_t line = index.lines[best.first];
   for (uint32_t c : {a.first, a.other, b.first, b.other})
-    if (c != kNone && index.players[c].line != line) best.other = std::min(best.other, c);
+    if (c != kNone && index.lines[c] != line) best.other = std::min(best.other, c);
   return best;
 }
 
@@ -207,7 +209,7 @@ void answer_all() {
     const Best best = best_in(start, range_end(group_end - 1, wanted));
     for (size_t k = start; k < group_end; k++) {
       Player& member = index.players[index.sorted[k].player];
-      member.find = index.players[best.first].line != member.line ? best.first : best.other;
+      member.find = index.lines[best.first] != member.line ? best.first : best.other;
     }
     start = group_end;
   }
@@ -256,9 +258,6 @@ void read_players(int line, int handle, int64_t size, GameFile* file) {
   if (size <= 0) return;
   const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
   file->records = records;
-  // Grown once a file, by as many records as it has, up to a bound: a file
-  // that is mostly a hole must not take the memory of its length at once.
-  index.players.reserve(index.players.size() + std::min<uint64_t>(records, kReserveBound));
   for (uint64_t first = 0; first < records; first += kChunkRecords) {
     const uint64_t count = std::min(kChunkRecords, records - first);
     read_records(handle, first, count);
@@ -310,11 +309,16 @@ Text game_head(const LineArray& config, int line) {
          quoted(config[line]);
 }
 
+void append_number(Text& out, uint64_t n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 void append_place(Text& out, const Player& p) {
   out += "game ";
-  out += std::to_string(p.line - kLinesBeforeGames);
+  append_number(out, static_cast<uint64_t>(p.line - kLinesBeforeGames));
   out += ", record ";
-  out += std::to_string(p.record);
+  append_number(out, p.record);
 }
 
 // The fix: line of a player who would be refused, put together in place: a
@@ -328,8 +332,8 @@ void report_refused(const Player& p, const Player& found) {
     line += '"';
     append_shown(line, name_of(p));
     line += "\" (";
-    line += counted(p.length, "byte");
-    line += ')';
+    append_number(line, p.length);
+    line += p.length == 1 ? " byte)" : " bytes)";
   }
   line += " plays in ";
   append_place(line, p);
@@ -347,11 +351,23 @@ void index_players(const LineArray& config) {
   index = Index{};
   const int games = std::max(0, config.count() - kLinesBeforeGames);
   index.files.resize(static_cast<size_t>(games));
+  // Room for every record at once, up to a bound, so that the players are
+  // never moved while the files are read; a file that is mostly a hole must
+  // not take the memory of its length.
+  uint64_t records = 0;
+  for (int line = kFirstGameLine; line <= config.count(); line++)
+    if (!blank_game_line(config[line]))
+      records +=
+          static_cast<uint64_t>(std::max<int64_t>(file_size_by_name(player_file_path(config[line])), 0)) / kRecordSize +
+          1;
+  index.players.reserve(std::min(records, kReserveBound));
   for (int line = kFirstGameLine; line <= config.count(); line++)
     if (!blank_game_line(config[line]))
       index_game(line, player_file_path(config[line]), &index.files[line - kFirstGameLine]);
 
   const size_t n = index.players.size();
+  index.lines.reserve(n);
+  for (const Player& p : index.players) index.lines.push_back(p.line);
   index.sorted.reserve(n);
   for (size_t i = 0; i < n; i++) index.sorted.push_back(sorted_place(static_cast<uint32_t>(i)));
   std::sort(index.sorted.begin(), index.sorted.end(),
@@ -360,6 +376,7 @@ void index_players(const LineArray& config) {
   answer_all();
   index.tree = std::vector<Best>();
   index.sorted = std::vector<Sorted>();
+  index.lines = std::vector<uint16_t>();
 }
 
 size_t indexed_players() { return index.players.size(); }

@@ -161,14 +161,18 @@ void report_where() {
            "problems");
 }
 
+// Runs of bytes that show as they are go in whole: a report may show
+// hundreds of thousands of names.
 void append_shown(Text& out, std::string_view text) {
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (is_control(byte) || byte > 0x7E)
-      out += hex_of(byte);
-    else
-      out += c;
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (!is_control(byte) && byte <= 0x7E) continue;
+    out.append(text.substr(plain, i - plain));
+    out += hex_of(byte);
+    plain = i + 1;
   }
+  out.append(text.substr(plain));
 }
 
 Text shown(std::string_view text) {
