@@ -44,10 +44,22 @@ constexpr SwitchHelp kSwitchHelp[] = {
     {kSwitchNames[kNoTimeLimit], "Ignore time limit"},
 };
 
+// What --help says after the long options: the host setting veskar reads,
+// and its manual page.
+constexpr const char* kHelpEnd[] = {
+    "",
+    "Settings read from the environment:",
+    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT",
+    "",
+    "See veskar(1).",
+};
+
 void print_help(Request request) {
   for (const char* line : kHelp) print_line(line);
   for (const SwitchHelp& row : kSwitchHelp) print_line(Text("   ") + row.name + "   " + row.words);
-  if (request == kLongHelp) print_long_options();
+  if (request != kLongHelp) return;
+  print_long_options(kConverter);
+  for (const char* line : kHelpEnd) print_line(line);
 }
 
 // Writes DOORFILE.SR whole, in place, and closes it; the error number tells

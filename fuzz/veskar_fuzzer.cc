@@ -31,7 +31,10 @@ const std::string kHelp =
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
 const std::string kLongOptions =
     "   --help      Display this help\r\n   --version   Display the version\r\n"
-    "   --check     Check the set-up here; change nothing\r\n";
+    "   --check     Check the set-up here; change nothing\r\n"
+    "\r\nSettings read from the environment:\r\n"
+    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+    "\r\nSee veskar(1).\r\n";
 const std::string kCreated = "\r\n" + texts::kCreated + "\r\n";
 const std::string kFailed = "\r\n" + texts::kUnableToCreate + "\r\n";  // after the Error reading line
 const std::string kOldDropFile = "an old drop file, longer than any new one would need to be\r\n";

@@ -12,6 +12,7 @@
 
 #include "limiter/config.h"
 #include "limiter/notice.h"
+#include "limiter/players.h"
 #include "limiter/scan.h"
 #include "limiter/steps.h"
 #include "platform/com_setting.h"
@@ -510,6 +511,17 @@ int check_limiter() {
   const bool door = check_door();
   if (configured && door && game > 0) check_verdict(game);
   if (configured) check_notices();
+  forget_run();
+  return report_status();
+}
+
+int check_players() {
+  report_start();
+  forget_run();
+  if (check_config()) {
+    const int game = command_line().empty() ? 0 : check_game_number();
+    if (command_line().empty() || game > 0) report_players(limiter_run.config, game);
+  }
   forget_run();
   return report_status();
 }

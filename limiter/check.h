@@ -10,3 +10,9 @@
 // The command-line string is what followed --check: a game number, or
 // nothing. Returns the exit status: 1 when a fix: line was printed, else 0.
 int check_limiter();
+
+// torvanek --players: TORVANEK.CFG read as the check reads it, then the
+// command-line string's game number if it has one, then the report of
+// limiter/players.h for that game or every game. Returns the exit status: 1
+// when a fix: line was printed, else 0.
+int check_players();

@@ -17,6 +17,11 @@
 #include "limiter/scan.h"
 #include "shared/strspace.h"
 
+// The last line of --players when the host's memory runs out, whole (on_no_memory
+// prints it as it is).
+constexpr std::string_view kNoMemoryInPlayers =
+    "fix: the host has no memory left for the players' index (about 60 bytes and the name a record): free some\r\n";
+
 // A name that runs this long or longer may be a field with no clear end: the
 // scan looks for all of it.
 constexpr size_t kLongName = 64;

@@ -2,7 +2,7 @@
 // door information, the scan of the other games, the refusal notice, and the
 // end. Its own messages go to the console only; the caller sees the greeting
 // and the notice. --help and --version are answered before anything is read,
-// and --check hands the run to the dry run.
+// --check hands the run to the dry run, and --players to the players' verdicts.
 // Standard error gets one line when the port that line 1 names was put
 // elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
 // telnet handle of a DOOR32.SYS, which the port takes when TORVANEK_COMn
@@ -14,6 +14,7 @@
 #include "limiter/check.h"
 #include "limiter/config.h"
 #include "limiter/notice.h"
+#include "limiter/players.h"
 #include "limiter/serial.h"
 #include "limiter/steps.h"
 #include "platform/console.h"
@@ -36,6 +37,17 @@ constexpr const char* kVersion = "TORVANEK 1.0";
 constexpr const char* kGreeting[] = {
     "", "TORVANEK 1.0  Copyright (c) 2026 the TORVANEK authors", "Free for use on any BBS. No warranty.",
     "", "     Checking other games, one moment please...",
+};
+
+// What --help says after the long options: the host settings torvanek reads,
+// and its manual pages.
+constexpr const char* kHelpEnd[] = {
+    "",
+    "Settings read from the environment:",
+    "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none",
+    "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT",
+    "",
+    "See torvanek(1) and torvanek.cfg(5).",
 };
 
 void failure(const char* message) {
@@ -105,7 +117,8 @@ bool long_option_answered() {
   if (command_line() != kHelpOption) return false;
   print_line("");
   print_line(kUsage);
-  print_long_options();
+  print_long_options(kLimiter);
+  for (const char* line : kHelpEnd) print_line(line);
   return true;
 }
 
@@ -124,9 +137,17 @@ int torvanek_run(int argc, const char* const* argv) {
     drop_first_word();
     return frame_end(check_limiter());
   }
+  if (asks_for_players(command_line())) {
+    on_no_memory(1, kNoMemoryInPlayers);
+    drop_first_word();
+    return frame_end(check_players());
+  }
   bool kept_out = run_limiter();
   serial_close();
   return frame_end(kept_out ? 50 : 0);
 }
 
-bool torvanek_is_dry_run(int argc, const char* const* argv) { return asks_for_check(command_string_of(argc, argv)); }
+bool torvanek_is_dry_run(int argc, const char* const* argv) {
+  const Text command_string = command_string_of(argc, argv);
+  return asks_for_check(command_string) || asks_for_players(command_string);
+}

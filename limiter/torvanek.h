@@ -5,8 +5,9 @@
 // (or after --help or --version), 50 when the caller already plays in another
 // copy or the limiter failed. With --check as the first word, the dry run of
 // the set-up instead (limiter/check.h): 1 when it found something to mend,
-// else 0.
+// else 0; with --players, the verdict for every player of every game, with
+// the same statuses.
 int torvanek_run(int argc, const char* const* argv);
-// Whether these arguments ask for the dry run, which judges the COM ports'
+// Whether these arguments ask for the dry run or --players, which judges the COM ports'
 // settings itself: the host's machine is not booted for it.
 bool torvanek_is_dry_run(int argc, const char* const* argv);

@@ -12,11 +12,13 @@ namespace {
 struct LongOption {
   std::string_view name;
   const char* help;
+  bool limiter_alone;
 };
 constexpr LongOption kLongOptions[] = {
-    {kHelpOption, "Display this help"},
-    {kVersionOption, "Display the version"},
-    {kCheckOption, "Check the set-up here; change nothing"},
+    {kHelpOption, "Display this help", false},
+    {kVersionOption, "Display the version", false},
+    {kCheckOption, "Check the set-up here; change nothing", false},
+    {kPlayersOption, "Tell which players their own game would refuse; change nothing", true},
 };
 
 // Where the help texts start, as in "   --version   Display the version".
@@ -26,8 +28,11 @@ constexpr size_t kHelpColumn = 15;
 
 bool asks_for_check(std::string_view command_string) { return first_word(command_string) == kCheckOption; }
 
-void print_long_options() {
+bool asks_for_players(std::string_view command_string) { return first_word(command_string) == kPlayersOption; }
+
+void print_long_options(Program program) {
   for (const LongOption& option : kLongOptions) {
+    if (option.limiter_alone && program != kLimiter) continue;
     std::string line = "   " + std::string(option.name);
     line.resize(kHelpColumn, ' ');
     print_line(line + option.help);

@@ -9,7 +9,17 @@ namespace {
 
 TEST(LongOptions, OneLinePerOptionInOneColumn) {
   ConsoleCapture console;
-  print_long_options();
+  print_long_options(kLimiter);
+  EXPECT_EQ(console.text(),
+            "   --help      Display this help\r\n"
+            "   --version   Display the version\r\n"
+            "   --check     Check the set-up here; change nothing\r\n"
+            "   --players   Tell which players their own game would refuse; change nothing\r\n");
+}
+
+TEST(LongOptions, PlayersIsTheLimitersAlone) {
+  ConsoleCapture console;
+  print_long_options(kConverter);
   EXPECT_EQ(console.text(),
             "   --help      Display this help\r\n"
             "   --version   Display the version\r\n"
@@ -25,6 +35,17 @@ TEST(LongOptions, CheckIsAskedForByTheFirstWordAlone) {
       {"--CHECK", false}, {"2 --check", false}, {"--chec", false},     {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(asks_for_check(c.command_string), c.asks) << c.command_string;
+}
+
+TEST(LongOptions, PlayersIsAskedForByTheFirstWordAlone) {
+  struct {
+    const char* command_string;
+    bool asks;
+  } cases[] = {
+      {"--players", true},  {"--players 2", true},  {"--players\t2", true},       {"--players2", false},
+      {"--PLAYERS", false}, {"2 --players", false}, {"--check --players", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asks_for_players(c.command_string), c.asks) << c.command_string;
 }
 
 }  // namespace

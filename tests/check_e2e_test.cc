@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ const Asking kAsking[] = {
     {"torvanek --check glued to a number runs", TORVANEK_PATH, {"--check1"}, false, 50},
     {"torvanek --check after the number runs", TORVANEK_PATH, {"2", "--check"}, false, 0},
     {"torvanek --CHECK runs", TORVANEK_PATH, {"--CHECK", "1"}, false, 50},
+    {"torvanek --players", TORVANEK_PATH, {"--players"}, true, 0},
+    {"torvanek --players for one game", TORVANEK_PATH, {"--players", "2"}, true, 0},
+    {"torvanek --players glued to a number runs", TORVANEK_PATH, {"--players2"}, false, 50},
+    {"torvanek --players after the number runs", TORVANEK_PATH, {"1", "--players"}, false, 50},
     {"veskar --check", VESKAR_PATH, {"--check", "/T"}, true, 0},
     {"veskar --check alone", VESKAR_PATH, {"--check"}, true, 0},
     {"veskar --check with a word after it runs", VESKAR_PATH, {"--checks"}, false, 0},
@@ -309,6 +314,11 @@ TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
     EXPECT_EQ(outcome.status, 1) << outcome.out;
     EXPECT_EQ(opens(), 0) << "the tty was opened:\n" << outcome.out;
   }
+  // --players reads every player file it can: not the one on the tty.
+  Outcome players = run_program(TORVANEK_PATH, {"--players"}, dir.path, on_the_tty);
+  expect_report(players, read_report(players.out));
+  EXPECT_EQ(players.status, 0) << players.out;
+  EXPECT_EQ(opens(), 0) << "the tty was opened:\n" << players.out;
   EXPECT_EQ(changes(before, snapshot(dir.path)), "");
 
   // The watch sees an open: the check above could have failed.
@@ -363,5 +373,127 @@ TEST(CheckDevices, ADefaultTtyThatTheDoorsUserMayNotOpen) {
     EXPECT_TRUE(has_line(read_report(child.report), c.finding)) << child.report;
   }
 }
+
+// ---- torvanek --players ---------------------------------------------------
+
+// The example BBS with a planted clash: CARL TANNER of game 1 also in game 3,
+// and a RITA in game 2, whose name begins game 3's Rita Moss.
+std::filesystem::path planted_example(const TempDir& dir) {
+  const std::filesystem::path bbs = dir.path / "bbs";
+  std::filesystem::copy(EXAMPLES_DIR, bbs, std::filesystem::copy_options::recursive);
+  std::ofstream(bbs / "games/two/USER.SR", std::ios::binary | std::ios::app) << records({"RITA"});
+  std::ofstream(bbs / "games/Three/USER.SR", std::ios::binary | std::ios::app) << records({"CARL TANNER"});
+  age_tree(bbs, 1000000000);
+  return bbs;
+}
+
+const std::string kPlantedReport =
+    "ok: TORVANEK.CFG: 5 lines, CR LF line ends\r\n"
+    "fix: \"CARL TANNER\" (11 bytes) plays in game 1, record 0, and would be refused there: found in game 3, record "
+    "2 (\"CARL TANNER\")\r\n"
+    "fix: \"RITA\" (4 bytes) plays in game 2, record 3, and would be refused there: found in game 3, record 1 "
+    "(\"Rita Moss\")\r\n"
+    "fix: \"CARL TANNER\" (11 bytes) plays in game 3, record 2, and would be refused there: found in game 1, record "
+    "0 (\"CARL TANNER\")\r\n"
+    "ok: 3 games, 9 records, 9 players, 3 refused\r\n";
+
+TEST(Players, TheExampleBbsWithAPlantedClash) {
+  TempDir dir;
+  const std::filesystem::path bbs = planted_example(dir);
+  const Snapshot before = snapshot(bbs);
+  Outcome outcome = run_program(TORVANEK_PATH, {"--players"}, bbs);
+  EXPECT_EQ(visible(outcome.out), visible(kPlantedReport));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(changes(before, snapshot(bbs)), "");
+}
+
+// One game's report is the full report's lines about that game, and its own
+// game number and totals.
+TEST(Players, OneGameIsTheFullReportsPart) {
+  TempDir dir;
+  const std::filesystem::path bbs = planted_example(dir);
+  const Report full = read_report(run_program(TORVANEK_PATH, {"--players"}, bbs).out);
+  for (int game = 1; game <= 3; game++) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Outcome one = run_program(TORVANEK_PATH, {"--players", std::to_string(game)}, bbs);
+    Report report = read_report(one.out);
+    expect_report(one, report);
+    const std::string plays = "plays in game " + std::to_string(game) + ",";
+    std::vector<std::string> expected, got;
+    for (const std::string& line : full.lines)
+      if (line.find(plays) != std::string::npos) expected.push_back(line);
+    for (const std::string& line : report.lines) {
+      if (line.rfind("fix: ", 0) == 0) got.push_back(line);
+      if (line.rfind("ok: game number", 0) != 0 && line.rfind("ok: 1 game, ", 0) != 0) {
+        EXPECT_TRUE(has_line(full, line)) << line;
+      }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(has_line(report, "ok: game number \"" + std::to_string(game) + "\": game " + std::to_string(game) +
+                                     " of 3, line " + std::to_string(game + 2)))
+        << one.out;
+  }
+}
+
+// For every player of the planted board, a real run of torvanek with that
+// name in SFDOORS.DAT from the player's own game refuses exactly those that
+// --players says it would.
+TEST(Players, AgreesWithRealRuns) {
+  TempDir dir;
+  const std::filesystem::path bbs = planted_example(dir);
+  const std::string report = run_program(TORVANEK_PATH, {"--players"}, bbs).out;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> games = {
+      {"1", {"CARL TANNER", "DORA VANCE"}},
+      {"2", {"EMIL STROUD", "FAY LINDQVIST", "GUS ORR", "RITA"}},
+      {"3", {"Hana Ito", "Rita Moss", "CARL TANNER"}}};
+  for (const auto& [game, names] : games) {
+    for (size_t record = 0; record < names.size(); record++) {
+      SCOPED_TRACE(names[record] + " in game " + game);
+      std::ofstream(bbs / "SFDOORS.DAT", std::ios::binary | std::ios::trunc)
+          << bbs::door_file({{2, names[record]}}, 22);
+      const bool refused =
+          report.find("plays in game " + game + ", record " + std::to_string(record) + ",") != std::string::npos;
+      EXPECT_EQ(run_program(TORVANEK_PATH, {game}, bbs).status, refused ? 50 : 0);
+    }
+  }
+}
+
+struct PlayersStatus {
+  const char* what;
+  std::vector<File> files;
+  std::vector<std::string> args;
+  std::string fix;  // the start of the one fix: line, or empty
+};
+void PrintTo(const PlayersStatus& c, std::ostream* out) { *out << c.what; }
+
+const PlayersStatus kPlayersStatuses[] = {
+    {"no TORVANEK.CFG", {{"GAMES/ONE/USER.SR", records({"Ann"})}}, {"--players"}, "fix: TORVANEK.CFG: not here"},
+    {"fewer than 4 lines",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE"})}},
+     {"--players"},
+     "fix: TORVANEK.CFG has 3 lines, fewer than 4"},
+    {"a game number out of range", bbs_files(), {"--players", "4"}, "fix: game number \"4\" reads as 4"},
+    {"a game number that is no number", bbs_files(), {"--players", "two"}, "fix: game number \"two\" reads as 0"},
+    {"players in one game each", bbs_files(), {"--players"}, ""},
+};
+
+class PlayersStatusOf : public ::testing::TestWithParam<PlayersStatus> {};
+
+TEST_P(PlayersStatusOf, OneWhenAFixIsPrinted) {
+  const PlayersStatus& c = GetParam();
+  TempDir dir;
+  put_files(dir, c.files);
+  Outcome outcome = run_program(TORVANEK_PATH, c.args, dir.path);
+  Report report = read_report(outcome.out);
+  expect_report(outcome, report);
+  std::vector<std::string> fixes;
+  for (const std::string& line : report.lines)
+    if (line.rfind("fix: ", 0) == 0) fixes.push_back(line.substr(0, c.fix.size()));
+  EXPECT_EQ(fixes, c.fix.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fix}) << outcome.out;
+  EXPECT_EQ(outcome.status, c.fix.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayersStatusOf, ::testing::ValuesIn(kPlayersStatuses), NameFromWhat());
 
 }  // namespace

@@ -17,17 +17,29 @@ const std::string kLongOptions =
     "   --help      Display this help\r\n"
     "   --version   Display the version\r\n"
     "   --check     Check the set-up here; change nothing\r\n";
+// The settings each program reads, and its manual pages, after the options.
+const std::string kVeskarHelpEnd =
+    "\r\nSettings read from the environment:\r\n"
+    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+    "\r\nSee veskar(1).\r\n";
+const std::string kTorvanekHelpEnd =
+    "\r\nSettings read from the environment:\r\n"
+    "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none\r\n"
+    "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT\r\n"
+    "\r\nSee torvanek(1) and torvanek.cfg(5).\r\n";
 const std::string kVeskarHelp = texts::kVeskarBanner +
                                 "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
                                 "   /?   Display this help\r\n"
                                 "   /I   Do not force IBM character set\r\n"
                                 "   /B   Use DTE baud rate instead of DCE rate\r\n"
                                 "   /T   Ignore time limit\r\n" +
-                                kLongOptions;
+                                kLongOptions + kVeskarHelpEnd;
 const std::string kVeskarVersion = texts::kVeskarVersion + "\r\n";
 const std::string kTorvanekVersion = texts::kTorvanekVersion + "\r\n";
 const std::string kVeskarCreated = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
-const std::string kTorvanekHelp = "\r\nUsage: TORVANEK gamenumber\r\n" + kLongOptions;
+const std::string kTorvanekHelp = "\r\nUsage: TORVANEK gamenumber\r\n" + kLongOptions +
+                                  "   --players   Tell which players their own game would refuse; change nothing\r\n" +
+                                  kTorvanekHelpEnd;
 const std::string kInvalidGame = "\r\nInvalid game number!\r\n";
 
 const std::string kOldDropFile = "an old drop file\r\n";

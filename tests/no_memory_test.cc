@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "converter/veskar.h"
+#include "limiter/players.h"
 #include "limiter/serial.h"
 #include "limiter/torvanek.h"
 #include "platform/console.h"
@@ -126,6 +127,7 @@ const SeamCase kSeamCases[] = {
     {"converter", false, {"/B", "/T"}, converter_files(), 1, kNoMemoryReport},
     {"limiter checking", true, {"--check", "2"}, limiter_files(), 1, std::string(kNoMemoryInCheck)},
     {"converter checking", false, {"--check", "/B"}, converter_files(), 1, std::string(kNoMemoryInCheck)},
+    {"limiter judging the players", true, {"--players"}, limiter_files(), 1, std::string(kNoMemoryInPlayers)},
 };
 
 // What a child reports at its end, whichever way it ended.
@@ -334,6 +336,7 @@ const LimitCase kLimitCases[] = {
     {"limiter refusing the caller", true, {"1"}, many_games("Joe"), {50}},
     {"limiter letting the caller in", true, {"1"}, many_games("Zed"), {0, 50}},
     {"converter", false, {"/B"}, large_door_file(), {0, 1}},
+    {"limiter judging the players", true, {"--players"}, many_games("Zed"), {1}},
 };
 
 class AddressSpaceLimit : public ::testing::TestWithParam<LimitCase> {};
