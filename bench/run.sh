@@ -7,7 +7,13 @@
 #   - a large scan, 16 games of 20,000 player records each, and a typical one,
 #     4 games of 500, with the caller in none, against bench/reference.cc:
 #     the reads of 64 KiB that such a scan must make with a compare at each
-#     record start, and (to show what chunks gain) one read per record.
+#     record start, and (to show what chunks gain) one read per record;
+#   - torvanek --players on a plain board of 16 games of 20,000 players (a
+#     clash in a hundred) and on a hostile one of the same size (every name in
+#     every game, each a prefix of many), and on both with 4 times the
+#     records, each against the chunk reference reading every file once
+#     (bench/players_board.cc writes the boards; PLAYER_RUNS runs each,
+#     default 5).
 #
 #   bench/run.sh [RUNS]
 #
@@ -30,6 +36,7 @@ veskar=$build/converter/veskar
 mkdir -p "$build/bench"
 c++ -std=c++20 -O2 -static -o "$build/bench/runner" bench/runner.cc
 c++ -std=c++20 -O2 -static -o "$build/bench/reference" bench/reference.cc
+c++ -std=c++20 -O2 -o "$build/bench/players_board" bench/players_board.cc
 for p in "$torvanek" "$veskar"; do
   file -L "$p" 2>/dev/null | grep -q 'statically linked' || echo "note: $p is not statically linked"
 done
@@ -109,6 +116,16 @@ big_users=("${users[@]}")
 scan_bbs "$work/typical" 4 500
 typical_users=("${users[@]}")
 
+# The boards of --players: plain and hostile, 20,000 and 80,000 records a game.
+for kind in plain hostile; do
+  for records in 20000 80000; do
+    mkdir -p "$work/$kind-$records"
+    "$build/bench/players_board" "$work/$kind-$records" 16 "$records" "$kind" >"$work/$kind-$records/names"
+  done
+done
+players_users=()
+for g in $(seq -w 1 16); do players_users+=("G$g/USER.SR"); done
+
 run() { "$work/bin/runner" "$runs" "$@"; }
 reference=$work/bin/reference
 echo "== $runs runs each, side by side"
@@ -122,12 +139,24 @@ results=$work/results
     -- per-record "$reference" record "$name" "${big_users[@]}" | sed 's/^/scan /'
   run "$work/typical" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
     -- per-record "$reference" record "$name" "${typical_users[@]}" | sed 's/^/typical /'
+  for kind in plain hostile; do
+    for records in 20000 80000; do
+      "$work/bin/runner" "${PLAYER_RUNS:-5}" "$work/$kind-$records" torvanek "$torvanek" --players \
+        -- chunk "$reference" chunk "$name" "${players_users[@]}" | sed "s/^/$kind-$records /"
+    done
+  done
+  run "$work/let-in" torvanek "$torvanek" --players -- true /bin/true | sed 's/^/players-example /'
 } >"$results"
 
 # A row for each command that a program is held to: the first line of a key
 # is the program, the lines after it what it is measured against.
 awk -v mib=1024 '
-  $1 != key { key = $1; split($0, a, " "); if (a[4] >= mib) over = over " " key; next }
+  $1 != key {
+    key = $1; split($0, a, " ")
+    if (a[4] >= mib && key !~ /^(plain|hostile)-/) over = over " " key
+    ms[key] = a[3] * 1000
+    next
+  }
   {
     title["let-in"] = "torvanek, example BBS, caller let in"
     title["refused"] = "torvanek, example BBS, caller refused"
@@ -135,15 +164,38 @@ awk -v mib=1024 '
     title["veskar"] = "veskar, example BBS"
     title["scan"] = "torvanek, 16 x 20,000 records, caller in none"
     title["typical"] = "torvanek, 4 x 500 records, caller in none"
+    title["plain-20000"] = "torvanek --players, 16 x 20,000, plain"
+    title["plain-80000"] = "torvanek --players, 16 x 80,000, plain"
+    title["hostile-20000"] = "torvanek --players, 16 x 20,000, hostile"
+    title["hostile-80000"] = "torvanek --players, 16 x 80,000, hostile"
+    title["players-example"] = "torvanek --players, example BBS"
     if (!header++)
       printf "%-46s %10s %10s %7s %7s %9s %9s %5s  %s\n", "run", "ms", "vs ms", "ratio", "rounds", "peak KiB",
              "vs KiB", "exit", "held to"
     printf "%-46s %10.3f %10.3f %7.3f %7.3f %9d %9d %5d  %s\n", title[key], a[3] * 1000, $3 * 1000, a[3] / $3, $7,
            a[4], $4, a[6], $2
   }
-  END { if (over != "") print "peak memory of 1 MiB or more:" over }' "$results"
+  END {
+    if (over != "") print "peak memory of 1 MiB or more:" over
+    for (kind in ms) if (kind ~ /-20000$/) {
+      more = kind; sub(/-20000$/, "-80000", more)
+      printf "--players, %s: 4 x the records in %.2f x the time\n", substr(kind, 1, length(kind) - 6), ms[more] / ms[kind]
+    }
+  }' "$results"
+# The memory of --players a record: its peak less that of the example BBS,
+# over the records, beside the names' mean length.
+base=$(awk '$1 == "players-example" { print $4; exit }' "$results")
+for board in plain-20000 plain-80000 hostile-20000 hostile-80000; do
+  awk -v board="$board" -v base="$base" -v names="$(cat "$work/$board/names")" '
+    $1 == board && !seen++ {
+      split(names, n, " ")
+      printf "--players, %s: peak %d KiB, %.1f bytes a record beside a name of %.1f bytes on average\n", board, $4,
+             ($4 - base) * 1024 / n[1] - n[2] / n[1], n[2] / n[1]
+    }' "$results"
+done
 echo "ratio: the program's median time over the median of what it is held to; rounds: the median over the"
 echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, <= 1.10 against the"
 echo "chunk reference for the 16 x 20,000 scan and <= 1.25 for the 4 x 500 one; per-record shows the floor"
 echo "of one read per record); peak KiB: the program's own high-water mark (VmHWM) at its exit (target:"
-echo "under 1024)."
+echo "under 1024; --players: at most 6.0 against the chunk reference, and at most 64 bytes a record beside"
+echo "its name)."
