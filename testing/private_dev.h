@@ -10,10 +10,18 @@
 #include <cstring>
 #include <string>
 
+// Why a mount namespace of its own could not be made, as a skip says it:
+// "needs root" when that is the reason (EPERM).
+inline std::string no_namespace_reason(int error) {
+  const std::string reason = std::string("unshare: ") + strerror(error);
+  if (error == EPERM) return "needs root: a mount namespace of its own, for a private /dev (" + reason + ")";
+  return "no private mount namespace: " + reason;
+}
+
 // Call in a forked child only. Empty when /dev is the private tmpfs, else why
-// it could not be made (not root: EPERM).
+// it could not be made.
 inline std::string enter_private_dev() {
-  if (unshare(CLONE_NEWNS) != 0) return std::string("no private mount namespace: unshare: ") + strerror(errno);
+  if (unshare(CLONE_NEWNS) != 0) return no_namespace_reason(errno);
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return std::string("making / private: ") + strerror(errno);
   if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") != 0) return std::string("tmpfs on /dev: ") + strerror(errno);

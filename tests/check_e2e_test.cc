@@ -363,7 +363,8 @@ TEST(CheckDevices, ADefaultTtyThatTheDoorsUserMayNotOpen) {
       if (mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0 || chmod("/dev/null", 0666) != 0 ||
           mknod(node.c_str(), S_IFCHR | c.mode, makedev(1, 3)) != 0 || chmod(node.c_str(), c.mode) != 0)
         return put_report(report, std::string("skip no device node in the private /dev: ") + strerror(errno));
-      if (setgid(65534) != 0 || setuid(65534) != 0) return put_report(report, "skip cannot become user 65534");
+      if (setgid(65534) != 0 || setuid(65534) != 0)
+        return put_report(report, std::string("skip needs root: becoming user 65534 (") + strerror(errno) + ")");
       Start start;
       start.env = {{"TORVANEK_COM" + n, ""}};
       Outcome outcome = run_program(TORVANEK_PATH, {"--check", "1"}, dir.path, start);

@@ -25,6 +25,7 @@
 #include "platform/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
+#include "testing/private_dev.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -79,7 +80,7 @@ void run_in_namespace(int port, const std::string& dir, bool stall_and_kill, Def
     put_string(report, run.hupcl_after ? "1" : "0");
     _exit(0);
   };
-  if (unshare(CLONE_NEWNS) != 0) finish(std::string("unshare: ") + strerror(errno));
+  if (unshare(CLONE_NEWNS) != 0) finish(no_namespace_reason(errno));
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) finish("private mount failed");
 
   int master = -1, slave = -1;
