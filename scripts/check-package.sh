@@ -148,6 +148,9 @@ bbs=$scratch/bbs
 cp -R "$root/$doc/examples" "$bbs"
 expect "torvanek --check 1 in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --check 1' sh "$bbs"
 ! grep -q '^fix: ' "$scratch/out" || fail "torvanek --check 1 found something to fix in the example BBS"
+expect "torvanek --players in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --players' sh "$bbs"
+grep -q '^ok: 3 games, 7 records, 7 players, 0 refused' "$scratch/out" ||
+  fail "torvanek --players does not find the example BBS's 7 players let in"
 expect "door.sh 1 games/one for the newcomer" 0 "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT
 printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected-drop"
 if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
