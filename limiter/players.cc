@@ -423,7 +423,8 @@ void report_players(const LineArray& config, int game) {
       report(kNote, game_head(config, line) + ": " + counted(file.empty, "empty slot") +
                         " (a record whose name is empty), not judged");
   }
-  report(kOk, counted(static_cast<uint64_t>(to - from + 1), "game") + ", " + counted(records, "record") + ", " +
-                  counted(players, "player") + ", " + std::to_string(refused) + " refused");
+  const uint64_t games = static_cast<uint64_t>(to) - static_cast<uint64_t>(from) + 1;
+  report(kOk, counted(games, "game") + ", " + counted(records, "record") + ", " + counted(players, "player") + ", " +
+                  std::to_string(refused) + " refused");
   report_end_gathering();
 }
