@@ -17,7 +17,6 @@
 
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
-#include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
@@ -490,13 +489,12 @@ void put(const TempDir& dir, const Put& p) {
 // the case's own, while it lives.
 struct Settings {
   explicit Settings(const std::vector<std::pair<std::string, std::string>>& env) {
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++)
-      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+    set_com_ports_none();
     unsetenv(kDoorFileSetting);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   }
   ~Settings() {
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    unset_com_ports();
     unsetenv(kDoorFileSetting);
   }
 };

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ibm_pc.h"
@@ -54,4 +55,13 @@ std::vector<int> free_com_ports() {
     if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
   }
   return ports;
+}
+
+void set_com_ports_none() {
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++)
+    setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+}
+
+void unset_com_ports() {
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
 }

@@ -2,7 +2,7 @@
 // pseudo-terminal set as a BBS leaves its line, a Unix socket bound at a path,
 // and the COM ports whose own tty this host lacks, the only ones a test may
 // point elsewhere, so that a setting judged wrongly could never reach a real
-// serial device.
+// serial device; and all four ports' settings to none at once.
 #pragma once
 #include <termios.h>
 
@@ -23,3 +23,8 @@ int unix_socket_at(const std::string& path, bool listening);
 
 // COM ports 1 to 4 whose /dev/ttyS(n-1) does not exist on this host.
 std::vector<int> free_com_ports();
+
+// Every TORVANEK_COMn set to none, as a test that runs a program sets those it
+// does not test; and every one unset again.
+void set_com_ports_none();
+void unset_com_ports();

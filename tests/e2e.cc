@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ibm_pc.h"
+#include "testing/caller_lines.h"
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
 File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
@@ -93,8 +93,7 @@ Running start_program(const std::string& path, const std::vector<std::string>& a
     }
     close_range(first, ~0U, 0);
     if (start.closed_output) close(1);
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++)
-      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+    set_com_ports_none();
     unsetenv("TORVANEK_DOOR_FILE");
     for (const auto& [name, value] : start.env) setenv(name.c_str(), value.c_str(), 1);
     for (const std::string& name : start.unset) unsetenv(name.c_str());

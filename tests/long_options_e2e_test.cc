@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testing/caller_lines.h"
 #include "testing/snapshot.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
@@ -95,13 +96,8 @@ constexpr time_t kPast = 1000000000;  // long before any run
 
 // Sets all four COM port settings to none while it lives, for the programs it runs.
 struct NoComPorts {
-  static constexpr const char* kNames[] = {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"};
-  NoComPorts() {
-    for (const char* name : kNames) setenv(name, "none", 1);
-  }
-  ~NoComPorts() {
-    for (const char* name : kNames) unsetenv(name);
-  }
+  NoComPorts() { set_com_ports_none(); }
+  ~NoComPorts() { unset_com_ports(); }
 };
 
 class LongOption : public ::testing::TestWithParam<Case> {};

@@ -32,6 +32,7 @@
 #include "platform/pc.h"
 #include "platform/process.h"
 #include "shared/dryrun.h"
+#include "testing/caller_lines.h"
 #include "testing/case_name.h"
 #include "testing/child.h"
 #include "testing/fake_wire.h"
@@ -160,7 +161,7 @@ SeamRun run_with_failing(const SeamCase& c, long n, const TempDir& dir) {
     dup2(err, 2);
     console::set_fd(out);
     report_fd = report;
-    for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
+    set_com_ports_none();
     process::init();
     dos::memory_init();
     static FakeClock clock;
@@ -262,7 +263,7 @@ Outcome run_limited(const std::string& program, const std::vector<std::string>& 
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(dir.path.c_str()) != 0) _exit(127);
-    for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
+    set_com_ports_none();
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "testing/bbs.h"
+#include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "testing/private_dev.h"
 #include "testing/texts.h"
@@ -212,7 +213,7 @@ TEST(VeskarClosedOutput, DropFileHoldsOnlyItsLinesWithoutDevNull) {
   ChildEnd child = run_in_child([&](int report) {
     std::string why = enter_private_dev();
     if (!why.empty()) return put_report(report, "skip " + why);
-    for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"}) setenv(com, "none", 1);
+    set_com_ports_none();
     Outcome outcome = run_program(VESKAR_PATH, {}, dir.path, true);
     put_report(report, std::to_string(outcome.status) + " " + outcome.out + outcome.err);
   });
