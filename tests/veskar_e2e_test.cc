@@ -302,8 +302,7 @@ TEST(VeskarDropFile, TwoRunsAtOnceLeaveOneWholeFile) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
         dup2(null, 2);
-        for (const char* com : {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"})
-          setenv(com, "none", 1);
+        set_com_ports_none();
         if (chdir(dir.path.c_str()) != 0) _exit(126);
         execv(VESKAR_PATH, const_cast<char* const*>(k == 0 ? kNone : kSwitched));
         _exit(127);
