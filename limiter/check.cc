@@ -285,16 +285,17 @@ void check_port() {
   }
 }
 
-// What the player file of a game line is; *entry and *error tell more.
-GameState state_of(const Text& path, dos::Entry* entry, uint16_t* error) {
-  if (!file_look_up(path, entry)) {
+// What the player file of a game line is, looked up and opened as the scan
+// does; *entry and *error tell more.
+GameState state_of(const GameLine& game, dos::Entry* entry, uint16_t* error) {
+  if (!file_look_up(game.path, entry, game.written)) {
     *error = error_number();
     if (*error == errors::kBadFileName) return kTooLong;  // the frame refuses it before the host is asked
     return *error == errors::kPathNotFound ? kNoDirectory : kNoLookUp;
   }
   if (entry->kind == dos::Kind::kMissing && !entry->link) return kNoPlayerFile;
   if (entry->kind != dos::Kind::kFile) return kNotAFile;
-  int handle = file_open_read(path);  // as the scan opens it: regular files only get here
+  int handle = file_open_read(game.path, game.written);  // regular files only get here
   if (error_number() != 0) {
     *error = error_number();
     return kUnopenable;
@@ -342,20 +343,22 @@ void check_game(int line, int current) {
   const int game = line - kLinesBeforeGames;
   const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
                     std::to_string(line) + " " + quoted(text) + ": ";
-  if (blank_game_line(text)) {
+  const GameLine player_file = game_line(text);
+  if (player_file.blank) {
     report(kNote, head + row_of(kBlankLine).words);
     return;
   }
-  const Text path = player_file_path(text);
+  const Text& path = player_file.path;
   dos::Entry entry;
   uint16_t error = 0;
-  GameState state = state_of(path, &entry, &error);
+  GameState state = state_of(player_file, &entry, &error);
   const Text bare = trimmed(text);
   if ((state == kNoDirectory || state == kNoPlayerFile) && bare != text && !bare.empty()) {
     dos::Entry found;
     uint16_t ignored = 0;
-    const Text bare_path = player_file_path(bare);
-    GameState bare_state = state_of(bare_path, &found, &ignored);
+    const GameLine bare_game = game_line(bare);
+    const Text& bare_path = bare_game.path;
+    GameState bare_state = state_of(bare_game, &found, &ignored);
     if (bare_state == kPlayers || bare_state == kPartialRecord || bare_state == kNoPlayers ||
         bare_state == kNoPlayerFile) {
       report(kFix, head + "the line has " + stray_bytes(text) + ", and without " + them(text) + " " + bare_path +

@@ -141,18 +141,26 @@ Text player_file_as_written(std::string_view line) {
 
 Text player_file_path(std::string_view line) { return upper_case(player_file_as_written(line)); }
 
+GameLine game_line(std::string_view text) {
+  GameLine g;
+  g.blank = blank_game_line(text);
+  if (g.blank) return g;
+  g.path = player_file_path(text);
+  g.written = player_file_as_written(text);
+  return g;
+}
+
 bool scan_for_player(const LineArray& config, int current, std::string_view name, UnreadableFiles unreadable) {
   const Text wanted = upper_case(name);
   scan.last_find = ScanFind{};
   for (int line = kFirstGameLine; line <= config.count(); line++) {
-    if (line == current || blank_game_line(config[line])) continue;
-    Text path = player_file_path(config[line]);
-    Text written = player_file_as_written(config[line]);
+    const GameLine game = game_line(config[line]);
+    if (line == current || game.blank) continue;
 
-    int64_t size = file_size_by_name(path, written);  // taken just before the open
-    int handle = file_open_read(path, written);
+    int64_t size = file_size_by_name(game.path, game.written);  // taken just before the open
+    int handle = file_open_read(game.path, game.written);
     if (error_number() != 0) {
-      if (unreadable == kPrintUnreadable) print_read_error(path);
+      if (unreadable == kPrintUnreadable) print_read_error(game.path);
       continue;
     }
     uint64_t record = 0;

@@ -21,6 +21,16 @@ Text player_file_path(std::string_view line);
 // the lookup tries it first.
 Text player_file_as_written(std::string_view line);
 
+// A game line as the scan takes it, and as the dry run judges it: a blank one
+// is never read; any other names its player file by both spellings, the
+// lookup trying the one as written first.
+struct GameLine {
+  bool blank = false;
+  Text path;     // player_file_path
+  Text written;  // player_file_as_written
+};
+GameLine game_line(std::string_view text);
+
 // Whether the scan prints "Error reading " and the path of a player file that
 // does not open: a normal run does; the dry run reports each game itself.
 enum UnreadableFiles : uint8_t { kPrintUnreadable, kSilentUnreadable };
