@@ -127,6 +127,11 @@ struct Entry {
   uint64_t size = 0;                // of a file
   bool directory_writable = false;  // this user may create a file beside it
   bool read_write_allowed = false;  // the host lets this user open it for reading and writing
+  // Which file or directory it is on the host, as its stat tells (0 when
+  // nothing is there): two names with the same are one, for as long as the
+  // file system keeps its inode numbers, which is at least the run.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 // Fails only when the directory part cannot be looked up (path not found,
 // invalid drive, access denied). written as for open().

@@ -632,6 +632,8 @@ Status look_up(std::string_view name, Entry* entry, std::string_view written) {
   entry->read_only = read_only(st);
   entry->read_write_allowed = file_seams.access_at(path.c_str(), R_OK | W_OK) == 0;
   if (entry->kind == Kind::kFile) entry->size = static_cast<uint64_t>(st.st_size);
+  entry->device = static_cast<uint64_t>(st.st_dev);
+  entry->inode = static_cast<uint64_t>(st.st_ino);
   return Status{};
 }
 

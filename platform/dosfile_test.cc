@@ -239,6 +239,25 @@ TEST_F(DosFileTest, ALookUpTellsWhatANameLeadsToWithoutOpeningIt) {
   EXPECT_FALSE(entry.read_only);
 }
 
+// Two names of one file or directory, by spelling or by a link, have one
+// identity; another file has another, and a missing one none.
+TEST_F(DosFileTest, ALookUpTellsWhichFileANameIs) {
+  dir.put("games/two/user.sr", "x");
+  dir.put("games/three/user.sr", "x");
+  ASSERT_EQ(symlink("two", "games/other"), 0);
+  auto identity = [](const char* name) {
+    dos::Entry entry;
+    EXPECT_TRUE(dos::look_up(name, &entry).ok()) << name;
+    return std::make_pair(entry.device, entry.inode);
+  };
+  EXPECT_NE(identity("games/two").second, 0u);
+  EXPECT_EQ(identity("GAMES/TWO"), identity("games/Two"));
+  EXPECT_EQ(identity("games/two"), identity("games/other"));
+  EXPECT_EQ(identity("GAMES/TWO\\USER.SR"), identity("games/other/user.sr"));
+  EXPECT_NE(identity("games/two/user.sr"), identity("games/three/user.sr"));
+  EXPECT_EQ(identity("games/two/MISSING.SR"), std::make_pair(uint64_t{0}, uint64_t{0}));
+}
+
 TEST_F(DosFileTest, ReadOnlyComesFromTheModeBitsAndHoldsForRoot) {
   struct ModeCase {
     mode_t mode;
