@@ -105,7 +105,7 @@ void check_drop_file_lock() {
 void check_drop_file() {
   dos::Entry entry;
   if (!file_look_up(kDropFile, &entry)) {
-    report(kFix, "DOORFILE.SR cannot be looked up here (error number " + std::to_string(error_number()) +
+    report(kFix, "DOORFILE.SR cannot be looked up here (" + error_words(error_number()) +
                      "): let the door's user into this directory");
     return;
   }

@@ -276,14 +276,15 @@ void read_players(int line, int handle, int64_t size, GameFile* file) {
 
 // One game line's player file, opened as the scan opens it, but only when it
 // is a regular file (whatever else is there holds no one for the scan either).
-void index_game(int line, const Text& path, GameFile* file) {
+void index_game(int line, std::string_view text, GameFile* file) {
+  const Text path = player_file_path(text), written = player_file_as_written(text);
   dos::Entry entry;
-  if (!file_look_up(path, &entry)) {
+  if (!file_look_up(path, &entry, written)) {
     const uint16_t error = error_number();
     file->unread = error == errors::kBadFileName ? path + " is longer than the 64 characters a name may have"
                    : error == errors::kPathNotFound
-                       ? path + ": its directory is not there (error number " + std::to_string(error) + ")"
-                       : path + ": its directory cannot be searched (error number " + std::to_string(error) + ")";
+                       ? path + ": its directory is not there"
+                       : path + ": its directory cannot be searched: " + error_words(error);
     return;
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
@@ -294,10 +295,10 @@ void index_game(int line, const Text& path, GameFile* file) {
     file->unread = path + " is " + what_it_is(entry) + ", not a plain file, so not opened here";
     return;
   }
-  int64_t size = file_size_by_name(path);  // taken just before the open, as the scan takes it
-  int handle = file_open_read(path);
+  int64_t size = file_size_by_name(path, written);  // taken just before the open, as the scan takes it
+  int handle = file_open_read(path, written);
   if (error_number() != 0) {
-    file->unread = path + " does not open for reading (error number " + std::to_string(error_number()) + ")";
+    file->unread = path + " does not open for reading: " + error_words(error_number());
     return;
   }
   read_players(line, handle, size, file);
@@ -355,15 +356,14 @@ void index_players(const LineArray& config) {
   // never moved while the files are read; a file that is mostly a hole must
   // not take the memory of its length.
   uint64_t records = 0;
-  for (int line = kFirstGameLine; line <= config.count(); line++)
-    if (!blank_game_line(config[line]))
-      records +=
-          static_cast<uint64_t>(std::max<int64_t>(file_size_by_name(player_file_path(config[line])), 0)) / kRecordSize +
-          1;
+  for (int line = kFirstGameLine; line <= config.count(); line++) {
+    if (blank_game_line(config[line])) continue;
+    const int64_t size = file_size_by_name(player_file_path(config[line]), player_file_as_written(config[line]));
+    records += static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kRecordSize + 1;
+  }
   index.players.reserve(std::min(records, kReserveBound));
   for (int line = kFirstGameLine; line <= config.count(); line++)
-    if (!blank_game_line(config[line]))
-      index_game(line, player_file_path(config[line]), &index.files[line - kFirstGameLine]);
+    if (!blank_game_line(config[line])) index_game(line, config[line], &index.files[line - kFirstGameLine]);
 
   const size_t n = index.players.size();
   index.lines.reserve(n);

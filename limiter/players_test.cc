@@ -281,7 +281,7 @@ TEST(PlayersReport, EveryGameThenOne) {
   const std::string q70 = std::string(70, 'Q');
   EXPECT_EQ(
       report_of(config, 0),
-      "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there (error number 76), "
+      "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
       "so the scan finds no one in it\r\n"
       "fix: \"ANN\" (3 bytes) plays in game 1, record 0, and would be refused there: found in game 2, record 4 "
       "(\"annabel\")\r\n"
@@ -296,7 +296,7 @@ TEST(PlayersReport, EveryGameThenOne) {
           "ok: 5 games, 10 records, 7 players, 2 refused\r\n");
   EXPECT_EQ(report_status(), 1);
   EXPECT_EQ(report_of(config, 2),
-            "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there (error number 76), "
+            "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
             "so the scan finds no one in it\r\n"
             "note: game 2, line 4 \"games/two\": 2 empty slots (a record whose name is empty), not judged\r\n"
             "ok: 1 game, 5 records, 3 players, 0 refused\r\n");

@@ -108,6 +108,46 @@ constexpr LoadFailure kLoadFailures[] = {
     {errors::kTooManyOpenFiles, false, "could not be opened: no file handle is free", "raise the limit: ulimit -n"},
 };
 
+// The words of each error number the file operations and the loader give,
+// as the host says them where it has words of its own.
+struct ErrorWords {
+  uint16_t number;
+  const char* words;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {errors::kOutOfMemory, "no memory for the file buffer"},
+    {errors::kOutOfStringSpace, "no room in the string space"},
+    {errors::kTooManyLines, "more lines than the line array holds"},
+    {errors::kWriteFault, "write fault"},
+    {errors::kOutOfPaper, "out of paper"},
+    {errors::kDeviceError, "input/output error"},
+    {errors::kUnknownUnit, "unknown unit"},
+    {errors::kWriteProtected, "read-only file system"},
+    {errors::kDriveNotReady, "no such device"},
+    {errors::kUnknownMedia, "unknown medium"},
+    {errors::kBadHandle, "bad file descriptor"},
+    {errors::kFileNotFound, "no such file"},
+    {errors::kDiskFull, "no space left on device"},
+    {errors::kPastEndOfFile, "fewer bytes than asked for"},
+    {errors::kBadFileName, "a name empty or longer than 64 characters"},
+    {errors::kDirectoryFull, "the file cannot be created"},
+    {errors::kNotSameDevice, "not the same device"},
+    {errors::kAccessDenied, "permission denied"},
+    {errors::kPathNotFound, "no such directory"},
+    {errors::kInvalidDrive, "no such drive"},
+    {errors::kTooManyOpenFiles, "too many open files"},
+    {errors::kBadAccessMode, "bad access mode"},
+    {errors::kNothingToMove, "nothing to read or write"},
+    {errors::kLockViolation, "lock violation"},
+    {errors::kSharingViolation, "file busy"},
+    {errors::kReadOnlyFile, "read-only file"},
+    {errors::kOtherFailure, "a failure the host gives no number of its own"},
+};
+
+// The mend of a byte-order mark: removes it where it is, and nothing where it
+// is not, so it is safe to run twice.
+constexpr const char* kDropMark = "sed -i '1s/^\\xEF\\xBB\\xBF//' ";
+
 // What the report calls a file and, when the name rules found it by another
 // spelling, its host path: "TORVANEK_DOOR_FILE=door32.sys (DOOR32.SYS)".
 Text label_and_path(std::string_view label, std::string_view name, const dos::Entry& entry) {
@@ -246,6 +286,21 @@ bool report_line_ends(std::string_view name, const LineEndShape& shape, LineEnds
   return report_shape_for(name, shape, rule, "");
 }
 
+Text error_words(uint16_t number) {
+  Text beside = "error number " + std::to_string(number);
+  for (const ErrorWords& row : kErrorWords)
+    if (row.number == number) return Text(row.words) + " (" + beside + ")";
+  return beside;
+}
+
+bool report_byte_order_mark(std::string_view name, std::string_view bytes, Finding finding, std::string_view effect) {
+  if (bytes.substr(0, 3) != "\xEF\xBB\xBF") return false;
+  report(finding, shown(name) + " begins with a UTF-8 byte-order mark (EF BB BF, as some editors save a file), " +
+                      "which the programs read as three bytes of line 1: " + Text(effect) +
+                      "; remove it: " + kDropMark + Text(name));
+  return true;
+}
+
 void report_load_failure(std::string_view name, const dos::Entry& entry) {
   const uint16_t number = error_number();
   for (const LoadFailure& row : kLoadFailures) {
@@ -259,8 +314,8 @@ void report_load_failure(std::string_view name, const dos::Entry& entry) {
     report(kFix, shown(name) + " " + words + ": " + filled_in(row.mend, entry.path));
     return;
   }
-  report(kFix, shown(name) + " cannot be read (error number " + std::to_string(number) +
-                   "): see what the system says of it: ls -l " + entry.path);
+  report(kFix, shown(name) + " cannot be read (" + error_words(number) + "): see what the system says of it: ls -l " +
+                   entry.path);
 }
 
 void report_fill_failure(std::string_view name, int count) {
@@ -315,6 +370,12 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   report(kOk, label_and_path(shown_name, name, entry) + ": the door information file, format " +
                   door_format_name(door.format) + ", " + counted(static_cast<uint64_t>(count), "line") + ", " +
                   shape.words);
+  if (door_reads_line(door.format, 1))
+    report_byte_order_mark(name, door.read.bytes, kFix,
+                           "line 1 is a value the programs read, and it then begins with them");
+  else
+    report_byte_order_mark(name, door.read.bytes, kNote,
+                           "line 1 is no value the programs read, so nothing changes yet");
   report_shape_for(name, shape, door_line_ends(door.format),
                    " in the door script before the programs run, since the BBS writes the file anew for each caller "
                    "(or have the BBS write CR LF)");

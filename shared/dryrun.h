@@ -69,6 +69,16 @@ const LineEndShape& line_end_shape(std::string_view bytes);
 // command that converts name; true when it reads as meant.
 bool report_line_ends(std::string_view name, const LineEndShape& shape, LineEnds rule);
 
+// An error number in words, the number beside them: "permission denied
+// (error number 75)".
+Text error_words(uint16_t number);
+
+// A UTF-8 byte-order mark (EF BB BF) at the start of the text file name,
+// which the programs read as three bytes of line 1: one finding with effect
+// (what becomes of them) and the mend, a fix: where they change a value read,
+// a note: elsewhere. False, and nothing printed, when bytes begin with no mark.
+bool report_byte_order_mark(std::string_view name, std::string_view bytes, Finding finding, std::string_view effect);
+
 // Why name did not load, from the error number that Load left: one fix: line.
 void report_load_failure(std::string_view name, const dos::Entry& entry);
 // Why name's count lines did not fit once loaded (kOutOfStringSpace from the

@@ -58,6 +58,36 @@ TEST(Report, TextsShowWhatWouldNotShow) {
   EXPECT_EQ(shown("GAMES\\ONE\x1a"), "GAMES\\ONE\\x1A");
 }
 
+// An error number is said in words, the number beside them; one with no
+// words of its own keeps the number alone.
+TEST(Report, ErrorsInWords) {
+  EXPECT_EQ(error_words(errors::kAccessDenied), "permission denied (error number 75)");
+  EXPECT_EQ(error_words(errors::kFileNotFound), "no such file (error number 53)");
+  EXPECT_EQ(error_words(errors::kPathNotFound), "no such directory (error number 76)");
+  EXPECT_EQ(error_words(errors::kSharingViolation), "file busy (error number 86)");
+  EXPECT_EQ(error_words(200), "error number 200");
+}
+
+// Gathered findings come out whole and in order, in blocks, and a fix: among
+// them sets the status as one printed at once does.
+TEST(Report, GatheredFindingsComeOutWhole) {
+  ConsoleCapture console;
+  report_start();
+  report(kOk, "first");
+  report_gather();
+  std::string expected = "ok: first\r\n";
+  for (int i = 0; i < 3000; i++) {
+    const std::string text = "player " + std::to_string(i) + std::string(40, '.');
+    report(i == 2999 ? kFix : kNote, text);
+    expected += (i == 2999 ? "fix: " : "note: ") + text + "\r\n";
+  }
+  report_end_gathering();
+  report(kOk, "last");
+  expected += "ok: last\r\n";
+  EXPECT_EQ(console.text(), expected);
+  EXPECT_EQ(report_status(), 1);
+}
+
 TEST(Report, WhatAnEntryIs) {
   dos::Entry entry;
   entry.kind = dos::Kind::kDirectory;
