@@ -166,6 +166,8 @@ bool check_config() {
   const LineEndShape& shape = line_end_shape(read.bytes);
   Text label = entry.path == kConfigFile ? Text(kConfigFile) : Text(kConfigFile) + " (" + entry.path + ")";
   report(kOk, label + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words);
+  report_byte_order_mark(entry.path, read.bytes, kFix,
+                         "line 1, the caller's COM port, then begins with them, and its number reads as 0");
   report_line_ends(entry.path, shape, kCrLines);
   if (read.outcome == LinesOutcome::kTooFewLines) {
     report(kFix, "TORVANEK.CFG has " + counted(static_cast<uint64_t>(count), "line") + ", fewer than " +
@@ -328,9 +330,9 @@ Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uin
     case kNotAFile:
       return is + ", " + what_it_is(entry);
     case kUnopenable:
-      return is + ", which does not open for reading (error number " + std::to_string(error) + ")";
+      return is + ", which does not open for reading: " + error_words(error);
     case kNoLookUp:
-      return path + ": its directory cannot be searched (error number " + std::to_string(error) + ")";
+      return path + ": its directory cannot be searched: " + error_words(error);
     case kBlankLine:
     case kStrayBlanks:
       break;
@@ -372,8 +374,58 @@ void check_game(int line, int current) {
   report(row.finding, head + game_detail(state, path, entry, error) + (words.empty() ? Text() : "; " + words));
 }
 
+// Where a game line's player file is on the host: its directory and the file
+// (device and inode; 0 where nothing is there), and their host paths.
+struct PlayerPlace {
+  dos::Entry directory;
+  dos::Entry file;
+};
+
+PlayerPlace place_of(std::string_view line) {
+  const Text path = player_file_path(line);
+  PlayerPlace place;
+  Text directory = path.substr(0, path.size() - std::string_view("USER.SR").size());
+  while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.pop_back();
+  if (directory.empty() || !file_look_up(directory, &place.directory) || place.directory.kind != dos::Kind::kDirectory)
+    place.directory = dos::Entry{};
+  if (!file_look_up(path, &place.file, player_file_as_written(line)) || place.file.kind != dos::Kind::kFile)
+    place.file = dos::Entry{};
+  return place;
+}
+
+bool same(const dos::Entry& a, const dos::Entry& b) {
+  return a.inode != 0 && a.device == b.device && a.inode == b.inode;
+}
+
+Text game_and_line(int line) {
+  return "game " + std::to_string(line - kLinesBeforeGames) + ", line " + std::to_string(line) + " " +
+         quoted(limiter_run.config[line]);
+}
+
+// Two game lines whose player file is one, by one directory or by one file
+// under two names: the scan from either finds every player of the other.
+void check_shared_player_files() {
+  std::vector<std::pair<int, PlayerPlace>> seen;
+  for (int line = kFirstGameLine; line <= limiter_run.config.count(); line++) {
+    if (blank_game_line(limiter_run.config[line])) continue;
+    const PlayerPlace place = place_of(limiter_run.config[line]);
+    for (const auto& [earlier, other] : seen) {
+      const bool one_directory = same(other.directory, place.directory);
+      if (!one_directory && !same(other.file, place.file)) continue;
+      report(kFix, game_and_line(earlier) + " and " + game_and_line(line) +
+                       (one_directory ? " name one directory, " + shown(other.directory.path)
+                                      : " lead to one player file, " + shown(other.file.path)) +
+                       ": the scan from either finds every player of the other, so everyone in it is refused from "
+                       "both: give each game a directory of its own");
+      break;
+    }
+    seen.emplace_back(line, place);
+  }
+}
+
 void check_games(int current) {
   for (int line = kFirstGameLine; line <= limiter_run.config.count(); line++) check_game(line, current);
+  check_shared_player_files();
 }
 
 // The door information file, and the two values a normal run takes from it;
@@ -458,6 +510,9 @@ bool check_notice_file(const Text& name) {
   }
   report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words + "; " +
                   shown_to(name));
+  report_byte_order_mark(entry.path, read.bytes, kNote,
+                         "a refused caller gets them before the notice's first line, three odd signs on a PC's "
+                         "character set");
   report_line_ends(entry.path, shape, kCrLines);
   return true;
 }

@@ -465,6 +465,54 @@ const Case kCases[] = {
      "1",
      "ok: sub\\NOTICE.BBS: 1 line, CR LF line ends; a refused caller sees it, with graphics or without",
      0},
+    // Two game lines, one player file
+    {"two game lines name one directory",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/Two/"})}},
+     "1",
+     "fix: game 2, line 4 \"games/two\" and game 3, line 5 \"games/Two/\" name one directory, GAMES/two: the scan "
+     "from either finds every player of the other, so everyone in it is refused from both: give each game a "
+     "directory of its own",
+     1},
+    {"two game lines lead to one player file",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})},
+      link("GAMES/three/USER.SR", "../two/USER.SR")},
+     "1",
+     "fix: game 2, line 4 \"games/two\" and game 3, line 5 \"games/three\" lead to one player file, "
+     "GAMES/two/USER.SR: the scan from either finds every player of the other, so everyone in it is refused from "
+     "both: give each game a directory of its own",
+     1},
+    // A UTF-8 byte-order mark
+    {"a byte-order mark before line 1 of TORVANEK.CFG",
+     {{"TORVANEK.CFG", "\xEF\xBB\xBF" + kConfig}},
+     "1",
+     "fix: TORVANEK.CFG begins with a UTF-8 byte-order mark (EF BB BF, as some editors save a file), which the "
+     "programs read as three bytes of line 1: line 1, the caller's COM port, then begins with them, and its number "
+     "reads as 0; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' TORVANEK.CFG",
+     1},
+    {"a byte-order mark before a value of a door file",
+     {{"DOOR32.SYS",
+       "\xEF\xBB\xBF"
+       "0\n0\n38400\nBBS\n5\nEve\nEve\n8\n60\n1\n"}},
+     "1",
+     "fix: DOOR32.SYS begins with a UTF-8 byte-order mark (EF BB BF, as some editors save a file), which the "
+     "programs read as three bytes of line 1: line 1 is a value the programs read, and it then begins with them; "
+     "remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' DOOR32.SYS",
+     1,
+     {{"TORVANEK_DOOR_FILE", "DOOR32.SYS"}}},
+    {"a byte-order mark where a door file has no value",
+     {{"SFDOORS.DAT", "\xEF\xBB\xBF" + bbs::door_file({{2, "DAVE"}, {10, "TRUE"}}, 22)}},
+     "1",
+     "note: SFDOORS.DAT begins with a UTF-8 byte-order mark (EF BB BF, as some editors save a file), which the "
+     "programs read as three bytes of line 1: line 1 is no value the programs read, so nothing changes yet; remove "
+     "it: sed -i '1s/^\\xEF\\xBB\\xBF//' SFDOORS.DAT",
+     0},
+    {"a byte-order mark before a notice",
+     {{"NOTICE.BBS", "\xEF\xBB\xBF" + lines({"Plain"})}},
+     "1",
+     "note: NOTICE.BBS begins with a UTF-8 byte-order mark (EF BB BF, as some editors save a file), which the "
+     "programs read as three bytes of line 1: a refused caller gets them before the notice's first line, three odd "
+     "signs on a PC's character set; remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' NOTICE.BBS",
+     0},
 };
 
 void put(const TempDir& dir, const Put& p) {
@@ -684,10 +732,11 @@ TEST(CheckReport, FilesThatDoNotOpenForTheDoorsUser) {
   chmod((dir.path / "SFDOORS.DAT").c_str(), 0200);
   Settings settings({});
   Outcome run = check("1");
-  EXPECT_NE(run.report.find("fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, which does "
-                            "not open for reading (error number 75); each run prints \"Error reading "
-                            "GAMES/TWO\\USER.SR\" and never scans this game: let the door's user read it\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.report.find("fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, which does "
+                      "not open for reading: permission denied (error number 75); each run prints \"Error reading "
+                      "GAMES/TWO\\USER.SR\" and never scans this game: let the door's user read it\r\n"),
+      std::string::npos)
       << run.report;
   EXPECT_NE(run.report.find("fix: SFDOORS.DAT may not be opened for reading and writing by this user: let the door's "
                             "user read and write it: chmod u+rw SFDOORS.DAT, or chown it to that user\r\n"),

@@ -257,6 +257,14 @@ bool door_read(DoorLines& door, HeldCopy copy) {
   return door.read.outcome == LinesOutcome::kRead;
 }
 
+bool door_reads_line(DoorFormat format, int line) {
+  const Format& f = row_of(format);
+  if (f.graphics.a == line) return true;
+  for (const TextValue* v : {&f.caller_name, &f.dce_rate, &f.line6, &f.time_limit, &f.dte_rate})
+    if (v->a == line || v->b == line) return true;
+  return false;
+}
+
 int door_highest_line(const DoorLines& door, bool with_dte_rate) {
   const Format& format = row_of(door.format);
   const TextValue* values[] = {&format.caller_name, &format.dce_rate, &format.line6, &format.time_limit,

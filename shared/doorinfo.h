@@ -56,6 +56,10 @@ bool door_read(DoorLines& door, HeldCopy copy = kNoCopy);
 // have for none of them to read as a missing line. The DTE rate's lines count
 // only with_dte_rate.
 int door_highest_line(const DoorLines& door, bool with_dte_rate);
+// Whether a format takes one of its values from line (the caller's name, a
+// rate, the time limit, the graphics flag, drop-file line 6 or the
+// connection a DOOR32.SYS names on its line 1).
+bool door_reads_line(DoorFormat format, int line);
 // A format's name as a sysop writes it ("DORINFOx.DEF"), and the rule that
 // cuts its lines.
 Text door_format_name(DoorFormat format);
