@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "shared/text.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
+#include "testing/child.h"
 #include "testing/console_capture.h"
 #include "testing/tmpdir.h"
 
@@ -140,15 +143,37 @@ TEST_P(Players, TheVerdictOfEachPlayerIsTheScans) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, Players, ::testing::ValuesIn(kBoards), NameFromWhat());
 
+std::string report_of(const LineArray& config, int game) {
+  ConsoleCapture console;
+  report_start();
+  report_players(config, game);
+  return console.text();
+}
+
+// A player file that the door's user may not read holds no one, and the
+// report says why in words. Root reads every file, so as root the test
+// becomes user 65534 in a child of its own.
 TEST(PlayersLimits, AFileTheDoorsUserMayNotReadHoldsNoOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "needs a user other than root: root opens every file";
   TempDir dir;
   dir.put("one/USER.SR", records({"JOE"}));
   dir.put("two/USER.SR", records({"JOE"}), 0);
-  LineArray config;
-  configure(config, {"one", "two"});
-  index_players(config);
-  EXPECT_EQ(verdicts(), std::vector<std::string>{"1.0 JOE in"});
+  chmod(dir.path.c_str(), 0755);
+  ChildEnd child = run_in_child([&](int report) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      return put_report(report,
+                        std::string("skip needs root or another user: becoming user 65534 (") + strerror(errno) + ")");
+    LineArray config;
+    configure(config, {"one", "two"});
+    std::string out = report_of(config, 0);
+    for (const std::string& v : verdicts()) out += v + "\n";
+    put_report(report, out);
+  });
+  if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+  EXPECT_EQ(child.report,
+            "note: game 2, line 4 \"two\": TWO\\USER.SR does not open for reading: permission denied (error number "
+            "75), so the scan finds no one in it\r\n"
+            "ok: 2 games, 1 record, 1 player, 0 refused\r\n"
+            "1.0 JOE in\n");
 }
 
 // ---- The scan itself, record by record, on random boards -------------------
@@ -263,13 +288,6 @@ TEST(PlayersAgainstTheScan, RecordByRecordOnRandomBoards) {
 }
 
 // ---- The report ---------------------------------------------------------------
-
-std::string report_of(const LineArray& config, int game) {
-  ConsoleCapture console;
-  report_start();
-  report_players(config, game);
-  return console.text();
-}
 
 TEST(PlayersReport, EveryGameThenOne) {
   TempDir dir;
