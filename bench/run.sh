@@ -17,9 +17,21 @@
 #
 #   bench/run.sh [RUNS]
 #
-# BENCH_BUILD: the release build dir (default build/release); BENCH_BEFORE: a
-# torvanek to hold the example runs to as well (one built from an earlier
-# commit, to show that a change costs nothing there).
+#   - the typical scan once more on a file server: the same board over sshfs,
+#     its own and the kernel's caches off, to an sshd that this script starts
+#     on 127.0.0.1 with a key pair and configuration of its own in a temporary
+#     directory, against the chunk reference on the same mount. Each request
+#     about a name is a round trip there. Skipped, with the reason, where
+#     sshfs, sshd or FUSE is missing (this script installs nothing).
+#
+# The scans' boards name their games as sysops write them, in lower case, and
+# one board names them in lower case over directories in mixed case on the
+# disk, which only a listing finds.
+#
+# BENCH_BUILD: the release build dir (default build/release); BENCH_BEFORE and
+# BENCH_BEFORE_VESKAR: a torvanek and a veskar to hold the example runs to as
+# well (built from an earlier commit, to show that a change costs nothing
+# there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,7 +54,17 @@ for p in "$torvanek" "$veskar"; do
 done
 
 work=$(mktemp -d /tmp/bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+mounted=
+# Every way out unmounts the share and stops its sshd before the files go.
+clean_up() {
+  if [ -n "$mounted" ]; then
+    fusermount3 -u "$mounted" 2>/dev/null || fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null
+  fi
+  [ ! -f "$work/share/sshd.pid" ] || kill "$(cat "$work/share/sshd.pid")" 2>/dev/null
+  rm -rf "$work"
+}
+trap clean_up EXIT
+trap 'exit 130' INT TERM HUP
 
 # Every program runs from a copy, as an installed one would: a file fresh from
 # the linker started about 8 % slower here than a copy of the same bytes.
@@ -54,6 +76,11 @@ before=()
 if [ -n "${BENCH_BEFORE:-}" ]; then
   cp "$BENCH_BEFORE" "$work/bin/torvanek.before"
   before=(-- before "$work/bin/torvanek.before")
+fi
+veskar_before=()
+if [ -n "${BENCH_BEFORE_VESKAR:-}" ]; then
+  cp "$BENCH_BEFORE_VESKAR" "$work/bin/veskar.before"
+  veskar_before=(-- before "$work/bin/veskar.before")
 fi
 
 # The example BBS, or one of its shape when the examples are not there.
@@ -98,23 +125,96 @@ done
 name="NOBODY HERE"
 block=$work/block
 for i in $(seq 1 100); do p="PLAYER NUMBER $i"; printf '%s' "$p"; head -c $((512 - ${#p})) /dev/zero; done >"$block"
-# scan_bbs DIR GAMES RECORDS: sets users to the player files, from DIR.
+# scan_bbs DIR GAMES RECORDS [LINE [ON_DISK]]: game lines LINE00, LINE01, ...
+# (default g00 ...) over directories ON_DISK01 ... (default as the lines);
+# sets users to the player files, from DIR.
 scan_bbs() {
-  local dir=$1 games=$2 records=$3 g
+  local dir=$1 games=$2 records=$3 line=${4:-g} g
+  local disk=${5:-$line}
   mkdir -p "$dir"
-  { printf '0\r\nNOTICE\r\nG00\r\n'; for g in $(seq -w 1 "$games"); do printf 'G%s\r\n' "$g"; done; } >"$dir/TORVANEK.CFG"
+  {
+    printf '0\r\nNOTICE\r\n%s00\r\n' "$line"
+    for g in $(seq -w 1 "$games"); do printf '%s%s\r\n' "$line" "$g"; done
+  } >"$dir/TORVANEK.CFG"
   printf '0\r\n%s\r\nx\r\nx\r\n2400\r\n1\r\n60\r\n0\r\n0\r\nFALSE\r\n' "$name" >"$dir/SFDOORS.DAT"
   users=()
   for g in $(seq -w 1 "$games"); do
-    mkdir -p "$dir/G$g"
-    for _ in $(seq 1 $((records / 100))); do cat "$block"; done >"$dir/G$g/USER.SR"
-    users+=("G$g/USER.SR")
+    mkdir -p "$dir/$disk$g"
+    for _ in $(seq 1 $((records / 100))); do cat "$block"; done >"$dir/$disk$g/USER.SR"
+    users+=("$disk$g/USER.SR")
   done
 }
 scan_bbs "$work/big" 16 20000
 big_users=("${users[@]}")
 scan_bbs "$work/typical" 4 500
 typical_users=("${users[@]}")
+scan_bbs "$work/mixed" 4 500 games/trade Games/Trade
+mixed_users=("${users[@]}")
+
+# The share: the typical board served by an sshd of this script's own on
+# 127.0.0.1 and mounted with sshfs, every cache off. share_skipped says why
+# not, where it cannot be.
+share_skipped=
+share=$work/share
+start_share() {
+  local sshd port options
+  sshd=$(command -v sshd || echo /usr/sbin/sshd)
+  command -v sshfs >/dev/null || { share_skipped="no sshfs (apt-get install sshfs)"; return; }
+  [ -x "$sshd" ] || { share_skipped="no sshd (apt-get install openssh-server)"; return; }
+  command -v ssh-keygen >/dev/null || { share_skipped="no ssh-keygen (apt-get install openssh-client)"; return; }
+  [ -c /dev/fuse ] || { share_skipped="no /dev/fuse: FUSE is not available here"; return; }
+  command -v fusermount3 >/dev/null || command -v fusermount >/dev/null ||
+    { share_skipped="no fusermount (apt-get install fuse3)"; return; }
+  if [ "$(id -u)" = 0 ] && [ ! -d /run/sshd ]; then
+    share_skipped="no /run/sshd, which sshd needs when it starts as root"
+    return
+  fi
+  mkdir -p "$share/served" "$share/mnt"
+  if ! ssh-keygen -q -t ed25519 -N '' -f "$share/host_key" || ! ssh-keygen -q -t ed25519 -N '' -f "$share/user_key"
+  then
+    share_skipped="ssh-keygen made no key pair"
+    return
+  fi
+  cp "$share/user_key.pub" "$share/authorized_keys"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' \
+    2>/dev/null || echo $((20000 + RANDOM % 20000)))
+  printf '%s\n' "ListenAddress 127.0.0.1" "Port $port" "HostKey $share/host_key" \
+    "AuthorizedKeysFile $share/authorized_keys" "PidFile $share/sshd.pid" "StrictModes no" "UsePAM no" \
+    "PasswordAuthentication no" "KbdInteractiveAuthentication no" "PermitRootLogin prohibit-password" \
+    "Subsystem sftp internal-sftp" >"$share/sshd_config"
+  if ! "$sshd" -f "$share/sshd_config" -E "$share/sshd.log"; then
+    share_skipped="sshd did not start: $(tail -1 "$share/sshd.log" 2>/dev/null)"
+    return
+  fi
+  cp -r "$work/typical/." "$share/served/"
+  options=IdentityFile=$share/user_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,port=$port
+  options+=,cache=no,dir_cache=no,entry_timeout=0,attr_timeout=0,negative_timeout=0
+  for _ in 1 2 3 4 5; do
+    if sshfs -o "$options" "127.0.0.1:$share/served" "$share/mnt" 2>"$share/sshfs.log"; then
+      mounted=$share/mnt
+      return
+    fi
+    sleep 0.2
+  done
+  share_skipped="sshfs did not mount: $(tail -1 "$share/sshfs.log")"
+}
+start_share
+# A node of a multi-node BBS keeps its own directory (TORVANEK.CFG, the
+# caller's SFDOORS.DAT) on its own disk and names the shared game directories
+# by absolute paths, as examples/door.sh advises: the scan's player files are
+# on the share, and so are the reference's. The whole board on the share is
+# measured too.
+node=$work/node
+node_users=()
+if [ -n "$mounted" ]; then
+  mkdir -p "$node"
+  cp "$work/typical/SFDOORS.DAT" "$node/"
+  {
+    printf '0\r\nNOTICE\r\n%s/g00\r\n' "$mounted"
+    for user in "${typical_users[@]}"; do printf '%s/%s\r\n' "$mounted" "${user%/USER.SR}"; done
+  } >"$node/TORVANEK.CFG"
+  for user in "${typical_users[@]}"; do node_users+=("$mounted/$user"); done
+fi
 
 # The boards of --players: plain and hostile, 20,000 and 80,000 records a game.
 for kind in plain hostile; do
@@ -134,11 +234,19 @@ results=$work/results
   run "$work/let-in" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/let-in /'
   run "$work/refused" torvanek "$torvanek" 2 -- true /bin/true ${before[@]+"${before[@]}" 2} | sed 's/^/refused /'
   run "$exact" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/exact /'
-  run "$work/let-in" veskar "$veskar" -- true /bin/true | sed 's/^/veskar /'
+  run "$work/let-in" veskar "$veskar" -- true /bin/true ${veskar_before[@]+"${veskar_before[@]}"} | sed 's/^/veskar /'
   run "$work/big" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${big_users[@]}" \
     -- per-record "$reference" record "$name" "${big_users[@]}" | sed 's/^/scan /'
   run "$work/typical" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
-    -- per-record "$reference" record "$name" "${typical_users[@]}" | sed 's/^/typical /'
+    -- per-record "$reference" record "$name" "${typical_users[@]}" ${before[@]+"${before[@]}" 1} |
+    sed 's/^/typical /'
+  run "$work/mixed" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${mixed_users[@]}" | sed 's/^/mixed /'
+  if [ -n "$mounted" ]; then
+    run "$node" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${node_users[@]}" \
+      ${before[@]+"${before[@]}" 1} | sed 's/^/share /'
+    run "$mounted" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
+      ${before[@]+"${before[@]}" 1} | sed 's/^/share-all /'
+  fi
   for kind in plain hostile; do
     for records in 20000 80000; do
       "$work/bin/runner" "${PLAYER_RUNS:-5}" "$work/$kind-$records" torvanek "$torvanek" --players \
@@ -169,6 +277,9 @@ awk -v mib=1024 '
     title["hostile-20000"] = "torvanek --players, 16 x 20,000, hostile"
     title["hostile-80000"] = "torvanek --players, 16 x 80,000, hostile"
     title["players-example"] = "torvanek --players, example BBS"
+    title["mixed"] = "torvanek, 4 x 500, directories in mixed case"
+    title["share"] = "torvanek, 4 x 500, game directories on sshfs"
+    title["share-all"] = "torvanek, 4 x 500, whole board on sshfs"
     if (!header++)
       printf "%-46s %10s %10s %7s %7s %9s %9s %5s  %s\n", "run", "ms", "vs ms", "ratio", "rounds", "peak KiB",
              "vs KiB", "exit", "held to"
@@ -193,9 +304,10 @@ for board in plain-20000 plain-80000 hostile-20000 hostile-80000; do
              ($4 - base) * 1024 / n[1] - n[2] / n[1], n[2] / n[1]
     }' "$results"
 done
+[ -z "$share_skipped" ] || echo "share case skipped: $share_skipped"
 echo "ratio: the program's median time over the median of what it is held to; rounds: the median over the"
-echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, <= 1.10 against the"
-echo "chunk reference for the 16 x 20,000 scan and <= 1.25 for the 4 x 500 one; per-record shows the floor"
-echo "of one read per record); peak KiB: the program's own high-water mark (VmHWM) at its exit (target:"
-echo "under 1024; --players: at most 6.0 against the chunk reference, and at most 64 bytes a record beside"
-echo "its name)."
+echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, within 3 % of the build"
+echo "before, <= 1.05 against the chunk reference for the 16 x 20,000 scan and <= 1.10 for the 4 x 500 one,"
+echo "on the local disk and over sshfs; per-record shows the floor of one read per record); peak KiB: the"
+echo "program's own high-water mark (VmHWM) at its exit (target: under 1024; --players: at most 6.0 against"
+echo "the chunk reference, and at most 64 bytes a record beside its name)."
