@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's run command: builds the release programs, checks the example
-# BBS's set-up with torvanek --check 1 (a clean report, status 0), then runs
+# BBS's set-up with torvanek --check 1 (a clean report, status 0) and its
+# players with torvanek --players (none refused, status 0), then runs
 # its door script (examples/door.sh) in a scratch copy of examples/ for two
 # callers: a newcomer, who is let in, and a regular, who already plays in
 # another copy of the game and is refused; then the regular enters her own
@@ -39,6 +40,13 @@ status=0
 tr -d '\r' <"$scratch/check.txt"
 echo "-- exit status of torvanek --check 1: $status (expected 0, and no fix: line)"
 [ "$status" -eq 0 ] && ! grep -q '^fix: ' "$scratch/check.txt" || failed=1
+echo
+echo "== and whether a player already in the copies would be refused from their own: torvanek --players"
+status=0
+(cd "$bbs" && "$TORVANEK" --players) >"$scratch/players.txt" || status=$?
+tr -d '\r' <"$scratch/players.txt"
+echo "-- exit status of torvanek --players: $status (expected 0, and no fix: line)"
+[ "$status" -eq 0 ] && ! grep -q '^fix: ' "$scratch/players.txt" || failed=1
 
 # run CALLER GAMENUMBER GAMEDIR EXPECTED [DOORFILE]: the door script for one
 # caller, with the caller's SFDOORS.DAT or the door file named.
@@ -73,4 +81,4 @@ if [ "$failed" -ne 0 ]; then
   echo "== example FAILED: an exit status or DOORFILE.SR was not as expected"
   exit 1
 fi
-echo "== example done: the set-up checked clean, the newcomer was let in, the regular refused with status 50, and let into her own game from her DOOR32.SYS"
+echo "== example done: the set-up checked clean, no player refused, the newcomer was let in, the regular refused with status 50, and let into her own game from her DOOR32.SYS"
