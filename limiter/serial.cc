@@ -50,6 +50,9 @@ struct Line {
   uint8_t* receive_buffer = nullptr;  // from conventional memory; nothing reads it
   int received = 0;
   bool rts_dropped = false;
+  // A text met its limit and the line has taken no byte since: later texts
+  // do not wait for it, so a caller who stopped reading holds the run once.
+  bool stalled = false;
 };
 Line line;
 
@@ -105,6 +108,7 @@ bool open_port(int irq, int32_t rate) {
   if (line.receive_buffer == nullptr) return false;
   line.received = 0;
   line.rts_dropped = false;
+  line.stalled = false;
   line.vector_hooked = false;
   line.handshake = rate > kHandshakeAbove;
   line.vector_number = static_cast<uint8_t>(kFirstIrqVector + irq);
@@ -168,10 +172,16 @@ bool serial_is_open() { return line.taken; }
 void serial_send(std::string_view bytes) {
   if (!line.taken) return;
   for (char byte : bytes) {
+    if (line.stalled && !ready_to_send()) return;
     uint32_t start = pc::ticks();
-    while (!ready_to_send())
-      if (pc::ticks() - start >= kSendLimit) return;
+    while (!ready_to_send()) {
+      if (pc::ticks() - start >= kSendLimit) {
+        line.stalled = true;
+        return;
+      }
+    }
     pc::out(line.base + kUartThr, static_cast<uint8_t>(byte));
+    line.stalled = false;
   }
 }
 

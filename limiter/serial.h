@@ -14,7 +14,9 @@
 void serial_open(int16_t port);
 bool serial_is_open();
 // Sends the bytes as they are, each within 90 clock ticks; when one cannot be
-// sent in time the rest of this text is dropped.
+// sent in time the rest of this text is dropped. After that, a text waits for
+// the line only once it has taken a byte again; until then it is dropped at
+// once, so that a line that stays stalled holds the run once, not once a text.
 void serial_send(std::string_view bytes);
 void serial_close();
 

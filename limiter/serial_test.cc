@@ -394,6 +394,33 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   EXPECT_EQ(console.text(), "HELLO\r\nNEXT\r\n");
 }
 
+// After a text met its limit, the texts after it are dropped at once while
+// the line stays stalled; a line that takes a byte again gets its limits back.
+TEST_F(SerialLine, AStalledLineHoldsTheRunOnceAndOneThatMovesGetsItsLimitsBack) {
+  StallingLine& line = stalling;
+  line.takes = 2;
+  pc::set_com_word(1, kCom1Base);
+  pc::attach_uart(kCom1Base, kCom1Irq, &line);
+  serial_open(1);
+  ASSERT_TRUE(serial_is_open());
+  uint32_t start = clock.now;
+  for (int i = 0; i < 480; ++i) caller_output("a line of the notice");
+  uint32_t waited = clock.now - start;
+  EXPECT_GE(waited, 90u);
+  EXPECT_LT(waited, 2 * 90u) << "one limit for the whole notice";
+  EXPECT_EQ(line.sent, "a ");
+
+  line.takes = 8;  // the line moves again, and stalls again
+  start = clock.now;
+  caller_output("NEXT");
+  EXPECT_EQ(line.sent, "a NEXT\r\n");
+  caller_output("LAST");
+  waited = clock.now - start;
+  EXPECT_GE(waited, 90u) << "the normal limit, waited out";
+  EXPECT_LT(waited, 2 * 90u);
+  EXPECT_EQ(line.sent, "a NEXT\r\n");
+}
+
 // The limit is 90 ticks to the tick: a line free again by the 90th tick of the
 // wait takes the byte and the rest of the text after it, one that stays busy
 // longer loses the whole rest of the text.
@@ -651,25 +678,37 @@ TEST_F(SerialByteLine, OpensAt115200AndSendsTheBytesAsTheyAre) {
   EXPECT_EQ(clock.got, "Hello \xff\r\n");
 }
 
-// A peer that stops reading costs each text 90 ticks, and later texts are
-// still tried.
-TEST_F(SerialByteLine, APeerThatStopsReadingCostsAtMostNinetyTicksPerText) {
+// A peer that stops reading during a long notice: the line gathers until its
+// buffer is full, then one text meets the limit, and every text after it is
+// dropped at once. The peer reads again: the next text goes out whole.
+TEST_F(SerialByteLine, APeerThatStopsReadingHoldsTheRunForOneLimit) {
   open_on(false);
   ASSERT_TRUE(serial_is_open());
   clock.stop_reading();
-  for (const char* text : {"HELLO", "", "NEXT"}) {
-    SCOPED_TRACE(text);
+  int waited_out = 0, dropped_at_once = 0;
+  std::string shown;
+  for (int i = 0; i < 480; ++i) {
+    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
+    shown += text + "\r\n";
     uint32_t start = clock.now;
     caller_output(text);
     uint32_t spent = clock.now - start;
-    EXPECT_GE(spent, 90u);
+    if (spent >= 90u) waited_out++;
+    if (waited_out > 0 && spent == 0) dropped_at_once++;
     EXPECT_LT(spent, 2 * 90u);
   }
-  clock.read_all();
+  EXPECT_EQ(waited_out, 1);
+  EXPECT_GT(dropped_at_once, 400);
+  clock.read_all();  // the peer takes the filler: the line can move again
   caller_output("again");
+  serial_close();
   clock.read_all();
-  EXPECT_EQ(clock.got, "again\r\n");
-  EXPECT_EQ(console.text(), "HELLO\r\n\r\nNEXT\r\nagain\r\n");
+  // What the buffer held when the line stalled, then the text that found it moving.
+  const std::string again = "again\r\n";
+  ASSERT_GE(clock.got.size(), ByteWire::kGatherSize - 4 + again.size());
+  size_t held = clock.got.size() - again.size();
+  EXPECT_EQ(clock.got, shown.substr(0, held) + again);
+  EXPECT_EQ(console.text(), shown + "again\r\n");
 }
 
 // A peer that hangs up while the line stalls: the text being sent, and all
@@ -701,22 +740,21 @@ TEST_F(SerialByteLine, APeerGoneBeforeTheOpenLeavesTheConsoleOnly) {
   EXPECT_EQ(console.text(), "Hello\r\n");
 }
 
-// A lone CR reaches a telnet line only when the time limit cuts a text right
-// after it: the CR then goes out with a NUL, before the next text.
-TEST_F(SerialByteLine, TelnetFollowsACrCutOffFromItsLfWithNul) {
+// Each text leaves in one write, telnet pairs and all.
+TEST_F(SerialByteLine, EachTextIsOneWrite) {
   open_on(true);
   ASSERT_TRUE(serial_is_open());
-  clock.stop_after_cr = &line;
   caller_output(
       "\xff"
       "A");
+  caller_output("");
   caller_output("B");
+  EXPECT_EQ(line.writes, 3);
   serial_close();
   clock.read_all();
-  EXPECT_EQ(clock.got, std::string("\xff\xff"
-                                   "A\r\0"
-                                   "B\r\n",
-                                   8));
+  EXPECT_EQ(clock.got,
+            "\xff\xff"
+            "A\r\n\r\nB\r\n");
 }
 
 }  // namespace

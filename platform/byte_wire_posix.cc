@@ -1,10 +1,12 @@
 // The byte line on Linux. Its descriptor is the BBS's, and so is its
-// O_NONBLOCK: every write follows a poll that said the line takes bytes, and a
-// socket is written with MSG_DONTWAIT and MSG_NOSIGNAL, so that neither a
-// blocking descriptor nor a peer that has gone can hold or end the run. What
-// the caller types is never read: it stays for the game.
+// O_NONBLOCK: every write follows a poll that said the line takes bytes, a
+// socket is written with MSG_DONTWAIT and MSG_NOSIGNAL, and a pipe gets no
+// more than PIPE_BUF bytes at a time, so that neither a blocking descriptor
+// nor a peer that has gone can hold or end the run. What the caller types is
+// never read: it stays for the game.
 #include "platform/byte_wire.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,45 +20,53 @@ using namespace ibm_pc;
 
 namespace {
 
+static_assert(ByteWire::kGatherSize <= PIPE_BUF, "a pipe that polls writable takes the whole buffer");
+
 // Shown at attach: divisor 1 (115200 bit/s), 8N1, DTR, RTS and OUT2 on.
 constexpr uint16_t kDivisor = 1;
 constexpr uint8_t kEightNoneOne = kLcrEightBits;  // parity and stop bits clear: none, and one
 
 constexpr uint8_t kIac = 0xFF, kCr = 0x0D, kLf = 0x0A, kNul = 0x00;
+// The most one byte handed over can become: a held CR with its NUL, then 0FFh doubled.
+constexpr int kMostPerByte = 4;
 
 // A hang-up, an error, or a descriptor that is no longer there: the peer has gone.
 constexpr short kPeerGone = POLLHUP | POLLERR | POLLNVAL;
 
-// The end of the run waits this long at most for bytes still owed.
+// The end of the run waits this long at most for bytes still gathered.
 constexpr int kDrainSteps = 300;
 constexpr int kDrainStepMs = 10;
 
-// Whether the line takes bytes now, or the peer has gone (then it takes
-// everything into nothing).
-bool takes_bytes(ByteWire* w, int wait_ms) {
-  pollfd p = {w->fd, POLLOUT, 0};
-  if (poll(&p, 1, wait_ms) != 1) return false;
-  if (p.revents & kPeerGone) w->gone = true;
-  return w->gone || (p.revents & POLLOUT);
-}
+bool has_room(const ByteWire* w) { return w->gathered_count <= ByteWire::kGatherSize - kMostPerByte; }
 
-// One write of what is owed; what the line does not take stays owed.
-void write_owed(ByteWire* w) {
-  size_t n = static_cast<size_t>(w->owed_count);
-  ssize_t put = w->socket ? ::send(w->fd, w->owed, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(w->fd, w->owed, n);
-  if (put < 0) {
-    if (errno == EPIPE || errno == ECONNRESET) w->gone = true;
-    // Anything but a line that is full for now, or a signal, loses the bytes
-    // on the line, as a wire would.
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) w->owed_count = 0;
+// One write of what is gathered, once poll says within wait_ms that the line
+// takes bytes; what the line does not take stays gathered. A peer that has
+// gone takes everything into nothing.
+void flush(ByteWire* w, int wait_ms) {
+  if (w->gone || w->gathered_count == 0) return;
+  pollfd p = {w->fd, POLLOUT, 0};
+  if (poll(&p, 1, wait_ms) != 1) return;  // full for now, or a signal: the caller's loop acts on it
+  if (p.revents & kPeerGone) w->gone = true;
+  if (w->gone || !(p.revents & POLLOUT)) {
+    if (w->gone) w->gathered_count = 0;
     return;
   }
-  std::memmove(w->owed, w->owed + put, n - static_cast<size_t>(put));
-  w->owed_count -= static_cast<int>(put);
+  size_t n = static_cast<size_t>(w->gathered_count);
+  w->writes++;
+  ssize_t put = w->socket ? ::send(w->fd, w->gathered, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(w->fd, w->gathered, n);
+  if (put < 0) {
+    if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) w->gone = true;
+    // Anything but a line that is full for now, or a signal, loses the bytes
+    // on the line, as a wire would.
+    if (w->gone || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) w->gathered_count = 0;
+    return;
+  }
+  std::memmove(w->gathered, w->gathered + put, n - static_cast<size_t>(put));
+  w->gathered_count -= static_cast<int>(put);
 }
 
-void owe(ByteWire* w, const uint8_t* bytes, int n) {
-  for (int i = 0; i < n && w->owed_count < static_cast<int>(sizeof w->owed); ++i) w->owed[w->owed_count++] = bytes[i];
+void gather(ByteWire* w, const uint8_t* bytes, int n) {
+  for (int i = 0; i < n && w->gathered_count < ByteWire::kGatherSize; ++i) w->gathered[w->gathered_count++] = bytes[i];
 }
 
 }  // namespace
@@ -65,7 +75,11 @@ bool ByteWire::attach(WireSettings* shown) {
   if (fd < 0) return false;
   gone = false;
   held_cr = false;
-  owed_count = 0;
+  after_cr = false;
+  waited = false;
+  peer_asked = false;
+  gathered_count = 0;
+  writes = 0;
   shown->divisor = kDivisor;
   shown->lcr = kEightNoneOne;
   shown->mcr = kMcrDtr | kMcrRts | kMcrOut2;
@@ -77,28 +91,42 @@ bool ByteWire::attach(WireSettings* shown) {
 void ByteWire::set_format(uint16_t, uint8_t) {}
 void ByteWire::set_modem_control(bool, bool) {}
 
+// Asked of the descriptor once, at the first look after the attach (the
+// carrier that the program tests at its open); from then on every write's
+// poll finds a peer that went, so that the UART's looks cost nothing.
 uint8_t ByteWire::modem_inputs() {
-  if (!gone) {
+  if (!gone && !peer_asked) {
+    peer_asked = true;
     pollfd p = {fd, 0, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & kPeerGone)) gone = true;
   }
   return kMsrCts | kMsrDsr | (gone ? 0 : kMsrDcd);
 }
 
-// While bytes are owed the line is busy: they go out after this poll, and the
-// next byte waits for the next one.
+// Room in the buffer is a free transmitter. A full one asks the descriptor
+// once, unless a wait has just asked it: while the program waits, that is one
+// poll a tick.
 bool ByteWire::can_send() {
-  if (gone) return true;
-  if (!takes_bytes(this, 0)) return false;
-  if (gone) return true;
-  if (owed_count == 0) return true;
-  write_owed(this);
-  return gone;
+  if (gone || has_room(this)) return true;
+  if (waited) {
+    waited = false;
+    return false;
+  }
+  flush(this, 0);
+  return gone || has_room(this);
+}
+
+void ByteWire::wait(int ms) {
+  if (gone || has_room(this)) return;
+  flush(this, ms);
+  waited = true;
 }
 
 void ByteWire::send(uint8_t byte) {
   if (gone) return;
-  uint8_t out[4];
+  bool ends_text = after_cr && byte == kLf;
+  after_cr = byte == kCr;
+  uint8_t out[kMostPerByte];
   int n = 0;
   if (!telnet) {
     out[n++] = byte;
@@ -122,22 +150,21 @@ void ByteWire::send(uint8_t byte) {
       }
     }
   }
-  owe(this, out, n);
-  if (owed_count > 0) write_owed(this);
+  gather(this, out, n);
+  if (ends_text) flush(this, 0);
 }
 
 bool ByteWire::receive(uint8_t*) { return false; }
 
-// A CR still held goes out as CR NUL. What is owed gets a bounded time; the
+// A CR still held goes out as CR NUL. What is gathered gets a bounded time; the
 // descriptor itself stays as the BBS gave it: not flushed, not shut down, not
 // closed, and what the kernel still holds goes out from the BBS's descriptor.
 void ByteWire::detach() {
   if (held_cr && !gone) {
     const uint8_t pair[] = {kCr, kNul};
-    owe(this, pair, 2);
+    gather(this, pair, 2);
   }
   held_cr = false;
-  for (int step = 0; step < kDrainSteps && owed_count > 0 && !gone; ++step)
-    if (takes_bytes(this, kDrainStepMs) && !gone) write_owed(this);
-  owed_count = 0;
+  for (int step = 0; step < kDrainSteps && gathered_count > 0 && !gone; ++step) flush(this, kDrainStepMs);
+  gathered_count = 0;
 }

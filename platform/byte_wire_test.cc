@@ -69,6 +69,17 @@ void send_all(ByteWire& line, const std::string& bytes) {
   }
 }
 
+// Hands the line bytes until it shows a busy transmitter: its buffer full and
+// the peer taking nothing. The number handed over.
+size_t stall(ByteWire& line) {
+  size_t sent = 0;
+  while (sent < 2 * ByteWire::kGatherSize && line.can_send()) {
+    line.send('x');
+    sent++;
+  }
+  return sent;
+}
+
 // Fills the line's side until it takes nothing more, as a peer that stopped
 // reading leaves it. The test's own writes may use MSG_DONTWAIT; the line's
 // O_NONBLOCK is not touched.
@@ -179,15 +190,71 @@ TEST_F(ByteWireTest, TelnetDoublesIacAndFollowsALoneCrWithNul) {
   }
 }
 
-// A CR waits only for the byte after it; the rest is out at once.
-TEST_F(ByteWireTest, TelnetHoldsOnlyACr) {
+// A text leaves in one write at its CR LF; a CR waits only for the byte after
+// it, and nothing goes before the text ends or the line is given back.
+TEST_F(ByteWireTest, TelnetHoldsOnlyACrAndATextLeavesAtItsCrLf) {
   e = socket_ends();
   ASSERT_TRUE(attach(true));
   send_all(line, "ab\xff\r");
-  EXPECT_EQ(read_peer(e.peer), "ab\xff\xff");
+  EXPECT_EQ(read_peer(e.peer), "");
   send_all(line, "\n");
-  EXPECT_EQ(read_peer(e.peer), "\r\n");
+  EXPECT_EQ(read_peer(e.peer), "ab\xff\xff\r\n");
+  EXPECT_EQ(line.writes, 1);
+  send_all(line, "c\r");
   line.detach();
+  EXPECT_EQ(read_peer(e.peer), std::string("c\r\0", 3));
+  EXPECT_EQ(line.writes, 2);
+}
+
+// One write per text, however many texts, on either kind of line; the last
+// text without its CR LF goes out when the line is given back.
+TEST_F(ByteWireTest, EachTextIsOneWrite) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    e = k.make();
+    ASSERT_TRUE(attach(false));
+    std::string texts;
+    for (int i = 0; i < 20; ++i) texts += "a text of the notice\r\n";
+    send_all(line, texts);
+    EXPECT_EQ(read_peer(e.peer), texts);
+    EXPECT_EQ(line.writes, 20);
+    send_all(line, "\r\r\n\n");  // CR LF ends a text once; a lone CR or LF does not
+    EXPECT_EQ(line.writes, 21);
+    send_all(line, "unended");
+    line.detach();
+    EXPECT_EQ(read_peer(e.peer), "\r\r\n\nunended");
+    EXPECT_EQ(line.writes, 22);
+    close_ends(e);
+  }
+}
+
+// A text longer than the buffer goes out as the buffer fills, and telnet's
+// pairs come out whole wherever a write ends: an escape or a held CR that
+// meets the end of the buffer.
+struct LongCase {
+  const char* what;
+  int before;  // plain bytes before the tail
+  std::string tail, tail_out;
+};
+const LongCase kLong[] = {
+    {"0FFh at the buffer's end", ByteWire::kGatherSize - 5, "\xff\xff\xff", "\xff\xff\xff\xff\xff\xff"},
+    {"0FFh past the buffer's end", ByteWire::kGatherSize - 3, "\xff\xff", "\xff\xff\xff\xff"},
+    {"CR at the buffer's end, LF after", ByteWire::kGatherSize - 3, "\r\n", "\r\n"},
+    {"CR at the buffer's end, a byte after", ByteWire::kGatherSize - 3, "\rz", std::string("\r\0z", 3)},
+    {"CR LF across two buffers", 2 * ByteWire::kGatherSize - 9, "\xff\r\n", "\xff\xff\r\n"},
+};
+
+TEST_F(ByteWireTest, TelnetEscapingIsExactAcrossWrites) {
+  for (const LongCase& c : kLong) {
+    SCOPED_TRACE(c.what);
+    e = socket_ends();
+    ASSERT_TRUE(attach(true));
+    send_all(line, std::string(static_cast<size_t>(c.before), 'a') + c.tail);
+    line.detach();
+    EXPECT_EQ(read_peer(e.peer), std::string(static_cast<size_t>(c.before), 'a') + c.tail_out);
+    EXPECT_GE(line.writes, 2);
+    close_ends(e);
+  }
 }
 
 // What the caller types stays on the line for the game.
@@ -213,6 +280,9 @@ TEST_F(ByteWireTest, APeerThatStopsReadingHoldsTheLineWithoutBlocking) {
     ASSERT_TRUE(attach(false));
     size_t filled = fill(e);
     ASSERT_GT(filled, 0u);
+    size_t held = stall(line);
+    EXPECT_GE(held, static_cast<size_t>(ByteWire::kGatherSize) - 4);
+    EXPECT_LE(held, static_cast<size_t>(ByteWire::kGatherSize));
     EXPECT_FALSE(line.can_send());
     EXPECT_EQ(line.modem_inputs(), kConnected);
     // The peer reads again: the line takes bytes.
@@ -224,9 +294,9 @@ TEST_F(ByteWireTest, APeerThatStopsReadingHoldsTheLineWithoutBlocking) {
       drained += static_cast<size_t>(n);
     }
     EXPECT_TRUE(line.can_send());
-    send_all(line, "x");
+    send_all(line, "y");
     line.detach();
-    EXPECT_EQ(read_peer(e.peer), "x");
+    EXPECT_EQ(read_peer(e.peer), std::string(held, 'x') + "y");
     close_ends(e);
   }
 }
@@ -245,9 +315,12 @@ TEST_F(ByteWireTest, APeerThatGoesDropsTheCarrierAndTheLineTakesEverything) {
       ASSERT_TRUE(attach(e.socket));
       if (!before) {
         fill(e);
+        stall(line);
         EXPECT_FALSE(line.can_send());
         close(e.peer);
         e.peer = -1;
+        // A full line learns it at its next try to write.
+        EXPECT_TRUE(line.can_send());
       }
       EXPECT_EQ(line.modem_inputs(), kPeerGone);
       for (int i = 0; i < 1000; ++i) {
@@ -268,7 +341,7 @@ TEST_F(ByteWireTest, ASendRefusedWithEpipeMeansThePeerHasGone) {
   ASSERT_TRUE(attach(false));
   ASSERT_EQ(shutdown(e.peer, SHUT_RD), 0);
   EXPECT_EQ(line.modem_inputs(), kConnected);
-  send_all(line, "ab");
+  send_all(line, "ab\r\n");
   EXPECT_TRUE(line.gone);
   EXPECT_EQ(line.modem_inputs(), kPeerGone);
   line.detach();
@@ -340,7 +413,9 @@ TEST_F(ByteLineUart, RegistersShowTheLineAndKeepWhatTheProgramWrites) {
   EXPECT_EQ(divisor(), 12);
 
   pc::out(kBase + kUartThr, 'A');
-  EXPECT_EQ(read_peer(e.peer), "A");
+  pc::out(kBase + kUartThr, '\r');
+  pc::out(kBase + kUartThr, '\n');
+  EXPECT_EQ(read_peer(e.peer), "A\r\n");
   uint8_t typed = 'x';
   ASSERT_EQ(write(e.peer, &typed, 1), 1);
   pc::out(kBase + kUartIer, kIerReceived);
@@ -349,7 +424,13 @@ TEST_F(ByteLineUart, RegistersShowTheLineAndKeepWhatTheProgramWrites) {
 
 TEST_F(ByteLineUart, AStalledPeerHoldsTheTransmitterAndOneThatGoesFreesIt) {
   fill(e);
-  pc::out(kBase + kUartThr, 'A');
+  // The buffer takes bytes while it has room; then the transmitter is busy.
+  int taken = 0;
+  while (taken < 2 * ByteWire::kGatherSize && (pc::in(kBase + kUartLsr) & kLsrThre)) {
+    pc::out(kBase + kUartThr, 'A');
+    taken++;
+  }
+  EXPECT_GE(taken, ByteWire::kGatherSize - 4);
   EXPECT_EQ(pc::in(kBase + kUartLsr) & (kLsrThre | kLsrTemt), 0);
   EXPECT_EQ(pc::in(kBase + kUartMsr), kConnected);
   close(e.peer);

@@ -117,15 +117,28 @@ void after_access() {
   deliver();
 }
 
-uint32_t host_ticks() {
+// Nanoseconds on the host's monotonic clock since the reset.
+uint64_t host_elapsed() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   int64_t ns = (now.tv_sec - machine.started.tv_sec) * static_cast<int64_t>(kNsPerSecond) +
                (now.tv_nsec - machine.started.tv_nsec);
-  uint64_t elapsed = ns < 0 ? 0 : static_cast<uint64_t>(ns);
-  // Whole seconds and the rest apart, so the product cannot overflow.
+  return ns < 0 ? 0 : static_cast<uint64_t>(ns);
+}
+
+// The tick that elapsed nanoseconds fall in. Whole seconds and the rest apart
+// (and timer cycles likewise), so that no product can overflow.
+uint32_t tick_at(uint64_t elapsed) {
   uint64_t cycles = elapsed / kNsPerSecond * kTimerHz + elapsed % kNsPerSecond * kTimerHz / kNsPerSecond;
   return static_cast<uint32_t>(cycles / kCyclesPerTick);
+}
+
+// Milliseconds from elapsed to the start of the tick after tick, at least 1.
+int ms_to_next_tick(uint64_t elapsed, uint32_t tick) {
+  uint64_t cycles = (static_cast<uint64_t>(tick) + 1) * kCyclesPerTick;
+  uint64_t next = cycles / kTimerHz * kNsPerSecond + cycles % kTimerHz * kNsPerSecond / kTimerHz;
+  uint64_t left = next > elapsed ? next - elapsed : 0;
+  return static_cast<int>(left / 1000000 + 1);
 }
 
 }  // namespace
@@ -168,10 +181,23 @@ uint16_t bios_word(uint16_t offset) {
   return static_cast<uint16_t>(machine.bios_area[offset] | machine.bios_area[offset + 1] << 8);
 }
 
+// A program that reads the counter while a transmitter waits on its line is
+// waiting for that line: the line gets the rest of the tick to move (none on
+// a test's clock), so that the wait is one poll a tick and no busy loop, and a
+// signal cuts it short.
 uint32_t ticks() {
   process::safe_point();
-  uint32_t now = machine.tick_clock != nullptr ? machine.tick_clock->ticks() : host_ticks();
+  uint32_t now = 0;
+  int rest_of_tick = 0;
+  if (machine.tick_clock != nullptr) {
+    now = machine.tick_clock->ticks();
+  } else {
+    uint64_t elapsed = host_elapsed();
+    now = tick_at(elapsed);
+    rest_of_tick = ms_to_next_tick(elapsed, now);
+  }
   after_access();
+  for (int i = 0; i < machine.slot_count; ++i) uart::wait(&machine.slots[i].uart, rest_of_tick);
   return now;
 }
 

@@ -242,6 +242,12 @@ bool TtyBridge::can_send() {
   return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
+void TtyBridge::wait(int ms) {
+  if (fd < 0) return;
+  pollfd p = {fd, POLLOUT, 0};
+  poll(&p, 1, ms);
+}
+
 void TtyBridge::send(uint8_t byte) {
   if (fd < 0) return;
   // The UART sends only after can_send(); a byte the tty still refuses is

@@ -251,6 +251,10 @@ void uart::poll(Uart* u) {
   if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->wire->receive(&byte)) receive(u, byte);
 }
 
+void uart::wait(Uart* u, int ms) {
+  if (u->present && !loopback(u) && !(u->lsr & kLsrThre)) u->wire->wait(ms);
+}
+
 // On the PC, OUT2 enables the buffer between the chip's interrupt output and
 // the bus. In loopback OUT2 does not reach its pin, so nothing reaches the 8259.
 bool uart::interrupt_pending(const Uart* u) {

@@ -27,6 +27,10 @@ struct Wire {
   // The modem's inputs as MSR bits (ibm_pc::kMsrCts, kMsrDsr, kMsrRi, kMsrDcd).
   virtual uint8_t modem_inputs() = 0;
   virtual bool can_send() = 0;
+  // The program waits for the transmitter (it reads the tick counter while
+  // can_send() says no): wait at most ms for the line to take bytes, so that
+  // a wait costs no busy loop. A signal cuts it short.
+  virtual void wait(int ms) { (void)ms; }
   virtual void send(uint8_t byte) = 0;
   // A byte the caller typed, if one waits.
   virtual bool receive(uint8_t* byte) = 0;
