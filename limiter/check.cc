@@ -42,6 +42,7 @@ constexpr SettingRow kSettingRows[] = {
     {com::Kind::kPath, "correct the path, or let the door's user read and write the tty (the dialout group)"},
     {com::Kind::kFd, "hand over a tty, a connected socket, or a pipe or FIFO open for writing"},
     {com::Kind::kTelnet, "hand over the caller's connected socket"},
+    {com::Kind::kStdio, "run the door with the caller's socket, pipe or tty on its standard input and output"},
 };
 
 struct LineRow {

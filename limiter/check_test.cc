@@ -229,7 +229,7 @@ const Case kCases[] = {
     {"a port on a standard descriptor",
      {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}},
      "1",
-     "fix: COM{n} is TORVANEK_COM{n}=fd:1: a standard descriptor: use port 0, so the port is absent and the caller "
+     "fix: COM{n} is TORVANEK_COM{n}=fd:1: a standard descriptor: use stdio, so the port is absent and the caller "
      "sees nothing: hand over a tty, a connected socket, or a pipe or FIFO open for writing",
      1,
      {{"TORVANEK_COM{n}", "fd:1"}}},

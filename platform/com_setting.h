@@ -14,6 +14,7 @@ enum class Kind {
   kPath,     // any other text: a tty by its path, symlinks followed
   kFd,       // "fd:N": descriptor N, inherited
   kTelnet,   // "telnet:N": descriptor N, a socket that speaks telnet
+  kStdio,    // "stdio" or "telnet:stdio": the caller on standard input and output
 };
 
 // What the port's line is, when the setting can be used.
@@ -27,9 +28,14 @@ enum class Line {
 
 struct Setting {
   Kind kind = Kind::kDefault;
-  std::string path;  // kDefault: /dev/ttyS(n-1); kPath: as written
-  int fd = -1;       // kFd, kTelnet: the descriptor, once the text names one
+  std::string path;     // kDefault: /dev/ttyS(n-1); kPath: as written
+  int fd = -1;          // kFd, kTelnet: the descriptor, once the text names one; kStdio: 1
+  bool telnet = false;  // "telnet:N" and "telnet:stdio": 0FFh doubled, a lone CR sent as CR NUL
   Line line = Line::kAbsent;
+  // kSocket: the socket reports no peer (ENOTCONN: never connected, or reset
+  // before the run; the kernel tells the two apart no more). A caller gone:
+  // the port shows no carrier.
+  bool no_peer = false;
   // Why the line is absent, in a few words ("No such file or directory");
   // empty when the line can be used, and for kNone.
   std::string reason;
@@ -44,5 +50,12 @@ Setting classify(int com, const char* value);
 // elsewhere (the telnet handle that a door file names), as the host's machine
 // decides at boot: only a port that its variable leaves to its default does.
 inline bool takes_offered_line(const Setting& own) { return own.kind == Kind::kDefault; }
+
+// Whether a usable setting's line is standard output: "stdio", or a
+// descriptor or tty that is the same open socket or pipe (device and inode)
+// or the same tty device as descriptor 1, whatever number or path named it.
+bool is_standard_output(const Setting& s);
+// Whether descriptor fd is standard output's line by the same rule.
+bool is_standard_output(int fd);
 
 }  // namespace com

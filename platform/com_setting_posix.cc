@@ -23,11 +23,12 @@ struct Form {
   std::string_view text;
   bool prefix;  // a descriptor number follows
   com::Kind kind;
+  bool telnet;
 };
 constexpr Form kForms[] = {
-    {"none", false, com::Kind::kNone},
-    {"fd:", true, com::Kind::kFd},
-    {"telnet:", true, com::Kind::kTelnet},
+    {"none", false, com::Kind::kNone, false},         {"stdio", false, com::Kind::kStdio, false},
+    {"telnet:stdio", false, com::Kind::kStdio, true}, {"fd:", true, com::Kind::kFd, false},
+    {"telnet:", true, com::Kind::kTelnet, true},
 };
 
 // What a path names when it is not a character device.
@@ -41,6 +42,7 @@ constexpr FileType kNotTtys[] = {
 };
 
 constexpr int kLastStandardDescriptor = 2;
+constexpr int kStandardInput = 0, kStandardOutput = 1;
 
 com::Setting absent(com::Setting s, const char* reason) {
   s.line = com::Line::kAbsent;
@@ -81,10 +83,23 @@ com::Setting judge_socket(const com::Setting& s) {
   size = sizeof listening;
   if (getsockopt(s.fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0)
     return absent(s, "a listening socket");
+  // No peer is a caller gone, not a setting to mend. Only getpeername asks:
+  // SO_ERROR would clear an error that is the BBS's to see.
   sockaddr_storage peer;
   socklen_t peer_size = sizeof peer;
-  if (getpeername(s.fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) return absent(s, "not connected");
-  return usable(s, com::Line::kSocket);
+  com::Setting line = usable(s, com::Line::kSocket);
+  if (getpeername(s.fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+    if (errno != ENOTCONN) return absent(s, std::strerror(errno));
+    line.no_peer = true;
+  }
+  return line;
+}
+
+// Two descriptors on the same line: the same open socket, pipe or FIFO, or
+// the same tty device whatever opened it.
+bool same_line(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 com::Setting judge_descriptor(const com::Setting& s) {
@@ -94,9 +109,17 @@ com::Setting judge_descriptor(const com::Setting& s) {
   struct stat st;
   if (fstat(s.fd, &st) != 0) return absent(s, std::strerror(errno));
   if (S_ISSOCK(st.st_mode)) return judge_socket(s);
-  if (s.kind == com::Kind::kTelnet) return absent(s, "not a socket");
+  if (s.telnet) return absent(s, "not a socket");
   termios t;
-  if (tcgetattr(s.fd, &t) == 0) return usable(s, com::Line::kTtyFd);
+  if (tcgetattr(s.fd, &t) == 0) {
+    // Standard output as a tty is the caller's only with standard input on
+    // the same tty: else it is the sysop's terminal, or another caller's.
+    struct stat in;
+    if (s.kind == com::Kind::kStdio &&
+        (fstat(kStandardInput, &in) != 0 || !isatty(kStandardInput) || !same_line(in, st)))
+      return absent(s, "standard input is not the same tty");
+    return usable(s, com::Line::kTtyFd);
+  }
   if (S_ISFIFO(st.st_mode)) return usable(s, com::Line::kPipe);
   return absent(s, "not a tty, socket, pipe or FIFO");
 }
@@ -111,7 +134,7 @@ com::Setting read_descriptor(com::Setting s, std::string_view digits) {
     n = n * 10 + (c - '0');
     if (n > INT_MAX) return absent(s, "descriptor number too large");
   }
-  if (n <= kLastStandardDescriptor) return absent(s, "a standard descriptor: use port 0");
+  if (n <= kLastStandardDescriptor) return absent(s, "a standard descriptor: use stdio");
   s.fd = static_cast<int>(n);
   return judge_descriptor(s);
 }
@@ -131,10 +154,30 @@ com::Setting com::classify(int com, const char* value) {
     bool matches = form.prefix ? text.substr(0, form.text.size()) == form.text : text == form.text;
     if (!matches) continue;
     s.kind = form.kind;
+    s.telnet = form.telnet;
+    if (s.kind == Kind::kStdio) {
+      s.fd = kStandardOutput;
+      return judge_descriptor(s);
+    }
     if (!form.prefix) return s;
     return read_descriptor(s, text.substr(form.text.size()));
   }
   s.kind = Kind::kPath;
   s.path = std::string(text);
   return judge_path(s);
+}
+
+bool com::is_standard_output(int fd) {
+  struct stat a, b;
+  if (fd == kStandardOutput) return true;
+  if (fd < 0 || fstat(fd, &a) != 0 || fstat(kStandardOutput, &b) != 0) return false;
+  return same_line(a, b);
+}
+
+bool com::is_standard_output(const Setting& s) {
+  if (s.line == Line::kAbsent) return false;
+  if (s.line != Line::kTtyPath) return is_standard_output(s.fd);
+  struct stat a, b;
+  if (stat(s.path.c_str(), &a) != 0 || fstat(kStandardOutput, &b) != 0) return false;
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 
 #include "platform/ibm_pc.h"
 #include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "testing/tmpdir.h"
 
 namespace {
@@ -25,7 +28,7 @@ using com::Kind;
 using com::Line;
 
 const char* kind_name(Kind k) {
-  const char* names[] = {"default", "none", "path", "fd", "telnet"};
+  const char* names[] = {"default", "none", "path", "fd", "telnet", "stdio"};
   return names[static_cast<int>(k)];
 }
 const char* line_name(Line l) {
@@ -84,16 +87,16 @@ const TextCase kTexts[] = {
     {"fd: 5", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
     {"fd:5 ", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
     {"fd:5x", {Kind::kFd, Line::kAbsent, "not a descriptor number"}},
-    {"fd:0", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
-    {"fd:1", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
-    {"fd:2", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
-    {"fd:002", {Kind::kFd, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"fd:0", {Kind::kFd, Line::kAbsent, "a standard descriptor: use stdio"}},
+    {"fd:1", {Kind::kFd, Line::kAbsent, "a standard descriptor: use stdio"}},
+    {"fd:2", {Kind::kFd, Line::kAbsent, "a standard descriptor: use stdio"}},
+    {"fd:002", {Kind::kFd, Line::kAbsent, "a standard descriptor: use stdio"}},
     {"fd:2147483648", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
     {"fd:99999999999999999999999", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
     {"fd:2147483647", {Kind::kFd, Line::kAbsent, "Bad file descriptor"}},
     {"telnet:", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
     {"telnet:x", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
-    {"telnet:1", {Kind::kTelnet, Line::kAbsent, "a standard descriptor: use port 0"}},
+    {"telnet:1", {Kind::kTelnet, Line::kAbsent, "a standard descriptor: use stdio"}},
     {"telnet:2147483648", {Kind::kTelnet, Line::kAbsent, "descriptor number too large"}},
     // Other texts are paths, the forms' look-alikes too.
     {"NONE", {Kind::kPath, Line::kAbsent, "No such file or directory"}},
@@ -165,13 +168,44 @@ TEST_F(Descriptors, OtherSocketsAreNoLine) {
   keep(pair[1]);
   expect("datagram socketpair", keep(pair[0]), as_fd("not a stream socket"), as_telnet("not a stream socket"));
 
-  int unconnected = keep(socket(AF_UNIX, SOCK_STREAM, 0));
-  expect("unconnected socket", unconnected, as_fd("not connected"), as_telnet("not connected"));
-
   TempDir dir;
   int listening = keep(unix_socket_at((dir.path / "listen").string(), true));
   ASSERT_GE(listening, 0);
   expect("listening socket", listening, as_fd("a listening socket"), as_telnet("a listening socket"));
+}
+
+// A socket with no peer (never connected, or reset by the caller before the
+// run: the kernel tells them apart no more) is a line whose caller has gone.
+TEST_F(Descriptors, ASocketWithNoPeerIsALineWithoutACaller) {
+  int unconnected = keep(socket(AF_UNIX, SOCK_STREAM, 0));
+  expect("unconnected socket", unconnected, kSocketLine, kTelnetLine);
+  EXPECT_TRUE(com::classify(1, ("fd:" + std::to_string(unconnected)).c_str()).no_peer);
+
+  int listener = keep(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  int line = keep(accept(listener, nullptr, nullptr));
+  std::string setting = "fd:" + std::to_string(line);
+  EXPECT_FALSE(com::classify(1, setting.c_str()).no_peer);
+  linger reset = {1, 0};  // closed with a reset
+  ASSERT_EQ(setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  close(caller);
+  pollfd reset_seen = {line, POLLIN, 0};
+  ASSERT_EQ(poll(&reset_seen, 1, 5000), 1);
+  com::Setting s = com::classify(1, setting.c_str());
+  expect_setting(s, kSocketLine);
+  EXPECT_TRUE(s.no_peer);
+  int error = 0;
+  socklen_t error_size = sizeof error;
+  ASSERT_EQ(getsockopt(line, SOL_SOCKET, SO_ERROR, &error, &error_size), 0);
+  EXPECT_EQ(error, ECONNRESET) << "the socket's pending error is left for the BBS";
 }
 
 TEST_F(Descriptors, APipeOrFifoOpenForWritingIsALineButNotForTelnet) {
@@ -214,6 +248,106 @@ TEST_F(Descriptors, FilesAndOtherDevicesAreNoLine) {
   opened.pop_back();
   close(closed);
   expect("closed descriptor", closed, as_fd("Bad file descriptor"), as_telnet("Bad file descriptor"));
+}
+
+// "stdio" and "telnet:stdio": descriptor 1 judged as fd:1 would be, with a
+// tty only when descriptor 0 is the same tty. Each case puts its standard
+// input and output in place in a child, which reports what it was judged.
+struct StdioCase {
+  const char* what;
+  // Makes the case's descriptors: what goes on 0 and on 1, and an open
+  // descriptor of the same line by another number or path (-1: none).
+  void (*make)(int* in, int* out, int* same);
+  std::string as_stdio, as_telnet;  // "line: reason" as reported
+  bool console_moves;               // the line is standard output's
+  bool same_by_number;              // fd:N of the same line counts as standard output
+};
+
+void socket_case(int* in, int* out, int* same) {
+  int pair[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+  *in = *out = pair[0];
+  *same = dup(pair[0]);
+}
+void pipe_case(int* in, int* out, int* same) {
+  int p[2];
+  pipe(p);
+  *in = open("/dev/null", O_RDONLY);
+  *out = p[1];
+  *same = dup(p[1]);
+}
+void pty_case(int* in, int* out, int* same) {
+  int master, slave;
+  openpty(&master, &slave, nullptr, nullptr, nullptr);
+  *in = *out = slave;
+  *same = open(ptsname(master), O_RDWR | O_NOCTTY);
+}
+void pty_output_only_case(int* in, int* out, int* same) {
+  pty_case(in, out, same);
+  *in = open("/dev/null", O_RDONLY);
+}
+void file_case(int* in, int* out, int* same) {
+  *in = open("/dev/null", O_RDONLY);
+  *out = open("stdio_file", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  *same = -1;
+}
+void closed_case(int* in, int* out, int* same) {
+  *in = open("/dev/null", O_RDONLY);
+  *out = -1;
+  *same = -1;
+}
+
+const StdioCase kStdioCases[] = {
+    {"a socket on 0 and 1", socket_case, "socket: ", "socket: ", true, true},
+    {"a pipe on 1", pipe_case, "pipe: ", "absent: not a socket", true, true},
+    {"a pty slave on 0 and 1, the other open by its path", pty_case, "inherited tty: ", "absent: not a socket", true,
+     true},
+    {"a pty slave on 1 only", pty_output_only_case, "absent: standard input is not the same tty",
+     "absent: not a socket", false, true},
+    {"a regular file", file_case, "absent: not a tty, socket, pipe or FIFO", "absent: not a socket", false, false},
+    {"standard output closed", closed_case, "absent: Bad file descriptor", "absent: Bad file descriptor", false, false},
+};
+
+TEST(ComSettingStdio, StandardOutputIsJudgedAsADescriptorIs) {
+  TempDir dir;
+  for (const StdioCase& c : kStdioCases) {
+    SCOPED_TRACE(c.what);
+    ChildEnd end = run_in_child([&c](int report) {
+      int in = -1, out = -1, same = -1;
+      c.make(&in, &out, &same);
+      if (same >= 0 && same < 3) same = fcntl(same, F_DUPFD, 10);
+      dup2(in, 0);
+      if (out >= 0) dup2(out, 1);
+      if (out < 0) close(1);
+      std::string got;
+      for (const char* value : {"stdio", "telnet:stdio"}) {
+        com::Setting s = com::classify(2, value);
+        got += std::string(line_name(s.line)) + ": " + s.reason + "|" + kind_name(s.kind) + "|" +
+               (s.telnet ? "telnet" : "raw") + "|" + std::to_string(s.fd) + "|" +
+               (com::is_standard_output(s) ? "output" : "apart") + "\n";
+      }
+      std::string by_other = same < 0 ? "none" : "fd:" + std::to_string(same);
+      com::Setting other = com::classify(2, by_other.c_str());
+      got += std::string(same >= 0 && com::is_standard_output(other) ? "same" : "other") + "\n";
+      put_report(report, got);
+    });
+    ASSERT_EQ(exit_status(end.status), 0);
+    std::string moves = c.console_moves ? "output" : "apart";
+    EXPECT_EQ(end.report, c.as_stdio + "|stdio|raw|1|" + moves + "\n" + c.as_telnet + "|stdio|telnet|1|" +
+                              (c.as_telnet.rfind("absent", 0) == 0 ? "apart" : moves) + "\n" +
+                              (c.same_by_number ? "same" : "other") + "\n");
+  }
+}
+
+// Another line is never standard output's, and fd:N to N below 3 stays refused.
+TEST_F(Descriptors, AnotherLineIsNotStandardOutput) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  keep(pair[0]);
+  keep(pair[1]);
+  EXPECT_FALSE(com::is_standard_output(com::classify(1, ("fd:" + std::to_string(pair[0])).c_str())));
+  EXPECT_FALSE(com::is_standard_output(com::classify(1, "none")));
+  EXPECT_FALSE(com::is_standard_output(com::classify(1, "fd:1")));
 }
 
 // A path is a tty by stat: a character device, read and write allowed. Whether

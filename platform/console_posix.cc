@@ -3,8 +3,13 @@
 // reported.
 #include "platform/console.h"
 
+#include <limits.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/process.h"
@@ -22,11 +27,21 @@ struct Console {
 };
 Console console_state;
 
+// Standard output and error are the BBS's, blocking or not: a write waits
+// only in process::wait_to_write, where a signal ends the run. A socket is
+// written with MSG_DONTWAIT, anything else PIPE_BUF bytes at a time, which a
+// pipe that polls writable takes whole.
 void write_all(int fd, const char* at, size_t n) {
+  if (fd < 0) return;
   process::safe_point();
+  struct stat st;
+  bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
   while (n > 0) {
-    ssize_t put = ::write(fd, at, n);
-    if (put <= 0) break;  // a closed pipe, a full disk, a signal: the rest is dropped
+    if (!process::wait_to_write(fd)) break;
+    size_t chunk = std::min(n, static_cast<size_t>(PIPE_BUF));
+    ssize_t put = socket ? ::send(fd, at, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, at, chunk);
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (put <= 0) break;  // a closed pipe, a full disk: the rest is dropped
     at += put;
     n -= static_cast<size_t>(put);
   }

@@ -12,6 +12,7 @@
 
 #include "platform/byte_wire.h"
 #include "platform/com_setting.h"
+#include "platform/console.h"
 #include "platform/ibm_pc.h"
 #include "platform/pc.h"
 #include "platform/tty_bridge.h"
@@ -40,10 +41,11 @@ Wire* wire_for(Wires& wires, const com::Setting& s) {
       return &tty;
     case com::Line::kTtyFd:
       tty = TtyBridge::inherited(s.fd);
+      tty.leaves_input = s.kind == com::Kind::kStdio;
       return &tty;
     case com::Line::kSocket:
     case com::Line::kPipe:
-      bytes = ByteWire(s.fd, s.line == com::Line::kSocket, s.kind == com::Kind::kTelnet);
+      bytes = ByteWire(s.fd, s.line == com::Line::kSocket, s.telnet);
       return &bytes;
     case com::Line::kAbsent:
       break;
@@ -51,15 +53,27 @@ Wire* wire_for(Wires& wires, const com::Setting& s) {
   return nullptr;
 }
 
+// The caller on standard output: console lines go to standard error for the
+// whole run, where the BBS logs them, or nowhere when that is the caller's
+// line too; the caller gets each text once, through the port.
+void keep_console_off_the_line(bool line_is_output) {
+  if (!line_is_output) return;
+  bool error_is_line = com::is_standard_output(2);
+  console::set_fd(error_is_line ? console::kNowhere : 2);
+  if (error_is_line) console::set_error_fd(console::kNowhere);
+}
+
 }  // namespace
 
 void pc::boot_host(const std::string& offered, const std::string& shown) {
   pc::reset(nullptr);
+  bool line_is_output = false;
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
     const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - ibm_pc::kFirstCom];
     std::string name = com::variable(n);
     const char* value = std::getenv(name.c_str());
     com::Setting s = com::classify(n, value);
+    line_is_output = line_is_output || com::is_standard_output(s);
     // A setting of the sysop's own may be told about; the default and "none" never are.
     if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
       pc::set_com_setting(n, name + "=" + value, s.reason);
@@ -72,4 +86,8 @@ void pc::boot_host(const std::string& offered, const std::string& shown) {
     pc::set_com_word(n, com.base);
     pc::attach_uart(com.base, com.irq, wire);
   }
+  // The door file's handle counts whether a port takes it or not: the console
+  // must not reach the caller raw beside it.
+  if (!offered.empty()) line_is_output = line_is_output || com::is_standard_output(com::classify(1, offered.c_str()));
+  keep_console_off_the_line(line_is_output);
 }

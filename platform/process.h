@@ -27,7 +27,7 @@ namespace process {
 
 // Puts /dev/null (where it cannot be opened, an end of a pipe that holds no
 // data) on any of descriptors 0 to 2 that is closed, ignores SIGPIPE,
-// SIGXFSZ and SIGTTOU, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
+// SIGXFSZ, SIGTTOU and SIGTTIN, and installs the recorders for SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (without SA_RESTART); a signal ignored at start stays ignored.
 void init();
 // What a safe point runs, once, before a recorded signal ends the process.
@@ -41,6 +41,13 @@ void safe_point();
 void hold_signals(bool hold);
 // The signal recorded so far, 0 when none.
 int pending_signal();
+// Waits until descriptor fd can take bytes: the one place where a write to a
+// descriptor of the BBS's waits, so that a signal ends the wait (also one that
+// comes just before it). False when an ending signal came during the wait:
+// the write is given up, and the next safe point acts on the signal. Once a
+// signal has come (the clean-up runs), it does not wait: false when fd has no
+// room now.
+bool wait_to_write(int fd);
 // Ends the process with status, after the host release.
 [[noreturn]] void exit(int status);
 // Ends the process by sig, after the host release, with no core file.

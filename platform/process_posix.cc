@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,14 +71,16 @@ void process::init() {
     if (fcntl(fd, F_GETFD) < 0 && !fill_standard(fd)) break;
 
   // A closed pipe and a file-size limit make the write fail, not the process;
-  // a door run outside the foreground group may still set the caller's tty,
-  // instead of being stopped for it with the door script waiting on it.
+  // a door run outside the foreground group on the caller's tty (its
+  // controlling terminal) may still set it and look at it, instead of being
+  // stopped for it with the door script waiting on it.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
   sigaction(SIGTTOU, &ignore, nullptr);
+  sigaction(SIGTTIN, &ignore, nullptr);
 
   // No SA_RESTART: a write blocked on a stalled pipe comes back on the signal.
   struct sigaction recorder = {};
@@ -107,6 +110,24 @@ void process::safe_point() {
 }
 
 int process::pending_signal() { return ending.recorded; }
+
+// The ending signals are blocked from the test of the record to the wait,
+// which lets them in again: one that comes in between cuts the wait short.
+// Once one has come, nothing waits: the clean-up's own lines go out only
+// where there is room.
+bool process::wait_to_write(int fd) {
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int sig : kEndingSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  bool came_before = ending.recorded != 0;
+  timespec no_wait = {0, 0};
+  pollfd p = {fd, POLLOUT, 0};
+  int ready = ppoll(&p, 1, came_before ? &no_wait : nullptr, &before);
+  bool came_meanwhile = !came_before && ending.recorded != 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return ready == 1 && !came_meanwhile;
+}
 
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that

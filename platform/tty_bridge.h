@@ -21,6 +21,9 @@ struct TtyBridge : Wire {
   static TtyBridge inherited(int fd);
   std::string path;
   int inherited_fd = -1;
+  // What the caller types stays on the tty, for the game that reads it
+  // there next (the caller on standard input and output).
+  bool leaves_input = false;
 
   bool attach(WireSettings* shown) override;
   void set_format(uint16_t divisor, uint8_t lcr) override;
@@ -40,8 +43,9 @@ struct TtyBridge : Wire {
   std::string refused;           // why the last attach failed
 
   // Between termios and the UART's registers, each way through one table.
-  // divisor_of: 0 for B0 and for speeds above 115200. speed_of: the speed code
-  // of exactly 115200 / divisor bps, else fallback.
+  // divisor_of: 0 for B0, 1 for speeds above 115200. speed_of: fallback (the
+  // tty's speed now) when it shows as divisor already, else the speed code of
+  // exactly 115200 / divisor bps, else fallback.
   static uint16_t divisor_of(speed_t speed);
   static speed_t speed_of(uint16_t divisor, speed_t fallback);
   // Data bits, stop bits and parity (even, stick) as LCR bits 0-5, DLAB clear.

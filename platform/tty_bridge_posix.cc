@@ -23,8 +23,8 @@ using namespace ibm_pc;
 namespace {
 
 // The one table between the kernel's speed codes and bits per second. The
-// UART's divisor is 115200 / bps, so a speed above 115200 has divisor 0 by the
-// division itself, and B0 (no speed at all) has it by its 0.
+// UART's divisor is 115200 / bps; a speed above 115200 shows as divisor 1, the
+// fastest an 8250 has, and B0 (no speed at all) as divisor 0.
 struct Speed {
   speed_t code;
   unsigned bps;
@@ -104,13 +104,15 @@ bool lacks_modem_lines(int error) { return error == EINVAL || error == ENOTTY; }
 
 uint16_t TtyBridge::divisor_of(speed_t speed) {
   for (const Speed& s : kSpeeds) {
-    if (s.code == speed) return s.bps == 0 ? 0 : kUartClock / s.bps;
+    if (s.code == speed) return s.bps == 0 ? 0 : s.bps > kUartClock ? 1 : kUartClock / s.bps;
   }
   return 0;
 }
 
 speed_t TtyBridge::speed_of(uint16_t divisor, speed_t fallback) {
-  if (divisor == 0) return fallback;
+  // A tty that already shows this divisor keeps its rate: one faster than
+  // 115200 is not slowed down to it.
+  if (divisor == 0 || divisor_of(fallback) == divisor) return fallback;
   unsigned bps = kUartClock / divisor;
   for (const Speed& s : kSpeeds) {
     if (s.bps == bps) return s.code;
@@ -257,7 +259,7 @@ void TtyBridge::send(uint8_t byte) {
 }
 
 bool TtyBridge::receive(uint8_t* byte) {
-  if (fd < 0) return false;
+  if (fd < 0 || leaves_input) return false;
   if (inherited_fd >= 0) {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;

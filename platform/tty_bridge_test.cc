@@ -127,9 +127,10 @@ struct SpeedCase {
   uint16_t divisor;
 };
 const SpeedCase kSpeedCases[] = {
-    {B50, 2304}, {B110, 1047}, {B134, 859},  {B2400, 48},  {B9600, 12}, {B19200, 6},
-    {B38400, 3}, {B115200, 1}, {B230400, 0}, {B460800, 0}, {B0, 0},
+    {B50, 2304}, {B110, 1047}, {B134, 859}, {B2400, 48}, {B9600, 12}, {B19200, 6}, {B38400, 3}, {B115200, 1}, {B0, 0},
 };
+// Above 115200: divisor 1, and the tty's own rate when it has it already.
+const speed_t kFastSpeeds[] = {B230400, B460800, B921600};
 
 TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
   for (const SpeedCase& c : kSpeedCases) {
@@ -141,6 +142,13 @@ TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
   }
   // 23040 and 10472 bps are no standard speed; divisor 0 gives none at all.
   for (uint16_t divisor : {5, 11, 0}) EXPECT_EQ(TtyBridge::speed_of(divisor, B300), speed_t(B300));
+  for (speed_t fast : kFastSpeeds) {
+    SCOPED_TRACE(testing::Message() << "speed code " << fast);
+    EXPECT_EQ(TtyBridge::divisor_of(fast), 1);
+    EXPECT_EQ(TtyBridge::speed_of(1, fast), fast);
+    EXPECT_EQ(TtyBridge::speed_of(12, fast), speed_t(B9600));
+  }
+  EXPECT_EQ(TtyBridge::speed_of(1, B9600), speed_t(B115200));
 }
 
 // The pty driver forces CS8 and clears PARENB whatever is set, so on a
@@ -155,7 +163,7 @@ struct ShownCase {
 };
 const ShownCase kShown[] = {
     {B19200, CS8, 6, 0x03},  {B19200, CS8 | CSTOPB, 6, 0x07}, {B2400, CS8, 48, 0x03},
-    {B115200, CS8, 1, 0x03}, {B230400, CS8, 0, 0x03},         {B0, CS8, 0, 0x03},
+    {B115200, CS8, 1, 0x03}, {B230400, CS8, 1, 0x03},         {B0, CS8, 0, 0x03},
 };
 
 TEST_F(PtyTest, AttachShowsTheTtysSpeedFramingAndLinesAsRegisters) {
@@ -247,6 +255,27 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);
+    line.detach();
+  }
+}
+
+// A tty faster than the 8250's fastest rate shows divisor 1, and the program
+// setting divisor 1 again leaves its rate as it was; one at 115200 likewise.
+TEST_F(PtyTest, AFastTtyShowsDivisorOneAndKeepsItsRate) {
+  for (speed_t speed : {speed_t(B230400), speed_t(B921600), speed_t(B115200)}) {
+    SCOPED_TRACE(testing::Message() << "speed code " << speed);
+    termios fast = original;
+    cfsetispeed(&fast, speed);
+    cfsetospeed(&fast, speed);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &fast), 0);
+    WireSettings shown;
+    line = TtyBridge(path);
+    ASSERT_TRUE(line.attach(&shown));
+    EXPECT_EQ(shown.divisor, 1);
+    line.set_format(1, 0x03);
+    termios t = now();
+    EXPECT_EQ(cfgetospeed(&t), speed);
+    EXPECT_EQ(cfgetispeed(&t), speed);
     line.detach();
   }
 }
@@ -431,7 +460,7 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
       {"a missing path", "/nonexistent/ttyUSB0", false, false, "No such file or directory"},
       {"a device that is no tty", "/dev/null", true, false, "not a tty"},
       {"telnet on a pipe", "telnet:" + std::to_string(p[1]), false, false, "not a socket"},
-      {"a standard descriptor", "fd:1", false, false, "a standard descriptor: use port 0"},
+      {"a standard descriptor", "fd:1", false, false, "a standard descriptor: use stdio"},
   };
   for (const SettingCase& c : cases) {
     SCOPED_TRACE(c.what);

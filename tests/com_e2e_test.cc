@@ -297,7 +297,7 @@ TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
       {"a descriptor not open", "fd:99", -1, "Bad file descriptor"},
       {"no number", "fd:x", -1, "not a descriptor number"},
       {"a negative number", "fd:-1", -1, "not a descriptor number"},
-      {"standard output", "fd:1", -1, "a standard descriptor: use port 0"},
+      {"standard output", "fd:1", -1, "a standard descriptor: use stdio"},
       {"a number past INT_MAX", "fd:" + std::to_string(static_cast<long long>(INT_MAX) + 1), -1,
        "descriptor number too large"},
       {"telnet on a pipe", "telnet:" + std::to_string(kHandle), p[1], "not a socket"},
@@ -494,7 +494,7 @@ TEST_F(Door32Line, AHandleThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
       {"not a number", "socket", -1, "socket", "not a descriptor number"},
       {"negative", "-1", -1, "-1", "not a descriptor number"},
       {"empty", "", -1, "", "not a descriptor number"},
-      {"standard output", "1", -1, "1", "a standard descriptor: use port 0"},
+      {"standard output", "1", -1, "1", "a standard descriptor: use stdio"},
       {"a control byte", "7\x1b", -1, "7\\x1B", "not a descriptor number"},
   };
   for (const Case& c : cases) {

@@ -86,8 +86,9 @@ Running start_program(const std::string& path, const std::vector<std::string>& a
       targets.push_back(to);
     }
     std::sort(targets.begin(), targets.end());
-    unsigned first = 3;
+    unsigned first = 3;  // a descriptor handed over as 0 to 2 takes a standard one's place
     for (int to : targets) {
+      if (to < 3) continue;
       if (static_cast<unsigned>(to) > first) close_range(first, static_cast<unsigned>(to) - 1, 0);
       first = static_cast<unsigned>(to) + 1;
     }

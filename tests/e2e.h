@@ -36,7 +36,8 @@ struct Start {
   bool closed_output = false;  // standard output closed
   // Variables set after the four TORVANEK_COMn=none, e.g. {"TORVANEK_COM2", "fd:7"}.
   std::vector<std::pair<std::string, std::string>> env;
-  // Descriptors handed over: the test's descriptor, and its number in the program.
+  // Descriptors handed over: the test's descriptor, and its number in the
+  // program (0 to 2 take the place of standard input, output or error).
   std::vector<std::pair<int, int>> fds;
   // Variables removed after env, e.g. a port's TORVANEK_COMn left to its default:
   // only a port whose /dev/ttyS path does not exist on this host.
