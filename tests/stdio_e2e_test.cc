@@ -60,19 +60,6 @@ std::string telnet(std::string bytes) {
   return bytes;
 }
 
-// Everything the caller's end holds now.
-std::string read_caller(int fd) {
-  std::string got;
-  char chunk[4096];
-  pollfd p = {fd, POLLIN, 0};
-  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    got.append(chunk, static_cast<size_t>(n));
-  }
-  return got;
-}
-
 // A connected TCP pair on the loopback: the door's end and the caller's.
 struct Tcp {
   int door = -1, caller = -1;
@@ -198,7 +185,7 @@ TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
     Outcome o = run_program(TORVANEK_PATH, {"1"}, case_dir.path, start);
 
     bool served = c.line1.empty();
-    std::string line = read_caller(caller);
+    std::string line = read_available(caller);
     std::string wanted = c.setting == "telnet:stdio" || c.door_file ? telnet(kCallerSees) : kCallerSees;
     EXPECT_EQ(visible(line), visible(served ? wanted : ""));
     EXPECT_EQ(o.out, "");
@@ -340,7 +327,7 @@ TEST_F(Stdio, ADoorInABackgroundProcessGroupOfItsTtyRunsThrough) {
   close(report[0]);
   waitpid(session, nullptr, 0);
   EXPECT_EQ(what, "exit 50");
-  EXPECT_EQ(visible(read_caller(master)), visible(kCallerSees));
+  EXPECT_EQ(visible(read_available(master)), visible(kCallerSees));
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(termios_differences(after, before), "");
@@ -393,7 +380,7 @@ TEST_F(Stdio, AUnixPeerThatReadsAfterTheRunGetsTheWholeRefusal) {
   Outcome o = run_program(TORVANEK_PATH, {"1"}, bbs_dir.string(), start);
   EXPECT_EQ(o.status, 50);
   EXPECT_EQ(o.out, console.out);
-  EXPECT_EQ(visible(read_caller(ends[1])), visible(console.out));
+  EXPECT_EQ(visible(read_available(ends[1])), visible(console.out));
 }
 
 // A pseudo-terminal set faster than 115200 is used at its own rate; one at
@@ -417,7 +404,7 @@ TEST_F(Stdio, AFastTtyIsUsedAtItsOwnRate) {
     Outcome o = run(start);
     EXPECT_EQ(o.status, 50);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(visible(read_caller(master)), visible(kCallerSees));
+    EXPECT_EQ(visible(read_available(master)), visible(kCallerSees));
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(termios_differences(after, before), "");
