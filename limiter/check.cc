@@ -246,6 +246,19 @@ void check_caller_line(int16_t port) {
                      "answer and the caller sees nothing: add the door's user to the tty's group (dialout on Debian)");
     return;
   }
+  // The check's own standard output is the sysop's, not the door's.
+  if (s.kind == com::Kind::kStdio) {
+    report(kNote, com + " is " + where +
+                      ": standard output, which the BBS makes the caller's line when it runs the door, so it "
+                      "cannot be checked from here");
+    return;
+  }
+  if (s.line == com::Line::kSocket && s.no_peer) {
+    report(kNote, com + " is " + where +
+                      ": a socket with no peer (the caller has gone, or it never connected), so a run shows no "
+                      "carrier and the caller sees nothing");
+    return;
+  }
   for (const LineRow& row : kLineRows)
     if (row.line == s.line) {
       Text words = com;
@@ -261,6 +274,28 @@ void check_caller_line(int16_t port) {
     return;
   }
   report(kFix, com + " is " + where + ": " + s.reason + ", so the port is absent and the caller sees nothing: " + mend);
+}
+
+// A port on standard output that line 1 does not name: the caller sees
+// nothing. And where console lines go when one is there: a run keeps them off
+// the caller's line.
+void check_standard_output(int16_t port, bool com) {
+  Text named;
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
+    const std::string variable = com::variable(n);
+    if (com::classify(n, std::getenv(variable.c_str())).kind != com::Kind::kStdio) continue;
+    if (named.empty()) named = variable;
+    if (n == port) continue;
+    Text words = variable;
+    words += " names standard output, but line " + std::to_string(kPortNumberLine) + " names port " +
+             std::to_string(port) + ", so the caller sees nothing: write " + std::to_string(n) + " on line " +
+             std::to_string(kPortNumberLine);
+    if (com) words += ", or set " + com::variable(port) + "=stdio";
+    report(kFix, words);
+  }
+  if (named.empty()) return;
+  report(kNote, "console lines: on standard error, as " + named +
+                    " names standard output, or nowhere when standard error is the caller's line too");
 }
 
 void check_port() {
@@ -286,6 +321,7 @@ void check_port() {
     report(kOk, head + ": COM" + std::to_string(port));
     check_caller_line(port);
   }
+  check_standard_output(port, caller.com);
 }
 
 // What the player file of a game line is, looked up and opened as the scan

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,34 @@ const Case kCases[] = {
      "sees nothing: hand over a tty, a connected socket, or a pipe or FIFO open for writing",
      1,
      {{"TORVANEK_COM{n}", "fd:1"}}},
+    {"the port on standard output",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}},
+     "1",
+     "note: COM{n} is TORVANEK_COM{n}=stdio: standard output, which the BBS makes the caller's line when it runs the "
+     "door, so it cannot be checked from here",
+     0,
+     {{"TORVANEK_COM{n}", "stdio"}}},
+    {"where console lines go with the port on standard output",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}},
+     "1",
+     "note: console lines: on standard error, as TORVANEK_COM{n} names standard output, or nowhere when standard "
+     "error is the caller's line too",
+     0,
+     {{"TORVANEK_COM{n}", "telnet:stdio"}}},
+    {"standard output on a port that line 1 does not name",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "games/two"})}},
+     "1",
+     "fix: TORVANEK_COM{m} names standard output, but line 1 names port {n}, so the caller sees nothing: write {m} on "
+     "line 1, or set TORVANEK_COM{n}=stdio",
+     1,
+     {{"TORVANEK_COM{m}", "stdio"}}},
+    {"standard output with line 1 naming port 0",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two"})}},
+     "1",
+     "fix: TORVANEK_COM{n} names standard output, but line 1 names port 0, so the caller sees nothing: write {n} on "
+     "line 1",
+     1,
+     {{"TORVANEK_COM{n}", "stdio"}}},
 
     // The game lines, numbered as a door script passes them.
     {"players in each game",
@@ -579,21 +608,24 @@ std::vector<std::string> report_lines(const std::string& report) {
   return all;
 }
 
-// The text with {n} put in for the port.
-std::string with_port(std::string text, int port) {
+// The text with {n} put in for the port, and {m} for another.
+std::string with_port(std::string text, int port, int other = 0) {
   for (size_t at; (at = text.find("{n}")) != std::string::npos;) text.replace(at, 3, std::to_string(port));
+  for (size_t at; (at = text.find("{m}")) != std::string::npos;) text.replace(at, 3, std::to_string(other));
   return text;
 }
 
-// The case with {n} made a COM port whose own tty this host lacks, the only
-// ports a test may point elsewhere; 0 when there is none.
+// The case with {n} (and {m}) made COM ports whose own tty this host lacks,
+// the only ports a test may point elsewhere; 0 when there are not enough.
 int port_for(Case* c) {
   if (c->finding.find("{n}") == std::string::npos) return -1;
   std::vector<int> ports = free_com_ports();
-  if (ports.empty()) return 0;
-  c->finding = with_port(c->finding, ports[0]);
-  for (Put& p : c->puts) p.bytes = with_port(p.bytes, ports[0]);
-  for (auto& [name, value] : c->env) name = with_port(name, ports[0]);
+  const size_t wanted = c->finding.find("{m}") == std::string::npos ? 1 : 2;
+  if (ports.size() < wanted) return 0;
+  const int other = wanted == 2 ? ports[1] : 0;
+  c->finding = with_port(c->finding, ports[0], other);
+  for (Put& p : c->puts) p.bytes = with_port(p.bytes, ports[0], other);
+  for (auto& [name, value] : c->env) name = with_port(name, ports[0], other);
   return ports[0];
 }
 
@@ -640,6 +672,30 @@ TEST(CheckReport, ANoticeThatIsALinkToADeviceIsNotCalledMissing) {
       << run.report;
   EXPECT_EQ(run.report.find("NOTICE.CLR: not here"), std::string::npos) << run.report;
   EXPECT_EQ(run.status, 1);
+}
+
+// A socket that reports no peer (a caller who reset the connection) is a
+// note: a run shows no carrier, which is no setting to mend.
+TEST(CheckReport, ASocketWithNoPeerIsANote) {
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const int port = ports[0];
+  TempDir dir;
+  for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
+  dir.put("TORVANEK.CFG", lines({std::to_string(port), "NOTICE", "GAMES/ONE", "games/two"}));
+  int unconnected = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unconnected, 3);
+  const std::string variable = "TORVANEK_COM" + std::to_string(port);
+  const std::string value = "fd:" + std::to_string(unconnected);
+  Settings settings({{variable, value}});
+  Outcome run = check("1");
+  close(unconnected);
+  EXPECT_NE(run.report.find("note: COM" + std::to_string(port) + " is " + variable + "=" + value +
+                            ": a socket with no peer (the caller has gone, or it never connected), so a run shows "
+                            "no carrier and the caller sees nothing\r\n"),
+            std::string::npos)
+      << run.report;
+  EXPECT_EQ(run.status, 0) << run.report;
 }
 
 // A clean set-up gives no fix: line, and a note only where the sysop may

@@ -6,8 +6,11 @@
 // that it cannot tell (a descriptor not open in its shell, carrier), nothing
 // is compared. A new set-up is one row of kArrangements; a new kind of caller's
 // line is one value of Line and one case of give_line.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,12 +58,16 @@ const char* name_of(Verdict v) {
 // How the caller's COM port is given, on a COM port whose own tty this host
 // lacks (line 1 names it as {n}).
 enum class Line {
-  kNoSetting,     // TORVANEK_COMn=none
-  kSocket,        // fd:7, a connected socket
-  kPipe,          // fd:7, a pipe open for writing
-  kPtyPath,       // a pseudo-terminal by its path, set as a BBS leaves it
-  kMissingPath,   // a path that leads nowhere
-  kTelnetDoor32,  // TORVANEK_COMn unset, DOOR32.SYS naming the socket handed over as 7
+  kNoSetting,       // TORVANEK_COMn=none
+  kSocket,          // fd:7, a connected socket
+  kPipe,            // fd:7, a pipe open for writing
+  kPtyPath,         // a pseudo-terminal by its path, set as a BBS leaves it
+  kMissingPath,     // a path that leads nowhere
+  kTelnetDoor32,    // TORVANEK_COMn unset, DOOR32.SYS naming the socket handed over as 7
+  kStdio,           // stdio, the run's standard input and output a socket (the check's the sysop's)
+  kStdioElsewhere,  // TORVANEK_COMn=none, another port stdio on the run's socket
+  kResetSocket,     // fd:7, a TCP socket whose caller reset the connection
+  kFastPtyPath,     // a pseudo-terminal at 230400 bit/s by its path
 };
 
 struct Arrangement {
@@ -124,6 +131,10 @@ const Arrangement kArrangements[] = {
     {"a pseudo-terminal by its path", {}, "1", Line::kPtyPath},
     {"a path that leads nowhere", {}, "1", Line::kMissingPath},
     {"the telnet handle of a DOOR32.SYS", {}, "1", Line::kTelnetDoor32},
+    {"the caller on standard input and output", {}, "1", Line::kStdio},
+    {"standard output on a port that line 1 does not name", {}, "1", Line::kStdioElsewhere},
+    {"a socket whose caller reset it", {}, "1", Line::kResetSocket},
+    {"a pseudo-terminal at 230400 by its path", {}, "1", Line::kFastPtyPath},
 };
 
 // The text with {n} put in for the port.
@@ -143,12 +154,58 @@ struct CallerEnd {
   }
 };
 
-void give_line(Line line, int port, CallerEnd* end) {
+// A connected TCP socket whose caller reset the connection: ends[0] the
+// door's, ends[1] -1.
+void reset_socket(int ends[2]) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ends[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  linger reset = {1, 0};
+  ASSERT_EQ(setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  close(caller);
+  pollfd seen = {ends[0], POLLIN, 0};
+  ASSERT_EQ(poll(&seen, 1, 5000), 1);
+  ends[1] = -1;
+}
+
+// check: for the check, which runs in the sysop's shell: standard input and
+// output are never the caller's there.
+void give_line(Line line, int port, bool check, CallerEnd* end) {
   const std::string variable = "TORVANEK_COM" + std::to_string(port);
   int ends[2] = {-1, -1};
   switch (line) {
     case Line::kNoSetting:
       end->start.env.emplace_back(variable, "none");
+      return;
+    case Line::kStdio:
+    case Line::kStdioElsewhere: {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+      end->opened = {ends[0], ends[1]};
+      if (!check) {
+        end->caller = ends[1];
+        end->start.fds = {{ends[0], 0}, {ends[0], 1}};
+      }
+      std::vector<int> ports = free_com_ports();
+      const int other = ports.size() > 1 ? ports[1] : 0;
+      ASSERT_NE(other, 0) << "a second COM port without a device";
+      end->start.env.emplace_back(variable, line == Line::kStdio ? "stdio" : "none");
+      if (line == Line::kStdioElsewhere) end->start.env.emplace_back("TORVANEK_COM" + std::to_string(other), "stdio");
+      return;
+    }
+    case Line::kResetSocket:
+      reset_socket(ends);
+      end->opened = {ends[0]};
+      end->start.fds = {{ends[0], kHandle}};
+      end->start.env.emplace_back(variable, "fd:" + std::to_string(kHandle));
       return;
     case Line::kSocket:
     case Line::kTelnetDoor32:
@@ -158,8 +215,13 @@ void give_line(Line line, int port, CallerEnd* end) {
       ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
       std::swap(ends[0], ends[1]);  // the program writes, the caller reads
       break;
-    case Line::kPtyPath: {
+    case Line::kPtyPath:
+    case Line::kFastPtyPath: {
       termios bbs = bbs_termios();
+      if (line == Line::kFastPtyPath) {
+        cfsetispeed(&bbs, B230400);
+        cfsetospeed(&bbs, B230400);
+      }
       char name[128];
       ASSERT_EQ(openpty(&ends[1], &ends[0], name, &bbs, nullptr), 0);
       fcntl(ends[0], F_SETFD, FD_CLOEXEC);
@@ -192,8 +254,11 @@ struct Doings {
 };
 
 // The run: the line reached when the greeting arrived at the caller's end;
-// the notice by the text the console shows after the greeting.
-Doings what_the_run_did(const Outcome& run, const std::string& line) {
+// the notice by the text the console shows after the greeting (on standard
+// error when standard output is the caller's line).
+Doings what_the_run_did(const Outcome& outcome, const std::string& line) {
+  Outcome run = outcome;
+  run.out += outcome.err;
   Doings did;
   did.port = line.find(texts::kTorvanekGreeting) != std::string::npos ? Port::kReached : Port::kNotReached;
   did.verdict = run.status == 0 ? Verdict::kLetIn : Verdict::kRefused;
@@ -233,6 +298,9 @@ Doings what_the_check_says(const std::string& report, int port) {
     if (starts(line, "ok: " + com) && has(line, "torvanek uses it")) says.port = Port::kReached;
     if (starts(line, "fix: " + com) && has(line, "the caller sees nothing")) says.port = Port::kNotReached;
     if (starts(line, "note: " + com) && has(line, "cannot be checked from here")) says.port = Port::kNotPredicted;
+    if (starts(line, "note: " + com) && has(line, "the caller sees nothing")) says.port = Port::kNotReached;
+    if (starts(line, "fix: TORVANEK_COM") && has(line, "names standard output, but line 1 names port"))
+      says.port = Port::kNotReached;
     if (has(line, "would be let in")) says.verdict = Verdict::kLetIn;
     if (has(line, "would be refused")) says.verdict = Verdict::kRefused;
     if (starts(line, "ok: graphics: yes")) graphics = true;
@@ -291,7 +359,7 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
   std::string run_out, check_out;
   for (bool check : {false, true}) {
     CallerEnd end;
-    give_line(c.line, port, &end);
+    give_line(c.line, port, check, &end);
     end.start.env.insert(end.start.env.end(), c.env.begin(), c.env.end());
     std::vector<std::string> args = {c.game};
     if (check) args.insert(args.begin(), "--check");
