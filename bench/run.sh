@@ -14,6 +14,9 @@
 #     records, each against the chunk reference reading every file once
 #     (bench/players_board.cc writes the boards; PLAYER_RUNS runs each,
 #     default 5).
+#   - the caller at the far end of a TCP socket: torvanek on it as stdio and
+#     as fd:3 against cat of the same bytes, from the connect to the last byte
+#     of the refusal notice, with and without TCP_NODELAY (bench/stdio_line.cc).
 #
 #   bench/run.sh [RUNS]
 #
@@ -49,6 +52,7 @@ mkdir -p "$build/bench"
 c++ -std=c++20 -O2 -static -o "$build/bench/runner" bench/runner.cc
 c++ -std=c++20 -O2 -static -o "$build/bench/reference" bench/reference.cc
 c++ -std=c++20 -O2 -o "$build/bench/players_board" bench/players_board.cc
+c++ -std=c++20 -O2 -o "$build/bench/stdio_line" bench/stdio_line.cc
 for p in "$torvanek" "$veskar"; do
   file -L "$p" 2>/dev/null | grep -q 'statically linked' || echo "note: $p is not statically linked"
 done
@@ -311,3 +315,28 @@ echo "before, <= 1.05 against the chunk reference for the 16 x 20,000 scan and <
 echo "on the local disk and over sshfs; per-record shows the floor of one read per record); peak KiB: the"
 echo "program's own high-water mark (VmHWM) at its exit (target: under 1024; --players: at most 6.0 against"
 echo "the chunk reference, and at most 64 bytes a record beside its name)."
+
+# The caller on a TCP socket: the time from the connect to the last byte of
+# the refusal notice, torvanek on the caller's socket as TORVANEK_COM1=stdio
+# and as fd:3, against cat of the same bytes over the same kind of socket; the
+# same with TCP_NODELAY on the door's end, as some BBSes set it
+# (bench/stdio_line.cc; LINE_RUNS runs each, default RUNS).
+line=$work/line
+mkdir -p "$line"
+cp -r "$work/refused/." "$line/"
+printf '1\r\nNOTICE\r\ngames/one\r\ngames/two\r\ngames/three\r\n' >"$line/TORVANEK.CFG"
+(cd "$line" && TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none "$torvanek" 1 >"$work/notice" || true)
+ports=(TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none)
+line_before=()
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  line_before=(-- "torvanek fd:3, before" 3 env TORVANEK_COM1=fd:3 "${ports[@]}" "$work/bin/torvanek.before" 1)
+fi
+echo "== the caller on a TCP socket: $(wc -c <"$work/notice") bytes, connect to last byte (median s, segments in)"
+for nodelay in 0 1; do
+  [ "$nodelay" = 1 ] && echo "-- with TCP_NODELAY on the door's end"
+  NODELAY=$nodelay "$build/bench/stdio_line" "${LINE_RUNS:-$runs}" "$work/notice" "$line" \
+    "torvanek stdio" stdio env TORVANEK_COM1=stdio "${ports[@]}" "$torvanek" 1 \
+    -- "torvanek fd:3" 3 env TORVANEK_COM1=fd:3 "${ports[@]}" "$torvanek" 1 \
+    ${line_before[@]+"${line_before[@]}"} \
+    -- cat stdio cat "$work/notice"
+done
