@@ -4,7 +4,9 @@
 // test's), where the clock also plays the peer.
 #include "limiter/serial.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,10 +14,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "limiter/torvanek.h"
 #include "platform/byte_wire.h"
 #include "platform/ibm_pc.h"
 #include "platform/memory.h"
@@ -27,6 +32,7 @@
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
 #include "testing/texts.h"
+#include "testing/tmpdir.h"
 
 using namespace ibm_pc;
 
@@ -755,6 +761,58 @@ TEST_F(SerialByteLine, EachTextIsOneWrite) {
   EXPECT_EQ(clock.got,
             "\xff\xff"
             "A\r\n\r\nB\r\n");
+}
+
+// The example refusal over TCP, the whole run in this process on the host's
+// clock: the caller gets every byte of it, and each text costs one write of
+// the line, counted at the line itself.
+TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
+  signal(SIGPIPE, SIG_IGN);
+  TempDir dir;
+  std::filesystem::copy(EXAMPLES_DIR, dir.path, std::filesystem::copy_options::recursive);
+  {
+    std::ofstream config(dir.path / "TORVANEK.CFG", std::ios::binary | std::ios::trunc);
+    config << "2\r\nNOTICE\r\ngames/one\r\ngames/two\r\ngames/three\r\n";
+  }
+  std::filesystem::copy_file(dir.path / "callers/regular/SFDOORS.DAT", dir.path / "SFDOORS.DAT");
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  int door = accept(listener, nullptr, nullptr);
+  close(listener);
+  ASSERT_GE(door, 0);
+
+  ByteWire line(door, true, false);
+  pc::reset(nullptr);
+  pc::set_com_word(2, kCom2Base);
+  pc::attach_uart(kCom2Base, kCom2Irq, &line);
+  dos::memory_init();
+  ConsoleCapture console;
+  const char* argv[] = {"torvanek", "1"};
+  int status = torvanek_run(2, argv);
+  const int writes = line.writes;
+  pc::shutdown();
+  pc::reset(nullptr);
+  close(door);
+
+  std::string got;
+  char chunk[4096];
+  for (ssize_t n; (n = read(caller, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<size_t>(n));
+  close(caller);
+  const std::string shown = console.text();
+  EXPECT_EQ(status, 50);
+  EXPECT_EQ(got, shown);
+  int texts = 0;
+  for (size_t at_text = 0; (at_text = shown.find("\r\n", at_text)) != std::string::npos; at_text += 2) texts++;
+  EXPECT_GT(texts, 5);
+  EXPECT_EQ(writes, texts) << "one write a text, where a send per byte made " << shown.size();
 }
 
 }  // namespace
