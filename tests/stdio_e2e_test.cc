@@ -303,7 +303,8 @@ TEST_F(Stdio, ADoorInABackgroundProcessGroupOfItsTtyRunsThrough) {
       dup2(slave, 1);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      for (int n = 1; n <= 4; ++n) setenv(variable(n).c_str(), n == port ? "stdio" : "none", 1);
+      set_com_ports_none();
+      setenv(variable(port).c_str(), "stdio", 1);
       unsetenv("TORVANEK_DOOR_FILE");
       if (chdir(dir.path.c_str()) != 0) _exit(126);
       execl(TORVANEK_PATH, TORVANEK_PATH, "1", static_cast<char*>(nullptr));
