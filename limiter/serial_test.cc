@@ -4,9 +4,7 @@
 // test's), where the clock also plays the peer.
 #include "limiter/serial.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,6 +26,7 @@
 #include "platform/process.h"
 #include "shared/errors.h"
 #include "shared/frame.h"
+#include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "testing/console_capture.h"
 #include "testing/fake_wire.h"
@@ -775,19 +774,8 @@ TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
     config << "2\r\nNOTICE\r\ngames/one\r\ngames/two\r\ngames/three\r\n";
   }
   std::filesystem::copy_file(dir.path / "callers/regular/SFDOORS.DAT", dir.path / "SFDOORS.DAT");
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at = {};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  int caller = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  int door = accept(listener, nullptr, nullptr);
-  close(listener);
-  ASSERT_GE(door, 0);
+  int door = -1, caller = -1;
+  ASSERT_TRUE(tcp_pair(&door, &caller));
 
   ByteWire line(door, true, false);
   pc::reset(nullptr);
@@ -810,7 +798,7 @@ TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   EXPECT_EQ(status, 50);
   EXPECT_EQ(got, shown);
   int texts = 0;
-  for (size_t at_text = 0; (at_text = shown.find("\r\n", at_text)) != std::string::npos; at_text += 2) texts++;
+  for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos; at += 2) texts++;
   EXPECT_GT(texts, 5);
   EXPECT_EQ(writes, texts) << "one write a text, where a send per byte made " << shown.size();
 }

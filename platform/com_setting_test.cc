@@ -181,30 +181,21 @@ TEST_F(Descriptors, ASocketWithNoPeerIsALineWithoutACaller) {
   expect("unconnected socket", unconnected, kSocketLine, kTelnetLine);
   EXPECT_TRUE(com::classify(1, ("fd:" + std::to_string(unconnected)).c_str()).no_peer);
 
-  int listener = keep(socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in at = {};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  int caller = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  int line = keep(accept(listener, nullptr, nullptr));
+  int line = -1, caller = -1;
+  ASSERT_TRUE(tcp_pair(&line, &caller));
+  keep(line);
   std::string setting = "fd:" + std::to_string(line);
   EXPECT_FALSE(com::classify(1, setting.c_str()).no_peer);
-  linger reset = {1, 0};  // closed with a reset
-  ASSERT_EQ(setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
   close(caller);
-  pollfd reset_seen = {line, POLLIN, 0};
-  ASSERT_EQ(poll(&reset_seen, 1, 5000), 1);
+  int reset = keep(reset_tcp());  // the caller gone by a reset
+  ASSERT_GE(reset, 0);
+  setting = "fd:" + std::to_string(reset);
   com::Setting s = com::classify(1, setting.c_str());
   expect_setting(s, kSocketLine);
   EXPECT_TRUE(s.no_peer);
   int error = 0;
   socklen_t error_size = sizeof error;
-  ASSERT_EQ(getsockopt(line, SOL_SOCKET, SO_ERROR, &error, &error_size), 0);
+  ASSERT_EQ(getsockopt(reset, SOL_SOCKET, SO_ERROR, &error, &error_size), 0);
   EXPECT_EQ(error, ECONNRESET) << "the socket's pending error is left for the BBS";
 }
 

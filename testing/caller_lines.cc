@@ -1,6 +1,9 @@
 // The caller's lines for tests; see caller_lines.h.
 #include "testing/caller_lines.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -46,6 +49,37 @@ int unix_socket_at(const std::string& path, bool listening) {
     return -1;
   }
   return fd;
+}
+
+bool tcp_pair(int* door, int* caller) {
+  *door = *caller = -1;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listener, 1) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+    *caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(*caller, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
+      *door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  if (listener >= 0) close(listener);
+  if (*door >= 0) return true;
+  if (*caller >= 0) close(*caller);
+  *caller = -1;
+  return false;
+}
+
+int reset_tcp() {
+  int door = -1, caller = -1;
+  if (!tcp_pair(&door, &caller)) return -1;
+  linger reset = {1, 0};
+  setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(caller);
+  pollfd seen = {door, POLLIN, 0};
+  poll(&seen, 1, 5000);
+  return door;
 }
 
 std::vector<int> free_com_ports() {

@@ -21,6 +21,15 @@ std::string termios_differences(const termios& a, const termios& b, tcflag_t ign
 // be made. It closes on exec.
 int unix_socket_at(const std::string& path, bool listening);
 
+// A connected TCP pair on the loopback, as a telnet caller's: *door the
+// accepted end, *caller the end that connected; both close on exec. False
+// when the loopback cannot be had.
+bool tcp_pair(int* door, int* caller);
+// The door's end of a TCP connection whose caller reset it (closed with
+// SO_LINGER 0), once the reset has arrived: it reports no peer, and its
+// pending error is ECONNRESET. -1 when the loopback cannot be had.
+int reset_tcp();
+
 // COM ports 1 to 4 whose /dev/ttyS(n-1) does not exist on this host.
 std::vector<int> free_com_ports();
 

@@ -6,11 +6,8 @@
 // that it cannot tell (a descriptor not open in its shell, carrier), nothing
 // is compared. A new set-up is one row of kArrangements; a new kind of caller's
 // line is one value of Line and one case of give_line.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -154,29 +151,6 @@ struct CallerEnd {
   }
 };
 
-// A connected TCP socket whose caller reset the connection: ends[0] the
-// door's, ends[1] -1.
-void reset_socket(int ends[2]) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at = {};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ends[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  linger reset = {1, 0};
-  ASSERT_EQ(setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
-  close(caller);
-  pollfd seen = {ends[0], POLLIN, 0};
-  ASSERT_EQ(poll(&seen, 1, 5000), 1);
-  ends[1] = -1;
-}
-
 // check: for the check, which runs in the sysop's shell: standard input and
 // output are never the caller's there.
 void give_line(Line line, int port, bool check, CallerEnd* end) {
@@ -202,7 +176,8 @@ void give_line(Line line, int port, bool check, CallerEnd* end) {
       return;
     }
     case Line::kResetSocket:
-      reset_socket(ends);
+      ends[0] = reset_tcp();
+      ASSERT_GE(ends[0], 0);
       end->opened = {ends[0]};
       end->start.fds = {{ends[0], kHandle}};
       end->start.env.emplace_back(variable, "fd:" + std::to_string(kHandle));

@@ -64,22 +64,9 @@ std::string telnet(std::string bytes) {
 struct Tcp {
   int door = -1, caller = -1;
 };
-Tcp tcp_pair() {
+Tcp tcp_ends() {
   Tcp t;
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at = {};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-    close(listener);
-    return t;
-  }
-  t.caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(t.caller, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
-    t.door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
+  tcp_pair(&t.door, &t.caller);
   return t;
 }
 
@@ -146,7 +133,7 @@ TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
     int typist = -1;  // where the caller types, before the run (not on the pty: it echoes)
     termios before{};
     if (c.connection == Connection::kTcp) {
-      Tcp t = tcp_pair();
+      Tcp t = tcp_ends();
       ASSERT_GE(t.door, 0);
       in = out = keep(t.door);
       caller = typist = keep(t.caller);
@@ -340,18 +327,12 @@ TEST_F(Stdio, ACallerWhoResetTheConnectionIsNoCarrier) {
   put_files(dir, bbs(std::to_string(port)));
   for (const char* form : {"fd:", "stdio"}) {
     SCOPED_TRACE(form);
-    Tcp t = tcp_pair();
-    ASSERT_GE(t.door, 0);
-    keep(t.door);
-    linger reset = {1, 0};
-    ASSERT_EQ(setsockopt(t.caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
-    close(t.caller);
-    pollfd seen = {t.door, POLLIN, 0};
-    ASSERT_EQ(poll(&seen, 1, 5000), 1);
+    int door = keep(reset_tcp());
+    ASSERT_GE(door, 0);
     Start start;
     bool stdio = std::string(form) == "stdio";
     start.env = {{variable(port), stdio ? "stdio" : "fd:" + std::to_string(kHandle)}};
-    start.fds = {{t.door, stdio ? 1 : kHandle}};
+    start.fds = {{door, stdio ? 1 : kHandle}};
     Outcome o = run(start);
     EXPECT_EQ(visible(stdio ? o.err : o.out), visible(kGreeting + kNotice));
     EXPECT_EQ(stdio ? o.out : o.err, "");
