@@ -116,10 +116,11 @@ bool ByteWire::can_send() {
   return gone || has_room(this);
 }
 
-void ByteWire::wait(int ms) {
-  if (gone || has_room(this)) return;
+bool ByteWire::wait(int ms) {
+  if (gone || has_room(this)) return false;
   flush(this, ms);
   waited = true;
+  return true;
 }
 
 void ByteWire::send(uint8_t byte) {

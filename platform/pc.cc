@@ -56,6 +56,9 @@ struct Machine {
   uint8_t pic_mask = kPicMaskAtReset;
   uint8_t in_service = 0;
 
+  // The last tick read waited on a line and looked at it: the next access
+  // needs no look of its own. Set by pc::ticks, cleared by that access.
+  bool looked = false;
   ComSetting com_settings[kComCount];
   Offer offers[kComCount];
 };
@@ -111,9 +114,16 @@ void deliver() {
   }
 }
 
-// After every access: the UARTs see their wires again and may interrupt.
+// Around every access the UARTs see their wires again, and may interrupt
+// after it; but an access right after a tick read that waited on a line sees
+// what that wait found, so that a program waiting for a line costs the host
+// one look at it a tick.
+void before_access() {
+  if (!machine.looked) poll_uarts();
+}
 void after_access() {
-  poll_uarts();
+  if (!machine.looked) poll_uarts();
+  machine.looked = false;
   deliver();
 }
 
@@ -147,7 +157,7 @@ namespace pc {
 
 uint8_t in(uint16_t port) {
   process::safe_point();
-  poll_uarts();
+  before_access();
   uint8_t value = kEmptyBus;
   uint8_t reg = 0;
   if (port == kPicCommand) {
@@ -163,7 +173,7 @@ uint8_t in(uint16_t port) {
 
 void out(uint16_t port, uint8_t value) {
   process::safe_point();
-  poll_uarts();
+  before_access();
   uint8_t reg = 0;
   if (port == kPicCommand) {
     // The lowest set bit is the line of highest priority in service.
@@ -183,8 +193,8 @@ uint16_t bios_word(uint16_t offset) {
 
 // A program that reads the counter while a transmitter waits on its line is
 // waiting for that line: the line gets the rest of the tick to move (none on
-// a test's clock), so that the wait is one poll a tick and no busy loop, and a
-// signal cuts it short.
+// a test's clock), so that the wait is one look a tick and no busy loop, and
+// a signal cuts it short. That look serves the UARTs until the next access.
 uint32_t ticks() {
   process::safe_point();
   uint32_t now = 0;
@@ -196,8 +206,12 @@ uint32_t ticks() {
     now = tick_at(elapsed);
     rest_of_tick = ms_to_next_tick(elapsed, now);
   }
+  bool waited = false;
+  for (int i = 0; i < machine.slot_count; ++i) waited = uart::wait(&machine.slots[i].uart, rest_of_tick) || waited;
+  // The UARTs that waited have looked already; the next access uses that look too.
+  machine.looked = waited;
   after_access();
-  for (int i = 0; i < machine.slot_count; ++i) uart::wait(&machine.slots[i].uart, rest_of_tick);
+  machine.looked = waited;
   return now;
 }
 
@@ -220,6 +234,7 @@ void pc::reset(Clock* clock) {
   for (pc::Isr& isr : machine.vectors) isr = nullptr;
   machine.pic_mask = kPicMaskAtReset;
   machine.in_service = 0;
+  machine.looked = false;
   for (ComSetting& c : machine.com_settings) c = ComSetting{};
   for (Offer& o : machine.offers) o = Offer{};
 }

@@ -244,10 +244,12 @@ bool TtyBridge::can_send() {
   return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
-void TtyBridge::wait(int ms) {
-  if (fd < 0) return;
+// Only waits: the tty is looked at again by can_send().
+bool TtyBridge::wait(int ms) {
+  if (fd < 0) return false;
   pollfd p = {fd, POLLOUT, 0};
   poll(&p, 1, ms);
+  return false;
 }
 
 void TtyBridge::send(uint8_t byte) {

@@ -251,8 +251,12 @@ void uart::poll(Uart* u) {
   if (taking && !loopback(u) && !(u->lsr & kLsrDataReady) && u->wire->receive(&byte)) receive(u, byte);
 }
 
-void uart::wait(Uart* u, int ms) {
-  if (u->present && !loopback(u) && !(u->lsr & kLsrThre)) u->wire->wait(ms);
+bool uart::wait(Uart* u, int ms) {
+  if (!u->present || loopback(u) || (u->lsr & kLsrThre)) return false;
+  if (!u->wire->wait(ms)) return false;
+  sample_inputs(u);
+  show_transmitter(u);
+  return true;
 }
 
 // On the PC, OUT2 enables the buffer between the chip's interrupt output and

@@ -29,8 +29,13 @@ struct Wire {
   virtual bool can_send() = 0;
   // The program waits for the transmitter (it reads the tick counter while
   // can_send() says no): wait at most ms for the line to take bytes, so that
-  // a wait costs no busy loop. A signal cuts it short.
-  virtual void wait(int ms) { (void)ms; }
+  // a wait costs no busy loop. A signal cuts it short. True when the wait
+  // looked at the line, so that what can_send() says now needs no other look
+  // until the program's next access.
+  virtual bool wait(int ms) {
+    (void)ms;
+    return false;
+  }
   virtual void send(uint8_t byte) = 0;
   // A byte the caller typed, if one waits.
   virtual bool receive(uint8_t* byte) = 0;
