@@ -360,16 +360,14 @@ Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uin
     case kNoPlayerFile:
       return path + ": no USER.SR there yet";
     case kNoDirectory:
-      return path + ": its directory is not there";
     case kTooLong:
-      return path + " is " + std::to_string(path.size()) + " characters, more than the " + std::to_string(kNameLimit) +
-             " a name may have";
+      return look_up_failure(path, error);
     case kNotAFile:
       return is + ", " + what_it_is(entry);
     case kUnopenable:
       return is + ", which does not open for reading: " + error_words(error);
     case kNoLookUp:
-      return path + ": its directory cannot be searched: " + error_words(error);
+      return look_up_failure(path, error);
     case kBlankLine:
     case kStrayBlanks:
       break;

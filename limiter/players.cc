@@ -1,5 +1,5 @@
 // The players' index. Each game's player file is read once, in chunks of
-// whole records, and every record's name kept; the names, folded (a to z
+// whole records as the scan reads them (limiter/scan.h), and every record's name kept; the names, folded (a to z
 // only), are sorted once as unsigned bytes, so that the records whose name
 // begins with a given name stand together in one range of the sorted order. A
 // segment tree over that order keeps, for each of its ranges, the first record
@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr uint64_t kChunkRecords = 128;
 constexpr uint32_t kNone = UINT32_MAX;  // no record
 constexpr size_t kNameBlock = 1 << 20;  // names are kept in blocks of this size, never moved
 constexpr size_t kKeyBytes = 16;
@@ -38,7 +37,7 @@ constexpr uint64_t kReserveBound = 1 << 22;
 
 // One record with a name, in scan order.
 struct Player {
-  const char* name;  // in a block of Index::names
+  const char* name;  // in a block of PlayerIndex::names
   uint64_t record;
   uint16_t length;
   uint16_t line;
@@ -68,8 +67,12 @@ struct GameFile {
   Text unread;  // why the scan finds no one in it, or empty
 };
 
-// The index, set by index_players() and valid until the next call.
-struct Index {
+// The players' index: index_players() clears it, reads the player files into
+// it and answers every player's find; from then until its next call the
+// players and files are valid (the sorted order, the lines and the tree only
+// while it builds the finds). The chunk holds the player file in hand while
+// index_players() reads it.
+struct PlayerIndex {
   std::vector<Player> players;
   std::vector<uint16_t> lines;  // each player's game line again, packed close for the tree
   std::vector<Sorted> sorted;
@@ -80,10 +83,9 @@ struct Index {
   size_t block_used = kNameBlock;
   std::vector<GameFile> files;  // by game line less kFirstGameLine
   Text line;                    // the report's line in hand
+  char chunk[kChunkRecords * kRecordSize];
 };
-Index index;
-
-char chunk[kChunkRecords * kRecordSize];  // one chunk of the player file in hand
+PlayerIndex player_index;
 
 std::string_view name_of(const Player& p) { return std::string_view(p.name, p.length); }
 
@@ -97,7 +99,7 @@ size_t name_length(const char* bytes) {
 }
 
 Sorted sorted_place(uint32_t player) {
-  const std::string_view name = name_of(index.players[player]);
+  const std::string_view name = name_of(player_index.players[player]);
   Sorted s{{0, 0}, player, static_cast<uint16_t>(name.size())};
   for (size_t i = 0; i < kKeyBytes; i++)
     s.key[i / 8] = s.key[i / 8] << 8 | (i < name.size() ? static_cast<unsigned char>(ascii::upper(name[i])) : 0);
@@ -116,7 +118,7 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 // The bytes of a sorted place's name past its key.
-std::string_view rest_of(const Sorted& s) { return name_of(index.players[s.player]).substr(kKeyBytes); }
+std::string_view rest_of(const Sorted& s) { return name_of(player_index.players[s.player]).substr(kKeyBytes); }
 
 bool sorts_before(const Sorted& a, const Sorted& b) {
   if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
@@ -133,7 +135,7 @@ bool same_name(const Sorted& a, const Sorted& b) {
 // Whether the name at sorted place k begins with the name of wanted, ignoring
 // case.
 bool begins_with(size_t k, const Sorted& wanted) {
-  const Sorted& s = index.sorted[k];
+  const Sorted& s = player_index.sorted[k];
   if (s.length < wanted.length) return false;
   if (wanted.length >= kKeyBytes) {
     if (s.key[0] != wanted.key[0] || s.key[1] != wanted.key[1]) return false;
@@ -149,27 +151,27 @@ Best joined(const Best& a, const Best& b) {
   Best best;
   best.first = std::min(a.first, b.first);
   if (best.first == kNone) return best;
-  const uint16_t line = index.lines[best.first];
+  const uint16_t line = player_index.lines[best.first];
   for (uint32_t c : {a.first, a.other, b.first, b.other})
-    if (c != kNone && index.lines[c] != line) best.other = std::min(best.other, c);
+    if (c != kNone && player_index.lines[c] != line) best.other = std::min(best.other, c);
   return best;
 }
 
 Best node(size_t i) {
-  const size_t n = index.sorted.size();
-  return i < n ? index.tree[i] : Best{index.sorted[i - n].player, kNone};
+  const size_t n = player_index.sorted.size();
+  return i < n ? player_index.tree[i] : Best{player_index.sorted[i - n].player, kNone};
 }
 
 void build_tree() {
-  const size_t n = index.sorted.size();
-  index.tree.assign(n, Best{});
-  for (size_t i = n; i-- > 1;) index.tree[i] = joined(node(2 * i), node(2 * i + 1));
+  const size_t n = player_index.sorted.size();
+  player_index.tree.assign(n, Best{});
+  for (size_t i = n; i-- > 1;) player_index.tree[i] = joined(node(2 * i), node(2 * i + 1));
 }
 
 // The best two of the sorted places from up to before end.
 Best best_in(size_t from, size_t end) {
   Best best;
-  const size_t n = index.sorted.size();
+  const size_t n = player_index.sorted.size();
   for (from += n, end += n; from < end; from /= 2, end /= 2) {
     if (from & 1) best = joined(best, node(from++));
     if (end & 1) best = joined(best, node(--end));
@@ -180,7 +182,7 @@ Best best_in(size_t from, size_t end) {
 // The end of the range of sorted places from start on whose names begin with
 // wanted; the place at start does.
 size_t range_end(size_t start, const Sorted& wanted) {
-  const size_t n = index.sorted.size();
+  const size_t n = player_index.sorted.size();
   size_t step = 1, inside = start;  // the last place known to begin with it
   while (inside + step < n && begins_with(inside + step, wanted)) {
     inside += step;
@@ -201,15 +203,15 @@ size_t range_end(size_t start, const Sorted& wanted) {
 // and the best two there; each player of the group takes the first one outside
 // its own game line.
 void answer_all() {
-  const size_t n = index.sorted.size();
+  const size_t n = player_index.sorted.size();
   for (size_t start = 0; start < n;) {
-    const Sorted& wanted = index.sorted[start];
+    const Sorted& wanted = player_index.sorted[start];
     size_t group_end = start + 1;
-    while (group_end < n && same_name(wanted, index.sorted[group_end])) group_end++;
+    while (group_end < n && same_name(wanted, player_index.sorted[group_end])) group_end++;
     const Best best = best_in(start, range_end(group_end - 1, wanted));
     for (size_t k = start; k < group_end; k++) {
-      Player& member = index.players[index.sorted[k].player];
-      member.find = index.lines[best.first] != member.line ? best.first : best.other;
+      Player& member = player_index.players[player_index.sorted[k].player];
+      member.find = player_index.lines[best.first] != member.line ? best.first : best.other;
     }
     start = group_end;
   }
@@ -217,60 +219,41 @@ void answer_all() {
 
 // A name kept where it will not move.
 const char* kept_name(const char* bytes, size_t n) {
-  if (index.block_used + n > kNameBlock) {
-    index.names.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));  // untouched pages cost nothing
-    index.block_used = 0;
+  if (player_index.block_used + n > kNameBlock) {
+    player_index.names.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));  // untouched pages cost nothing
+    player_index.block_used = 0;
   }
-  char* at = index.names.back().get() + index.block_used;
+  char* at = player_index.names.back().get() + player_index.block_used;
   std::copy(bytes, bytes + n, at);
-  index.block_used += n;
+  player_index.block_used += n;
   return at;
-}
-
-// Reads count records from first into the chunk, as the scan reads them: a
-// short read goes on where it stopped, what lies past the real end of the
-// file is blank, and after a read that fails each record not brought whole is
-// read by itself.
-void read_records(int handle, uint64_t first, uint64_t count) {
-  const uint64_t at = first * kRecordSize;
-  const uint32_t n = static_cast<uint32_t>(count * kRecordSize);
-  uint32_t got = 0;
-  bool failed = false;
-  while (got < n) {
-    uint32_t more = file_read_at(handle, at + got, chunk + got, n - got);
-    if (error_number() != 0 && error_number() != errors::kPastEndOfFile) {
-      failed = true;
-      break;
-    }
-    if (more == 0) break;
-    got += more;
-  }
-  std::fill(chunk + got, chunk + n, ' ');
-  if (!failed) return;
-  for (uint64_t i = got / kRecordSize; i < count; i++) {
-    char* record = chunk + i * kRecordSize;
-    uint32_t some = file_read_at(handle, at + i * kRecordSize, record, kRecordSize);
-    std::fill(record + some, record + kRecordSize, ' ');
-  }
 }
 
 void read_players(int line, int handle, int64_t size, GameFile* file) {
   if (size <= 0) return;
   const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
   file->records = records;
-  for (uint64_t first = 0; first < records; first += kChunkRecords) {
+  // A record whose first byte lies in a hole holds NUL there: an empty slot.
+  uint64_t data_end = holes_worth_asking(records) ? 0 : UINT64_MAX;
+  for (uint64_t first = 0; first < records;) {
+    const uint64_t next = std::min(past_holes(handle, first, records, 1, &data_end), records);
+    file->empty += next - first;
+    first = next;
+    if (first == records) break;
     const uint64_t count = std::min(kChunkRecords, records - first);
-    read_records(handle, first, count);
+    char* chunk = player_index.chunk;
+    const ChunkRead read = read_chunk(handle, first, count, kRecordSize, chunk);
     for (uint64_t i = 0; i < count; i++) {
-      const char* bytes = chunk + i * kRecordSize;
+      const char* bytes = chunk_record(handle, first, i, kRecordSize, read, chunk);
       const size_t n = name_length(bytes);
       if (n == 0) {
         file->empty++;
         continue;
       }
-      index.players.push_back(
+      player_index.players.push_back(
           Player{kept_name(bytes, n), first + i, static_cast<uint16_t>(n), static_cast<uint16_t>(line), kNone});
     }
+    first += count;
   }
 }
 
@@ -280,11 +263,7 @@ void index_game(int line, std::string_view text, GameFile* file) {
   const Text path = player_file_path(text), written = player_file_as_written(text);
   dos::Entry entry;
   if (!file_look_up(path, &entry, written)) {
-    const uint16_t error = error_number();
-    file->unread = error == errors::kBadFileName ? path + " is longer than the 64 characters a name may have"
-                   : error == errors::kPathNotFound
-                       ? path + ": its directory is not there"
-                       : path + ": its directory cannot be searched: " + error_words(error);
+    file->unread = look_up_failure(path, error_number());
     return;
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
@@ -325,7 +304,7 @@ void append_place(Text& out, const Player& p) {
 // The fix: line of a player who would be refused, put together in place: a
 // board may have hundreds of thousands.
 void report_refused(const Player& p, const Player& found) {
-  Text& line = index.line;
+  Text& line = player_index.line;
   line.clear();
   if (has_hidden_bytes(name_of(p))) {
     line = described(name_of(p));
@@ -348,10 +327,18 @@ void report_refused(const Player& p, const Player& found) {
 
 }  // namespace
 
+Text look_up_failure(const Text& path, uint16_t error) {
+  if (error == errors::kBadFileName)  // the file operations refuse it before the host is asked
+    return path + " is " + std::to_string(path.size()) + " characters, more than the " + std::to_string(kNameLimit) +
+           " a name may have";
+  if (error == errors::kPathNotFound) return path + ": its directory is not there";
+  return path + ": its directory cannot be searched: " + error_words(error);
+}
+
 void index_players(const LineArray& config) {
-  index = Index{};
+  player_index = PlayerIndex{};
   const int games = std::max(0, config.count() - kLinesBeforeGames);
-  index.files.resize(static_cast<size_t>(games));
+  player_index.files.resize(static_cast<size_t>(games));
   // Room for every record at once, up to a bound, so that the players are
   // never moved while the files are read; a file that is mostly a hole must
   // not take the memory of its length.
@@ -361,42 +348,42 @@ void index_players(const LineArray& config) {
     const int64_t size = file_size_by_name(player_file_path(config[line]), player_file_as_written(config[line]));
     records += static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kRecordSize + 1;
   }
-  index.players.reserve(std::min(records, kReserveBound));
+  player_index.players.reserve(std::min(records, kReserveBound));
   for (int line = kFirstGameLine; line <= config.count(); line++)
-    if (!blank_game_line(config[line])) index_game(line, config[line], &index.files[line - kFirstGameLine]);
+    if (!blank_game_line(config[line])) index_game(line, config[line], &player_index.files[line - kFirstGameLine]);
 
-  const size_t n = index.players.size();
-  index.lines.reserve(n);
-  for (const Player& p : index.players) index.lines.push_back(p.line);
-  index.sorted.reserve(n);
-  for (size_t i = 0; i < n; i++) index.sorted.push_back(sorted_place(static_cast<uint32_t>(i)));
-  std::sort(index.sorted.begin(), index.sorted.end(),
+  const size_t n = player_index.players.size();
+  player_index.lines.reserve(n);
+  for (const Player& p : player_index.players) player_index.lines.push_back(p.line);
+  player_index.sorted.reserve(n);
+  for (size_t i = 0; i < n; i++) player_index.sorted.push_back(sorted_place(static_cast<uint32_t>(i)));
+  std::sort(player_index.sorted.begin(), player_index.sorted.end(),
             [](const Sorted& a, const Sorted& b) { return sorts_before(a, b); });
   build_tree();
   answer_all();
-  index.tree = std::vector<Best>();
-  index.sorted = std::vector<Sorted>();
-  index.lines = std::vector<uint16_t>();
+  player_index.tree = std::vector<Best>();
+  player_index.sorted = std::vector<Sorted>();
+  player_index.lines = std::vector<uint16_t>();
 }
 
-size_t indexed_players() { return index.players.size(); }
+size_t indexed_players() { return player_index.players.size(); }
 
 IndexedPlayer indexed_player(size_t i) {
-  const Player& p = index.players[i];
+  const Player& p = player_index.players[i];
   return IndexedPlayer{p.line, p.record, name_of(p)};
 }
 
 ScanFind first_find(size_t i) {
-  const uint32_t find = index.players[i].find;
+  const uint32_t find = player_index.players[i].find;
   if (find == kNone) return ScanFind{};
-  return ScanFind{index.players[find].line, index.players[find].record};
+  return ScanFind{player_index.players[find].line, player_index.players[find].record};
 }
 
 void report_players(const LineArray& config, int game) {
   index_players(config);
   report_gather();
   for (int line = kFirstGameLine; line <= config.count(); line++) {
-    const GameFile& file = index.files[line - kFirstGameLine];
+    const GameFile& file = player_index.files[line - kFirstGameLine];
     if (!file.unread.empty())
       report(kNote, game_head(config, line) + ": " + file.unread + ", so the scan finds no one in it");
   }
@@ -404,10 +391,10 @@ void report_players(const LineArray& config, int game) {
   const int to = game == 0 ? config.count() : from;
   uint64_t records = 0, players = 0, refused = 0;
   size_t i = 0;
-  while (i < index.players.size() && index.players[i].line < from) i++;
+  while (i < player_index.players.size() && player_index.players[i].line < from) i++;
   for (int line = from; line <= to; line++) {
-    for (; i < index.players.size() && index.players[i].line == line; i++) {
-      const Player& p = index.players[i];
+    for (; i < player_index.players.size() && player_index.players[i].line == line; i++) {
+      const Player& p = player_index.players[i];
       players++;
       if (p.length >= kLongName)
         report(kNote, described(name_of(p)) + " in game " + std::to_string(p.line - kLinesBeforeGames) + ", record " +
@@ -415,9 +402,9 @@ void report_players(const LineArray& config, int game) {
                           " bytes or more, perhaps a field with no clear end; the scan looks for all of it");
       if (p.find == kNone) continue;
       refused++;
-      report_refused(p, index.players[p.find]);
+      report_refused(p, player_index.players[p.find]);
     }
-    const GameFile& file = index.files[line - kFirstGameLine];
+    const GameFile& file = player_index.files[line - kFirstGameLine];
     records += file.records;
     if (file.empty > 0)
       report(kNote, game_head(config, line) + ": " + counted(file.empty, "empty slot") +

@@ -16,6 +16,7 @@
 
 #include "limiter/scan.h"
 #include "shared/strspace.h"
+#include "shared/text.h"
 
 // The last line of --players when the host's memory runs out, whole (on_no_memory
 // prints it as it is).
@@ -30,6 +31,11 @@ constexpr size_t kLongName = 64;
 // it (blank lines and files that do not open hold no one), and builds the
 // index of the names. Opens regular files only and changes nothing.
 void index_players(const LineArray& config);
+
+// Why a game line's player file (path) holds no one when looking it up
+// failed with error, in the dry run's words: "GAMES/NONE\USER.SR: its
+// directory is not there".
+Text look_up_failure(const Text& path, uint16_t error);
 
 // The players of the last index, in scan order: game lines in order, records
 // in order within each file.

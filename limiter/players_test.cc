@@ -1,16 +1,19 @@
 #include "limiter/players.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "limiter/scan.h"
+#include "platform/dosfile.h"
 #include "shared/dryrun.h"
 #include "shared/text.h"
 #include "testing/bbs.h"
@@ -174,6 +177,58 @@ TEST(PlayersLimits, AFileTheDoorsUserMayNotReadHoldsNoOne) {
             "75), so the scan finds no one in it\r\n"
             "ok: 2 games, 1 record, 1 player, 0 refused\r\n"
             "1.0 JOE in\n");
+}
+
+// A game line whose player file cannot even be looked up holds no one, and the
+// report says why in the words --check uses for it.
+TEST(PlayersLimits, APathLongerThanANameMayBeHoldsNoOne) {
+  TempDir dir;
+  dir.put("one/USER.SR", records({"JOE"}));
+  const std::string deep = "one/" + std::string(60, 'd');
+  LineArray config;
+  configure(config, {"one", deep});
+  EXPECT_EQ(report_of(config, 0),
+            "note: game 2, line 4 \"" + deep + "\": " + upper_case(deep) +
+                "\\USER.SR is 72 characters, more than the 64 a name may have, so the scan finds no one in it\r\n"
+                "ok: 2 games, 1 record, 1 player, 0 refused\r\n");
+}
+
+// Bytes that the players' index asks the host to read, through the seam.
+uint64_t bytes_read = 0;
+dos::Status counted_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  dos::Status status = dos::kHostFileSeams.read_at(handle, offset, buffer, n, got);
+  bytes_read += *got;
+  return status;
+}
+
+// A player file that is mostly a hole: the records whose first byte lies in
+// it are empty slots without being read, as the scan passes over them.
+TEST(PlayersLimits, TheHolesOfASparsePlayerFileAreEmptySlotsUnread) {
+  TempDir dir;
+  constexpr int kRecords = 4096;  // 2 MiB, data only in records 0 and 4000
+  std::filesystem::create_directories("one");
+  int fd = open("one/USER.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kRecords * 512), 0);
+  ASSERT_EQ(pwrite(fd, "ANN", 3, 0), 3);
+  ASSERT_EQ(pwrite(fd, "BOB", 3, 4000 * 512), 3);
+  const off_t data = lseek(fd, 4096, SEEK_DATA);
+  close(fd);
+  if (data <= 4096) GTEST_SKIP() << "the file system of " << dir.path.string() << " keeps no holes";
+  dir.put("two/USER.SR", records({"ANNABEL"}));
+  LineArray config;
+  configure(config, {"one", "two"});
+  bytes_read = 0;
+  dos::file_seams.read_at = counted_read;
+  const std::string report = report_of(config, 1);
+  dos::file_seams = dos::kHostFileSeams;
+  EXPECT_EQ(report,
+            "fix: \"ANN\" (3 bytes) plays in game 1, record 0, and would be refused there: found in game 2, record 0 "
+            "(\"ANNABEL\")\r\n"
+            "note: game 1, line 3 \"one\": 4094 empty slots (a record whose name is empty), not judged\r\n"
+            "ok: 1 game, 4096 records, 2 players, 1 refused\r\n");
+  EXPECT_EQ(verdicts(), (std::vector<std::string>{"1.0 ANN -> 2.0", "1.4000 BOB in", "2.0 ANNABEL in"}));
+  EXPECT_LT(bytes_read, 4u * 128 * 512);  // the data's chunks and game two, not the 2 MiB
 }
 
 // ---- The scan itself, record by record, on random boards -------------------

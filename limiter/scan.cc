@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr uint64_t kChunkRecords = 128;
-
 // The scan's state. scan_for_player clears last_find when it starts and sets
 // it at a find; it stays valid until the next scan. The chunk holds the player
 // file in hand only while a scan reads it: kept for the run, not to be asked
@@ -43,64 +41,30 @@ bool holds_name(const char* bytes, const Text& wanted) {
   return ascii::equal_ignoring_case(std::string_view(bytes, wanted.size()), wanted);
 }
 
-// One read of L bytes at a record start: what it does not bring is blank, and
-// its errors count for nothing.
-bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
-  uint32_t got = file_read_at(handle, start, bytes, static_cast<uint32_t>(wanted.size()));
-  std::fill(bytes + got, bytes + wanted.size(), ' ');
-  return holds_name(bytes, wanted);
+// One read of length bytes at start: what it does not bring is blank, and its
+// errors count for nothing.
+void read_record(int handle, uint64_t start, char* bytes, uint32_t length) {
+  uint32_t got = file_read_at(handle, start, bytes, length);
+  std::fill(bytes + got, bytes + length, ' ');
 }
 
-// Reads n bytes at start into the chunk, going on where a short read stopped,
-// until all are in or the end of the file is met; *got says how many arrived.
-// False when a read failed.
-bool read_chunk(int handle, uint64_t start, uint32_t n, uint32_t* got) {
-  *got = 0;
-  while (*got < n) {
-    uint32_t more = file_read_at(handle, start + *got, scan.chunk + *got, n - *got);
-    if (error_number() != 0 && error_number() != errors::kPastEndOfFile) return false;
-    if (more == 0) break;
-    *got += more;
-  }
-  return true;
+bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
+  read_record(handle, start, bytes, static_cast<uint32_t>(wanted.size()));
+  return holds_name(bytes, wanted);
 }
 
 // Whether the chunk of count records from record first holds the name at a
 // record start; *record is the one that does.
 bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
-  const uint64_t at = first * kRecordSize;
-  const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + wanted.size());
-  uint32_t got = 0;
-  const bool read = read_chunk(handle, at, n, &got);
-  if (read) std::fill(scan.chunk + got, scan.chunk + n, ' ');  // past the real end of the file
+  const uint32_t length = static_cast<uint32_t>(wanted.size());
+  const ChunkRead read = read_chunk(handle, first, count, length, scan.chunk);
   for (uint64_t i = 0; i < count; i++) {
-    char* bytes = scan.chunk + i * kRecordSize;
-    // A record that the failed read did not bring whole gets a read of its own.
-    bool in_chunk = read || i * kRecordSize + wanted.size() <= got;
-    if (in_chunk ? holds_name(bytes, wanted) : record_holds(handle, at + i * kRecordSize, bytes, wanted)) {
+    if (holds_name(chunk_record(handle, first, i, length, read, scan.chunk), wanted)) {
       *record = first + i;
       return true;
     }
   }
   return false;
-}
-
-// The first record from first on whose L bytes do not all lie in a hole. A
-// hole reads as NUL bytes, which a name holding any other byte never equals.
-// *data_end is where the data found last ends: the host is asked again once the
-// chunks reach it, and never again once it tells nothing more.
-uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end) {
-  while (first < records && first * kRecordSize >= *data_end) {
-    uint64_t start, end;
-    file_next_data(handle, first * kRecordSize, &start, &end);
-    if (start == end) {
-      *data_end = UINT64_MAX;
-    } else {
-      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
-      *data_end = end;
-    }
-  }
-  return first;
 }
 
 // Whether the open player file holds the name at one of its record starts
@@ -116,7 +80,7 @@ bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record
   }
   // Holes matter only to a name with a byte other than NUL, and only in a file
   // of more than one chunk: one read costs less than the asking.
-  bool holes_matter = records > kChunkRecords && wanted.find_first_not_of('\0') != Text::npos;
+  bool holes_matter = holes_worth_asking(records) && wanted.find_first_not_of('\0') != Text::npos;
   uint64_t data_end = holes_matter ? 0 : UINT64_MAX;
   for (uint64_t first = past_holes(handle, 0, records, wanted.size(), &data_end); first < records;
        first = past_holes(handle, first, records, wanted.size(), &data_end)) {
@@ -128,6 +92,45 @@ bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record
 }
 
 }  // namespace
+
+ChunkRead read_chunk(int handle, uint64_t first, uint64_t count, uint32_t length, char* chunk) {
+  const uint64_t start = first * kRecordSize;
+  const uint32_t n = static_cast<uint32_t>((count - 1) * kRecordSize + length);
+  ChunkRead read;
+  while (read.got < n) {
+    uint32_t more = file_read_at(handle, start + read.got, chunk + read.got, n - read.got);
+    if (error_number() != 0 && error_number() != errors::kPastEndOfFile) {
+      read.read = false;
+      return read;
+    }
+    if (more == 0) break;
+    read.got += more;
+  }
+  std::fill(chunk + read.got, chunk + n, ' ');  // past the real end of the file
+  return read;
+}
+
+const char* chunk_record(int handle, uint64_t first, uint64_t i, uint32_t length, const ChunkRead& read, char* chunk) {
+  char* bytes = chunk + i * kRecordSize;
+  if (!read.read && i * kRecordSize + length > read.got) read_record(handle, (first + i) * kRecordSize, bytes, length);
+  return bytes;
+}
+
+uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end) {
+  while (first < records && first * kRecordSize >= *data_end) {
+    uint64_t start, end;
+    file_next_data(handle, first * kRecordSize, &start, &end);
+    if (start == end) {
+      *data_end = UINT64_MAX;
+    } else {
+      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
+      *data_end = end;
+    }
+  }
+  return first;
+}
+
+bool holes_worth_asking(uint64_t records) { return records > kChunkRecords; }
 
 bool blank_game_line(std::string_view line) {
   return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;

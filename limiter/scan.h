@@ -12,6 +12,35 @@
 // the start of one.
 constexpr uint64_t kRecordSize = 512;
 
+// Player files are read in chunks of this many whole records (64 KiB), by the
+// scan and by the players' index alike.
+constexpr uint64_t kChunkRecords = 128;
+
+// What the read of one chunk brought: whether no read failed, and how many
+// bytes arrived.
+struct ChunkRead {
+  bool read = true;
+  uint32_t got = 0;
+};
+// Reads count records from record first into chunk (room for kChunkRecords),
+// of the last one its first length bytes: a short read goes on where it
+// stopped, and what lies past the real end of the file is blank. After a read
+// that fails, the rest is left to chunk_record.
+ChunkRead read_chunk(int handle, uint64_t first, uint64_t count, uint32_t length, char* chunk);
+// The first length bytes of record i of the chunk: as the chunk read brought
+// them or, when a failed read did not bring them whole, read by themselves
+// (what that read does not bring is blank, and its errors count for nothing).
+const char* chunk_record(int handle, uint64_t first, uint64_t i, uint32_t length, const ChunkRead& read, char* chunk);
+// The first record from first on, below records, whose first length bytes do
+// not all lie in a hole (a hole reads as NUL bytes). *data_end is where the
+// data found last ends: the host is asked again once the chunks reach it, and
+// never again once it tells nothing more. Start it at 0 to ask, or at
+// UINT64_MAX never to.
+uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end);
+// Whether asking the host for holes pays in a file of this many records: only
+// past one chunk, as one read costs less than the asking.
+bool holes_worth_asking(uint64_t records);
+
 // A game line that is never scanned: empty, or only blanks and NULs.
 bool blank_game_line(std::string_view line);
 // The player file of a (not blank) game line: the line given a "\" unless it
