@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "testing/bbs.h"
@@ -271,6 +273,46 @@ TEST(VeskarDropFile, ALockHeldPastTheWaitLeavesTheOldFile) {
   EXPECT_EQ(visible(outcome.out), visible(kUnable));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", "old\r\n"}}), "");
+}
+
+// Whether process pid has path open.
+bool holds_open(pid_t pid, const std::filesystem::path& path) {
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(fd.path(), unreadable) == path) return true;
+  }
+  return false;
+}
+
+// A run that waits for the lock ends at once by a signal that comes meanwhile,
+// as at any other file operation, and leaves the old file as it was.
+TEST(VeskarDropFile, ASignalEndsTheWaitForTheLock) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", door()}, {"DOORFILE.SR", "old\r\n"}});
+  int holder = open((dir.path / "DOORFILE.SR").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock reach {};
+  reach.l_type = F_WRLCK;
+  reach.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &reach), 0);
+  Running running = start_program(VESKAR_PATH, {}, dir.path, Start{});
+  // The banner says the program runs (the test's own descriptors are gone with
+  // the exec); it has the drop file open once it waits for its lock.
+  std::string console;
+  char chunk[256];
+  while (console.size() < kBanner.size()) {
+    ssize_t n = read(running.out, chunk, sizeof chunk);
+    if (n <= 0) break;
+    console.append(chunk, static_cast<size_t>(n));
+  }
+  for (int tries = 0; tries < 2000 && !holds_open(running.pid, dir.path / "DOORFILE.SR"); tries++) usleep(1000);
+  kill(running.pid, SIGTERM);
+  Outcome outcome = finish_program(running);
+  close(holder);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(visible(console + outcome.out), visible(kBanner));
   EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", "old\r\n"}}), "");
 }
 
