@@ -2,22 +2,28 @@
 // the door script runs it and torvanek --check runs on the same files and
 // settings, and what the check says a run does is what the run did: whether
 // the caller's line carried the greeting, which notice the refused caller was
-// shown, and whether the caller was let in or refused. Where the check says
-// that it cannot tell (a descriptor not open in its shell, carrier), nothing
-// is compared. A new set-up is one row of kArrangements; a new kind of caller's
-// line is one value of Line and one case of give_line.
+// shown, whether the caller was let in or refused, and which files each run
+// says it cannot read. The check is handed the run's descriptors, so only for
+// the caller on standard input and output (the sysop's own in the check) may
+// it say that it cannot tell; carrier is never compared. A new set-up is one
+// row of kArrangements; a new kind of caller's line is one value of Line and
+// one case of give_line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/ibm_pc.h"
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
+#include "testing/child.h"
+#include "testing/private_dev.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -55,16 +61,18 @@ const char* name_of(Verdict v) {
 // How the caller's COM port is given, on a COM port whose own tty this host
 // lacks (line 1 names it as {n}).
 enum class Line {
-  kNoSetting,       // TORVANEK_COMn=none
-  kSocket,          // fd:7, a connected socket
-  kPipe,            // fd:7, a pipe open for writing
-  kPtyPath,         // a pseudo-terminal by its path, set as a BBS leaves it
-  kMissingPath,     // a path that leads nowhere
-  kTelnetDoor32,    // TORVANEK_COMn unset, DOOR32.SYS naming the socket handed over as 7
-  kStdio,           // stdio, the run's standard input and output a socket (the check's the sysop's)
-  kStdioElsewhere,  // TORVANEK_COMn=none, another port stdio on the run's socket
-  kResetSocket,     // fd:7, a TCP socket whose caller reset the connection
-  kFastPtyPath,     // a pseudo-terminal at 230400 bit/s by its path
+  kNoSetting,         // TORVANEK_COMn=none
+  kSocket,            // fd:7, a connected socket
+  kPipe,              // fd:7, a pipe open for writing
+  kPtyPath,           // a pseudo-terminal by its path, set as a BBS leaves it
+  kMissingPath,       // a path that leads nowhere
+  kTelnetDoor32,      // TORVANEK_COMn unset, DOOR32.SYS naming the socket handed over as 7
+  kStdio,             // stdio, the run's standard input and output a socket (the check's the sysop's)
+  kStdioElsewhere,    // TORVANEK_COMn=none, another port stdio on the run's socket
+  kResetSocket,       // fd:7, a TCP socket whose caller reset the connection
+  kFastPtyPath,       // a pseudo-terminal at 230400 bit/s by its path
+  kTtyFd,             // fd:7, an inherited pseudo-terminal set as a BBS leaves it
+  kNoneBesideDoor32,  // TORVANEK_COMn=none, DOOR32.SYS naming the socket handed over as 7
 };
 
 struct Arrangement {
@@ -103,6 +111,14 @@ const Arrangement kArrangements[] = {
     {"fewer than four lines", {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE"})}}, "1", Line::kSocket},
     {"a game number that is none of the games", {}, "4", Line::kSocket},
     {"a door file of no known format", {}, "1", Line::kSocket, {{"TORVANEK_DOOR_FILE", "DOOR.TXT"}}},
+    {"a caller's name that takes most of the string space",
+     {{"SFDOORS.DAT", door(std::string(40000, 'j'), "TRUE")}},
+     "1",
+     Line::kSocket},
+    {"a game line whose directory is missing",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "GAMES/GONE", "GAMES/TWO"})}},
+     "1",
+     Line::kSocket},
     // The notice.
     {"without graphics", {{"SFDOORS.DAT", door("Joe", "true")}}, "1", Line::kSocket},
     {"no .CLR", {absent("NOTICE.CLR")}, "1", Line::kSocket},
@@ -132,6 +148,8 @@ const Arrangement kArrangements[] = {
     {"standard output on a port that line 1 does not name", {}, "1", Line::kStdioElsewhere},
     {"a socket whose caller reset it", {}, "1", Line::kResetSocket},
     {"a pseudo-terminal at 230400 by its path", {}, "1", Line::kFastPtyPath},
+    {"an inherited pseudo-terminal", {}, "1", Line::kTtyFd},
+    {"the port's own setting beside a DOOR32.SYS handle", {}, "1", Line::kNoneBesideDoor32},
 };
 
 // The text with {n} put in for the port.
@@ -184,6 +202,7 @@ void give_line(Line line, int port, bool check, CallerEnd* end) {
       return;
     case Line::kSocket:
     case Line::kTelnetDoor32:
+    case Line::kNoneBesideDoor32:
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
       break;
     case Line::kPipe:
@@ -209,6 +228,13 @@ void give_line(Line line, int port, bool check, CallerEnd* end) {
     case Line::kMissingPath:
       end->start.env.emplace_back(variable, "/nonexistent/ttyUSB9");
       return;
+    case Line::kTtyFd: {
+      termios bbs = bbs_termios();
+      ASSERT_EQ(openpty(&ends[1], &ends[0], nullptr, &bbs, nullptr), 0);
+      fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+      fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+      break;
+    }
   }
   end->opened = {ends[0], ends[1]};
   end->caller = ends[1];
@@ -216,6 +242,9 @@ void give_line(Line line, int port, bool check, CallerEnd* end) {
   if (line == Line::kTelnetDoor32) {
     end->start.env.emplace_back("TORVANEK_DOOR_FILE", "DOOR32.SYS");
     end->start.unset = {variable};
+  } else if (line == Line::kNoneBesideDoor32) {
+    end->start.env.emplace_back("TORVANEK_DOOR_FILE", "DOOR32.SYS");
+    end->start.env.emplace_back(variable, "none");
   } else {
     end->start.env.emplace_back(variable, "fd:" + std::to_string(kHandle));
   }
@@ -308,15 +337,32 @@ Doings what_the_check_says(const std::string& report, int port) {
   return says;
 }
 
-class Agreement : public ::testing::TestWithParam<Arrangement> {};
+// The names in the "Error reading NAME" lines of a console, sorted, one a
+// line; the check's words quote such a line whole, the run prints it.
+std::string read_errors(const std::string& text) {
+  const std::string head = texts::kErrorReading;
+  std::set<std::string> names;
+  for (size_t at = 0; (at = text.find(head, at)) != std::string::npos; at += head.size()) {
+    const bool quoted = at > 0 && text[at - 1] == '"';
+    const size_t end = quoted ? text.find('"', at) : text.find("\r\n", at);
+    names.insert(text.substr(at + head.size(), end - at - head.size()));
+  }
+  std::string joined;
+  for (const std::string& name : names) joined += name + "\n";
+  return joined;
+}
 
-// What the check says a run does is what the run does, on the same files and
-// settings.
-TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
-  const Arrangement& c = GetParam();
-  std::vector<int> ports = free_com_ports();
-  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
-  const int port = ports[0];
+// What one row's run did and its check says, with both consoles for the
+// failure messages.
+struct Compared {
+  Doings did, says;
+  std::string run_errors, check_errors;  // read_errors of each
+  std::string both;
+};
+
+// Runs the row on port, as the door script runs torvanek and as the sysop
+// runs the check.
+Compared compare_on(const Arrangement& c, int port) {
   TempDir dir;
   std::vector<File> files = clean_files();
   for (const File& f : c.files) {
@@ -327,10 +373,10 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
   put_files(dir, files);
   // Joe's DOOR32.SYS as a Linux BBS writes it: a telnet caller on the handle,
   // Joe on line 6, no alias, no graphics.
-  if (c.line == Line::kTelnetDoor32)
+  if (c.line == Line::kTelnetDoor32 || c.line == Line::kNoneBesideDoor32)
     dir.put("DOOR32.SYS", "2\n" + std::to_string(kHandle) + "\n38400\nExample BBS\n1\nJoe\n\n100\n60\n0\n1\n");
 
-  Doings did, says;
+  Compared r;
   std::string run_out, check_out;
   for (bool check : {false, true}) {
     CallerEnd end;
@@ -343,19 +389,86 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
                                      : run_with_caller(TORVANEK_PATH, args, dir.path, end.start, end.caller, &line);
     if (check) {
       check_out = outcome.out;
-      says = what_the_check_says(outcome.out, port);
+      r.says = what_the_check_says(outcome.out, port);
       EXPECT_EQ(line, "") << "the check sent the caller something";
     } else {
       run_out = outcome.out + outcome.err;
-      did = what_the_run_did(outcome, line);
+      r.did = what_the_run_did(outcome, line);
     }
   }
-  const std::string both = "the run:\n" + visible(run_out) + "\nthe check:\n" + check_out;
-  if (says.port != Port::kNotPredicted) {
-    EXPECT_STREQ(name_of(says.port), name_of(did.port)) << "the caller's line\n" << both;
+  r.run_errors = read_errors(run_out);
+  r.check_errors = read_errors(check_out);
+  r.both = "the run:\n" + visible(run_out) + "\nthe check:\n" + check_out;
+  return r;
+}
+
+// The row run in a forked child with a private /dev, where no COM port's
+// device exists: a null device and pseudo-terminals of its own are all there
+// is. Its findings come back on the report as fields ended by NUL bytes.
+Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
+  ChildEnd child = run_in_child([&](int report) {
+    std::string why = enter_private_dev_with_ptys();
+    if (!why.empty()) return put_report(report, "skip " + why);
+    const Compared r = compare_on(c, ibm_pc::kFirstCom);
+    const int doings[] = {static_cast<int>(r.did.port),         static_cast<int>(r.did.notice),
+                          static_cast<int>(r.did.verdict),      static_cast<int>(r.says.port),
+                          static_cast<int>(r.says.notice),      static_cast<int>(r.says.verdict),
+                          ::testing::Test::HasFailure() ? 1 : 0};
+    std::string fields;
+    for (int d : doings) fields += std::to_string(d) + '\0';
+    for (const std::string* text : {&r.run_errors, &r.check_errors, &r.both}) fields += *text + '\0';
+    put_report(report, fields);
+  });
+  *skipped = child.skipped;
+  Compared r;
+  if (!skipped->empty()) return r;
+  std::vector<std::string> fields;
+  for (size_t at = 0, end; (end = child.report.find('\0', at)) != std::string::npos; at = end + 1)
+    fields.push_back(child.report.substr(at, end - at));
+  if (fields.size() != 10) {
+    ADD_FAILURE() << "the child's report is cut short:\n" << visible(child.report);
+    return r;
   }
-  EXPECT_STREQ(name_of(says.verdict), name_of(did.verdict)) << "let in or refused\n" << both;
-  EXPECT_STREQ(name_of(says.notice), name_of(did.notice)) << "the notice shown\n" << both;
+  auto field = [&](int n) { return std::stoi(fields[static_cast<size_t>(n)]); };
+  r.did = {static_cast<Port>(field(0)), static_cast<Notice>(field(1)), static_cast<Verdict>(field(2))};
+  r.says = {static_cast<Port>(field(3)), static_cast<Notice>(field(4)), static_cast<Verdict>(field(5))};
+  EXPECT_EQ(field(6), 0) << "the child failed (its messages are above)";
+  r.run_errors = fields[7];
+  r.check_errors = fields[8];
+  r.both = fields[9];
+  return r;
+}
+
+class Agreement : public ::testing::TestWithParam<Arrangement> {};
+
+// What the check says a run does is what the run does, on the same files and
+// settings. As root the row runs in a private /dev, so that no serial device
+// of the host is ever near; otherwise on a COM port whose device this host
+// lacks.
+TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
+  const Arrangement& c = GetParam();
+  Compared r;
+  if (geteuid() == 0) {
+    std::string skipped;
+    r = compare_in_private_dev(c, &skipped);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+  } else {
+    std::vector<int> ports = free_com_ports();
+    if (ports.empty())
+      GTEST_SKIP() << "needs root: every COM port's device (/dev/ttyS0 to /dev/ttyS3) exists on this host and "
+                      "the tests never open one, so the table runs only in a private /dev without them";
+    r = compare_on(c, ports[0]);
+  }
+  // The check is handed the descriptors the run is, so it can tell, but for
+  // standard input and output, which are the sysop's when it runs.
+  if (c.line == Line::kStdio) {
+    EXPECT_STREQ(name_of(r.says.port), name_of(Port::kNotPredicted)) << "the caller's line\n" << r.both;
+  } else {
+    EXPECT_STREQ(name_of(r.says.port), name_of(r.did.port)) << "the caller's line\n" << r.both;
+  }
+  EXPECT_STREQ(name_of(r.says.verdict), name_of(r.did.verdict)) << "let in or refused\n" << r.both;
+  EXPECT_STREQ(name_of(r.says.notice), name_of(r.did.notice)) << "the notice shown\n" << r.both;
+  EXPECT_EQ(r.check_errors, r.run_errors) << "the files that each run cannot read\n" << r.both;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Agreement, ::testing::ValuesIn(kArrangements), NameFromWhat());
