@@ -208,22 +208,22 @@ int check_game_number() {
   return game;
 }
 
-// The caller's COM port, where its setting puts it, judged by the step that
-// follows the host's machine at boot, by stat and fstat alone; the door file
+// The caller's COM port, where its setting puts it, judged by the host
+// machine's own rule at boot (com::at_boot), by stat and fstat alone; the door file
 // is read for the connection it names only when it is a plain file. Whether
 // the line shows carrier, and what the UART probe would find, only the run
 // can tell.
 void check_caller_line(int16_t port) {
   const Text com = "COM" + std::to_string(port);
   const std::string variable = com::variable(port);
-  const char* value = std::getenv(variable.c_str());
   dos::Entry door;
   const bool plain_door = file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile;
   const DoorConnection offered = plain_door ? door_connection() : DoorConnection{};
-  const PortSetting at_boot = port_setting(port, offered);
-  const com::Setting& s = at_boot.setting;
+  const com::AtBoot at_boot = com::at_boot(port, offered.setting);
+  const char* value = at_boot.value;
+  const com::Setting& s = at_boot.takes_offered ? at_boot.offered : at_boot.own;
   Text where;
-  if (at_boot.offered)
+  if (at_boot.takes_offered)
     where = shown(offered.shown) + " (" + variable + " unset or empty)";
   else if (s.kind == com::Kind::kDefault)
     where = s.path + " (" + variable + " unset or empty)";

@@ -2,8 +2,6 @@
 // run's own rules, and returns what it found; none prints anything.
 #include "limiter/steps.h"
 
-#include <cstdlib>
-
 #include "limiter/config.h"
 #include "limiter/number.h"
 #include "platform/ibm_pc.h"
@@ -35,16 +33,6 @@ CallerPort read_port() {
   CallerPort p;
   p.port = number_from_text(limiter_run.config[kPortNumberLine]);
   p.com = ibm_pc::is_com(p.port);
-  return p;
-}
-
-PortSetting port_setting(int16_t port, const DoorConnection& offered) {
-  PortSetting p;
-  p.setting = com::classify(port, std::getenv(com::variable(port).c_str()));
-  if (com::takes_offered_line(p.setting) && !offered.setting.empty()) {
-    p.setting = com::classify(port, offered.setting.c_str());
-    p.offered = true;
-  }
   return p;
 }
 

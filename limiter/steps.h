@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "limiter/scan.h"
-#include "platform/com_setting.h"
 #include "shared/doorinfo.h"
 #include "shared/fastfile.h"
 #include "shared/strspace.h"
@@ -45,15 +44,6 @@ struct CallerPort {
   bool com = false;
 };
 CallerPort read_port();
-
-// Where the host's machine puts a COM port at boot: its own setting, or the
-// caller's connection that a DOOR32.SYS names when the setting leaves the port
-// to its default. offered: what door_connection() gives.
-struct PortSetting {
-  com::Setting setting;
-  bool offered = false;  // the setting is the door file's connection
-};
-PortSetting port_setting(int16_t port, const DoorConnection& offered);
 
 // The caller's name and graphics flag taken from the door file that door_read
 // read, into limiter_run; the door lines are freed. The name as the file gives

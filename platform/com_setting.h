@@ -46,10 +46,18 @@ std::string variable(int com);
 // COMn as value sets it; value is null when the variable is unset. A telnet
 // handle from elsewhere is judged as the value "telnet:" followed by it.
 Setting classify(int com, const char* value);
-// Whether a port with this setting of its own takes a line offered from
-// elsewhere (the telnet handle that a door file names), as the host's machine
-// decides at boot: only a port that its variable leaves to its default does.
-inline bool takes_offered_line(const Setting& own) { return own.kind == Kind::kDefault; }
+
+// COMn as the host's machine sets it at boot, the one home of that rule: its
+// own setting, and the line offered from elsewhere (the telnet handle that a
+// door file names; empty when none), which only a port that its variable
+// leaves to its default takes.
+struct AtBoot {
+  const char* value = nullptr;  // the variable's text; null when it is unset
+  Setting own;                  // as value sets it
+  bool takes_offered = false;   // offered is not empty and own is the default
+  Setting offered;              // when takes_offered: the offered line, judged
+};
+AtBoot at_boot(int com, const std::string& offered);
 
 // Whether a usable setting's line is standard output: "stdio", or a
 // descriptor or tty that is the same open socket or pipe (device and inode)

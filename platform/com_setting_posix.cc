@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -165,6 +166,15 @@ com::Setting com::classify(int com, const char* value) {
   s.kind = Kind::kPath;
   s.path = std::string(text);
   return judge_path(s);
+}
+
+com::AtBoot com::at_boot(int com, const std::string& offered) {
+  AtBoot at;
+  at.value = std::getenv(variable(com).c_str());
+  at.own = classify(com, at.value);
+  at.takes_offered = !offered.empty() && at.own.kind == Kind::kDefault;
+  if (at.takes_offered) at.offered = classify(com, offered.c_str());
+  return at;
 }
 
 bool com::is_standard_output(int fd) {

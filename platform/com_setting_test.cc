@@ -54,6 +54,41 @@ TEST(ComSetting, TheVariableIsNamedByThePort) {
   EXPECT_EQ(com::variable(4), "TORVANEK_COM4");
 }
 
+// At boot a port takes the line offered from elsewhere only when its variable
+// leaves it to its default (unset or empty); a setting of its own wins, "none"
+// too, and with nothing offered there is nothing to take.
+TEST(ComSetting, AtBootOnlyThePortLeftToItsDefaultTakesTheOfferedLine) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const std::string offered = "telnet:" + std::to_string(ends[0]);  // as door_connection() gives it
+  struct {
+    const char* value;  // null: unset
+    std::string offered;
+    bool takes;
+    Kind own;
+  } cases[] = {
+      {nullptr, offered, true, Kind::kDefault}, {"", offered, true, Kind::kDefault},
+      {"none", offered, false, Kind::kNone},    {"fd:1", offered, false, Kind::kFd},
+      {"stdio", offered, false, Kind::kStdio},  {nullptr, "", false, Kind::kDefault},
+  };
+  const int n = ibm_pc::kLastCom;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value != nullptr ? c.value : "(unset)") + ", offered " + c.offered);
+    if (c.value != nullptr)
+      setenv(com::variable(n).c_str(), c.value, 1);
+    else
+      unsetenv(com::variable(n).c_str());
+    const com::AtBoot at = com::at_boot(n, c.offered);
+    EXPECT_EQ(at.takes_offered, c.takes);
+    EXPECT_STREQ(kind_name(at.own.kind), kind_name(c.own));
+    EXPECT_STREQ(at.value != nullptr ? at.value : "(unset)", c.value != nullptr ? c.value : "(unset)");
+    if (c.takes) expect_setting(at.offered, {Kind::kTelnet, Line::kSocket, ""});
+  }
+  unsetenv(com::variable(n).c_str());
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // Unset and empty both mean /dev/ttyS(n-1), judged by stat alone as it always
 // was: usable exactly when it is a character device.
 TEST(ComSetting, UnsetOrEmptyIsTheHostsTtyS) {

@@ -7,7 +7,6 @@
 #include "platform/hostpc.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "platform/byte_wire.h"
@@ -70,17 +69,14 @@ void pc::boot_host(const std::string& offered, const std::string& shown) {
   bool line_is_output = false;
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
     const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - ibm_pc::kFirstCom];
-    std::string name = com::variable(n);
-    const char* value = std::getenv(name.c_str());
-    com::Setting s = com::classify(n, value);
+    const com::AtBoot at = com::at_boot(n, offered);
+    const com::Setting& s = at.own;
     line_is_output = line_is_output || com::is_standard_output(s);
     // A setting of the sysop's own may be told about; the default and "none" never are.
     if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
-      pc::set_com_setting(n, name + "=" + value, s.reason);
-    if (!offered.empty() && com::takes_offered_line(s)) {
-      com::Setting line = com::classify(n, offered.c_str());
-      pc::offer_line(n, wire_for(host_wires.offered[n - ibm_pc::kFirstCom], line), shown, line.reason);
-    }
+      pc::set_com_setting(n, com::variable(n) + "=" + at.value, s.reason);
+    if (at.takes_offered)
+      pc::offer_line(n, wire_for(host_wires.offered[n - ibm_pc::kFirstCom], at.offered), shown, at.offered.reason);
     Wire* wire = wire_for(host_wires.own[n - ibm_pc::kFirstCom], s);
     if (wire == nullptr) continue;
     pc::set_com_word(n, com.base);
