@@ -5,9 +5,7 @@
 // with the string space as a refusal would find it.
 #include "limiter/check.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "limiter/config.h"
@@ -266,8 +264,7 @@ void check_caller_line(int16_t port) {
       report(kOk, words);
       return;
     }
-  const bool inherited = s.kind == com::Kind::kFd || s.kind == com::Kind::kTelnet;
-  if (inherited && s.reason == std::strerror(EBADF)) {
+  if (s.not_open) {
     report(kNote, com + " is " + where + ": descriptor " + std::to_string(s.fd) +
                       " is not open in this shell; the BBS hands it to the door script, so it cannot be checked "
                       "from here");

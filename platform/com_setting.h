@@ -36,6 +36,9 @@ struct Setting {
   // before the run; the kernel tells the two apart no more). A caller gone:
   // the port shows no carrier.
   bool no_peer = false;
+  // kFd, kTelnet, kStdio: the descriptor is not open here (a shell that the
+  // BBS did not hand it to), so the line is absent for that reason alone.
+  bool not_open = false;
   // Why the line is absent, in a few words ("No such file or directory");
   // empty when the line can be used, and for kNone.
   std::string reason;

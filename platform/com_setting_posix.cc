@@ -105,7 +105,11 @@ bool same_line(const struct stat& a, const struct stat& b) {
 
 com::Setting judge_descriptor(const com::Setting& s) {
   int flags = fcntl(s.fd, F_GETFL);
-  if (flags < 0) return absent(s, std::strerror(errno));
+  if (flags < 0) {
+    com::Setting line = absent(s, std::strerror(errno));
+    line.not_open = errno == EBADF;
+    return line;
+  }
   if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH)) return absent(s, "not open for writing");
   struct stat st;
   if (fstat(s.fd, &st) != 0) return absent(s, std::strerror(errno));

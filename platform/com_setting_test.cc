@@ -41,12 +41,14 @@ struct Want {
   Kind kind;
   Line line;
   std::string reason;
+  bool not_open = false;
 };
 
 void expect_setting(const com::Setting& got, const Want& want) {
   EXPECT_STREQ(kind_name(got.kind), kind_name(want.kind));
   EXPECT_STREQ(line_name(got.line), line_name(want.line));
   EXPECT_EQ(got.reason, want.reason);
+  EXPECT_EQ(got.not_open, want.not_open) << "not open";
 }
 
 TEST(ComSetting, TheVariableIsNamedByThePort) {
@@ -128,7 +130,7 @@ const TextCase kTexts[] = {
     {"fd:002", {Kind::kFd, Line::kAbsent, "a standard descriptor: use stdio"}},
     {"fd:2147483648", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
     {"fd:99999999999999999999999", {Kind::kFd, Line::kAbsent, "descriptor number too large"}},
-    {"fd:2147483647", {Kind::kFd, Line::kAbsent, "Bad file descriptor"}},
+    {"fd:2147483647", {Kind::kFd, Line::kAbsent, "Bad file descriptor", true}},
     {"telnet:", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
     {"telnet:x", {Kind::kTelnet, Line::kAbsent, "not a descriptor number"}},
     {"telnet:1", {Kind::kTelnet, Line::kAbsent, "a standard descriptor: use stdio"}},
@@ -273,7 +275,9 @@ TEST_F(Descriptors, FilesAndOtherDevicesAreNoLine) {
   int closed = keep(open("file", O_RDWR));
   opened.pop_back();
   close(closed);
-  expect("closed descriptor", closed, as_fd("Bad file descriptor"), as_telnet("Bad file descriptor"));
+  Want not_open_fd = as_fd("Bad file descriptor"), not_open_telnet = as_telnet("Bad file descriptor");
+  not_open_fd.not_open = not_open_telnet.not_open = true;
+  expect("closed descriptor", closed, not_open_fd, not_open_telnet);
 }
 
 // "stdio" and "telnet:stdio": descriptor 1 judged as fd:1 would be, with a
