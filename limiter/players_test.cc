@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -229,6 +230,40 @@ TEST(PlayersLimits, TheHolesOfASparsePlayerFileAreEmptySlotsUnread) {
             "ok: 1 game, 4096 records, 2 players, 1 refused\r\n");
   EXPECT_EQ(verdicts(), (std::vector<std::string>{"1.0 ANN -> 2.0", "1.4000 BOB in", "2.0 ANNABEL in"}));
   EXPECT_LT(bytes_read, 4u * 128 * 512);  // the data's chunks and game two, not the 2 MiB
+}
+
+// A read that touches record 130 of a player file fails, as a bad sector does.
+dos::Status failing_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+  constexpr uint64_t kBad = 130 * 512;
+  if (offset < kBad + 512 && offset + n > kBad) {
+    *got = 0;
+    return dos::Status{dos::kGeneralFailure, true};
+  }
+  return dos::kHostFileSeams.read_at(handle, offset, buffer, n, got);
+}
+
+// A record that cannot be read fails its chunk: the index reads the rest of
+// that chunk record by record, as the scan does, and the bad one is blank (an
+// empty slot) for both.
+TEST(PlayersLimits, ARecordThatCannotBeReadIsAnEmptySlot) {
+  TempDir dir;
+  std::vector<std::string> names;
+  for (int r = 0; r < 300; r++) names.push_back("PLAYER " + std::to_string(r));
+  dir.put("one/USER.SR", records(names));
+  dir.put("two/USER.SR", records({"PLAYER 129", "PLAYER 130", "PLAYER 131"}));
+  LineArray config;
+  configure(config, {"one", "two"});
+  dos::file_seams.read_at = failing_read;
+  index_players(config);
+  const std::vector<std::string> got = verdicts();
+  for (size_t i = 0; i < indexed_players(); i++) expect_the_scans_find(config, i);
+  dos::file_seams = dos::kHostFileSeams;
+  EXPECT_EQ(indexed_players(), 299u + 3u);
+  const std::vector<std::string> near = {"1.127 PLAYER 127 in",     "1.128 PLAYER 128 in", "1.129 PLAYER 129 -> 2.0",
+                                         "1.131 PLAYER 131 -> 2.2", "1.255 PLAYER 255 in", "1.256 PLAYER 256 in",
+                                         "2.0 PLAYER 129 -> 1.129", "2.1 PLAYER 130 in",   "2.2 PLAYER 131 -> 1.131"};
+  for (const std::string& v : near) EXPECT_NE(std::find(got.begin(), got.end(), v), got.end()) << v;
+  for (const std::string& v : got) EXPECT_NE(v.rfind("1.130 ", 0), 0u) << v;
 }
 
 // ---- The scan itself, record by record, on random boards -------------------
