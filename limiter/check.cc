@@ -97,16 +97,6 @@ const GameRow& row_of(GameState state) {
   return kGameRows[0];
 }
 
-// Whether the number rule reads the whole text: blanks, one sign, digits.
-bool only_a_number(std::string_view text) {
-  size_t at = text.find_first_not_of(' ');
-  if (at == std::string_view::npos) return true;
-  if (text[at] == '+' || text[at] == '-') at++;
-  for (; at < text.size(); at++)
-    if (!is_digit(text[at]) && text[at] != ' ') return false;
-  return true;
-}
-
 Text trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return "";
@@ -301,7 +291,7 @@ void check_port() {
   const int16_t port = caller.port;
   const Text head = "line " + std::to_string(kPortNumberLine) + " " + quoted(line);
   const Text ports = std::to_string(ibm_pc::kFirstCom) + " to " + std::to_string(ibm_pc::kLastCom);
-  if (port == 0 && only_a_number(line)) {
+  if (port == 0 && caller.whole) {
     report(kNote, head +
                       ": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
                       "caller sees neither; write the caller's COM port, " +

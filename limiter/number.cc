@@ -3,7 +3,7 @@
 
 #include "shared/digits.h"
 
-int16_t number_from_text(std::string_view text) {
+int16_t number_from_text(std::string_view text, size_t* end) {
   size_t at = 0;
   while (at < text.size() && text[at] == ' ') at++;
   bool negative = at < text.size() && text[at] == '-';
@@ -16,6 +16,7 @@ int16_t number_from_text(std::string_view text) {
     if (!is_digit(c)) break;
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
+  if (end != nullptr) *end = at;
   if (negative) value = 0 - value;
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }

@@ -18,4 +18,20 @@ TEST(NumberRule, Table) {
   for (const auto& c : cases) EXPECT_EQ(number_from_text(c.text), c.value) << "'" << c.text << "'";
 }
 
+// Where the rule stops: at the first byte that is neither a blank nor a digit
+// after the sign, or at the end when it reads the whole text.
+TEST(NumberRule, SaysWhereItStopped) {
+  struct {
+    const char* text;
+    size_t end;
+  } cases[] = {
+      {"", 0}, {"   ", 3}, {"+", 1}, {" -1 2 ", 6}, {"2x", 1}, {"\t7", 0}, {"--1", 1}, {"12a34", 2}, {"0", 1},
+  };
+  for (const auto& c : cases) {
+    size_t end = 99;
+    number_from_text(c.text, &end);
+    EXPECT_EQ(end, c.end) << "'" << c.text << "'";
+  }
+}
+
 }  // namespace

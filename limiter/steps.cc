@@ -31,7 +31,10 @@ GameNumber read_game_number(int16_t line_count) {
 
 CallerPort read_port() {
   CallerPort p;
-  p.port = number_from_text(limiter_run.config[kPortNumberLine]);
+  const std::string& line = limiter_run.config[kPortNumberLine];
+  size_t end = 0;
+  p.port = number_from_text(line, &end);
+  p.whole = end == line.size();
   p.com = ibm_pc::is_com(p.port);
   return p;
 }

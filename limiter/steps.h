@@ -37,11 +37,12 @@ struct GameNumber {
 };
 GameNumber read_game_number(int16_t line_count);
 
-// The port that configuration line 1 names (0: no serial line), and whether
-// that is one of COM1 to COM4.
+// The port that configuration line 1 names (0: no serial line), whether that
+// is one of COM1 to COM4, and whether the line holds nothing but the number.
 struct CallerPort {
   int16_t port = 0;
   bool com = false;
+  bool whole = false;  // the number rule read the whole line
 };
 CallerPort read_port();
 
