@@ -76,13 +76,13 @@ void check_drop_lines(const DoorLines& door, const Switches& switches) {
     const Switch by = kChangedBy[k];
     const bool switched = is_on(switches, by);
     const Text& line = lines[static_cast<size_t>(k)];
-    const Text head = "DOORFILE.SR line " + std::to_string(k + 1) + " " + quoted(line) + ": ";
+    const Text head = Text(kDropFile) + " line " + std::to_string(k + 1) + " " + quoted(line) + ": ";
     const Text words = switched ? Text(row.with_switch) + " (" + kSwitchNames[by] + ")" : Text(row.words);
     const bool number = switched ? row.number_with_switch : row.number;
     if (k == 0 && line.empty())
-      report(kFix, "DOORFILE.SR line 1, the caller's name, would be empty: " + Text(row.mend));
+      report(kFix, Text(kDropFile) + " line 1, the caller's name, would be empty: " + Text(row.mend));
     else if (k == 0 && has_hidden_bytes(line))
-      report(kNote, "DOORFILE.SR line 1 " + described(line) + ": the caller's name, every byte of it");
+      report(kNote, Text(kDropFile) + " line 1 " + described(line) + ": the caller's name, every byte of it");
     else if (number && !is_signed_number(line))
       report(kFix, head + words + ", but not a number: " + filled_in(row.mend, kSwitchNames[by]));
     else
@@ -95,46 +95,47 @@ void check_drop_lines(const DoorLines& door, const Switches& switches) {
 void check_drop_file_lock() {
   bool takes = false;
   if (!dos::takes_locks(kDropFile, &takes).ok() || takes) return;
-  report(kNote,
-         "DOORFILE.SR: this file system takes no locks, so veskar writes it without one, and two runs at the "
-         "same moment may leave a mixture of both files: let one door run at a time write it (flock(1), as "
-         "examples/door.sh shows)");
+  report(kNote, Text(kDropFile) +
+                    ": this file system takes no locks, so veskar writes it without one, and two runs at the "
+                    "same moment may leave a mixture of both files: let one door run at a time write it (flock(1), as "
+                    "examples/door.sh shows)");
 }
 
 // DOORFILE.SR as it is now: whether a run can create it or write it anew.
 void check_drop_file() {
   dos::Entry entry;
   if (!file_look_up(kDropFile, &entry)) {
-    report(kFix, "DOORFILE.SR cannot be looked up here (" + error_words(error_number()) +
+    report(kFix, Text(kDropFile) + " cannot be looked up here (" + error_words(error_number()) +
                      "): let the door's user into this directory");
     return;
   }
-  const Text unable = "so each run ends with \"Unable to create DOORFILE.SR\"";
+  const Text unable = Text("so each run ends with \"") + kUnableToCreate + kDropFile + "\"";
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
     if (entry.directory_writable) {
-      report(kOk, "DOORFILE.SR: not here yet; veskar creates it");
+      report(kOk, Text(kDropFile) + ": not here yet; veskar creates it");
       check_drop_file_lock();
     } else
-      report(kFix, "DOORFILE.SR: not here, and this user may not create files in this directory, " + unable +
+      report(kFix, Text(kDropFile) + ": not here, and this user may not create files in this directory, " + unable +
                        ": let the door's user write the directory");
     return;
   }
   if (entry.kind != dos::Kind::kFile) {
-    report(kFix, "DOORFILE.SR is " + what_it_is(entry) + ", not a plain file: veskar would write the drop file " +
+    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) +
+                     ", not a plain file: veskar would write the drop file " +
                      "into it or fail: remove it, and veskar creates a plain one");
     return;
   }
   if (entry.read_only) {
-    report(kFix,
-           "DOORFILE.SR is read-only, " + unable + ": make it writable: chmod u+w " + entry.path + ", or remove it");
+    report(kFix, Text(kDropFile) + " is read-only, " + unable + ": make it writable: chmod u+w " + entry.path +
+                     ", or remove it");
     return;
   }
   if (!entry.read_write_allowed) {
-    report(kFix, "DOORFILE.SR may not be opened for reading and writing by this user, " + unable +
+    report(kFix, Text(kDropFile) + " may not be opened for reading and writing by this user, " + unable +
                      ": let the door's user read and write it, or remove it");
     return;
   }
-  report(kOk, "DOORFILE.SR: here (" + counted(entry.size, "byte") + "); veskar writes it anew");
+  report(kOk, Text(kDropFile) + ": here (" + counted(entry.size, "byte") + "); veskar writes it anew");
   check_drop_file_lock();
 }
 

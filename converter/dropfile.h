@@ -12,6 +12,8 @@
 #include "shared/text.h"
 
 constexpr const char* kDropFile = "DOORFILE.SR";
+// What a run that could not write the drop file says before its name.
+constexpr const char* kUnableToCreate = "Unable to create ";
 
 // What a command-line string asks for before any switch is looked at: the
 // help (by "/?" or --help), the version, or the conversion.

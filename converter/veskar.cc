@@ -120,7 +120,7 @@ int veskar_run(int argc, const char* const* argv) {
   bool failed = error_number() != 0;
   print_line("");
   if (failed) {
-    print_text("Unable to create ");
+    print_text(kUnableToCreate);
     print_line(kDropFile);
   } else {
     print_text(kDropFile);

@@ -134,15 +134,15 @@ const char* them(std::string_view text) {
 bool check_config() {
   dos::Entry entry;
   file_look_up(kConfigFile, &entry);
-  const Text stops = "each run stops with \"Error reading TORVANEK.CFG\"";
+  const Text stops = Text("each run stops with \"Error reading ") + kConfigFile + "\"";
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
-    report(kFix, "TORVANEK.CFG: not here, so " + stops +
-                     ": run the check where the door script runs torvanek, or write TORVANEK.CFG there (see "
-                     "torvanek.cfg(5))");
+    report(kFix, Text(kConfigFile) + ": not here, so " + stops +
+                     ": run the check where the door script runs torvanek, or write " + kConfigFile +
+                     " there (see torvanek.cfg(5))");
     return false;
   }
   if (entry.kind != dos::Kind::kFile) {
-    report(kFix, "TORVANEK.CFG is " + what_it_is(entry) + ", not a plain file: not opened here, and " + stops +
+    report(kFix, Text(kConfigFile) + " is " + what_it_is(entry) + ", not a plain file: not opened here, and " + stops +
                      ": make it a plain file");
     return false;
   }
@@ -159,7 +159,7 @@ bool check_config() {
                          "line 1, the caller's COM port, then begins with them, and its number reads as 0");
   report_line_ends(entry.path, shape, kCrLines);
   if (read.outcome == LinesOutcome::kTooFewLines) {
-    report(kFix, "TORVANEK.CFG has " + counted(static_cast<uint64_t>(count), "line") + ", fewer than " +
+    report(kFix, Text(kConfigFile) + " has " + counted(static_cast<uint64_t>(count), "line") + ", fewer than " +
                      std::to_string(kLeastConfigLines) +
                      " (the port, the notice name and two games at least), so each run stops with \"You must have at "
                      "least two games!\": write one game directory a line from line " +
@@ -473,9 +473,10 @@ bool check_door() {
                       ": the scan looks for every byte of it, blanks and control bytes included");
   else
     report(kOk, "the caller's name " + described(name));
-  report(kOk,
-         Text("graphics: ") + (limiter_run.graphics ? "yes, so a refused caller sees the .CLR notice when there is one"
-                                                    : "no, so a refused caller sees the .BBS notice"));
+  report(kOk, Text("graphics: ") +
+                  (limiter_run.graphics
+                       ? Text("yes, so a refused caller sees the ") + kColourNotice + " notice when there is one"
+                       : Text("no, so a refused caller sees the ") + kPlainNotice + " notice"));
   return true;
 }
 
@@ -509,7 +510,7 @@ Text shown_to(const Text& name) {
 bool check_notice_file(const Text& name) {
   dos::Entry entry;
   if (!file_look_up(name, &entry)) {
-    report(kFix, shown(name) + ": its directory is not there: correct line 2");
+    report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
     return false;
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) return false;
@@ -548,12 +549,14 @@ bool notice_missing(const Text& name) {
 
 void check_notices() {
   const std::string& base = limiter_run.config[kNoticeNameLine];
-  const Text clr = base + ".CLR", bbs = base + ".BBS";
-  report(kOk, "line 2 " + quoted(base) + ": the notice files " + shown(clr) + " and " + shown(bbs));
+  const Text clr = base + kColourNotice, bbs = base + kPlainNotice;
+  const Text line = "line " + std::to_string(kNoticeNameLine);
+  report(kOk, line + " " + quoted(base) + ": the notice files " + shown(clr) + " and " + shown(bbs));
   const bool clr_there = file_exists(clr), bbs_there = file_exists(bbs);
   const Text bare = trimmed(base);
-  if (!clr_there && !bbs_there && bare != base && (file_exists(bare + ".CLR") || file_exists(bare + ".BBS"))) {
-    report(kFix, "line 2 has " + stray_bytes(base) + ", and without " + them(base) +
+  if (!clr_there && !bbs_there && bare != base &&
+      (file_exists(bare + kColourNotice) || file_exists(bare + kPlainNotice))) {
+    report(kFix, line + " has " + stray_bytes(base) + ", and without " + them(base) +
                      " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
     return;
   }

@@ -12,8 +12,8 @@
 #include "shared/strspace.h"
 
 std::string notice_file_name(std::string_view base_name, bool graphics) {
-  std::string name = std::string(base_name) + ".CLR";
-  if (!graphics || !file_exists(name)) name = std::string(base_name) + ".BBS";
+  std::string name = std::string(base_name) + kColourNotice;
+  if (!graphics || !file_exists(name)) name = std::string(base_name) + kPlainNotice;
   return name;
 }
 

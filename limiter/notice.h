@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// What the notice's base name (configuration line 2) is followed by: the
+// notice for a caller with graphics (ANSI colour), and the plain one.
+constexpr const char* kColourNotice = ".CLR";
+constexpr const char* kPlainNotice = ".BBS";
+
 // The line shown in place of a notice file that cannot be loaded.
 constexpr const char* kNoticeFallback = "Sorry, you are already active in another game!";
 
