@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/console.h"
@@ -19,12 +20,9 @@
 
 namespace {
 
-// The error number of a name of no known format: like a name the frame refuses
-// before the host is asked.
+// The error number of a name of no known format: like a name that the file
+// operations (files.h) refuse before the host is asked.
 constexpr uint16_t kNoFormatError = errors::kBadFileName;
-constexpr const char* kNoFormatReason =
-    ": unknown door file format; the file name must be SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
-    "CHAIN.TXT (in any case)";
 
 // DOOR32.SYS lines 1 and 2: the kind of connection (0 local, 1 serial, 2
 // telnet) and the handle of the caller's socket.
@@ -249,7 +247,8 @@ bool door_read(DoorLines& door, HeldCopy copy) {
   door.format = door_file_format(name);
   door.read = LinesRead{};
   if (door.format == kNoDoorFormat) {
-    console::reason(Text(kDoorFileSetting) + "=" + name + kNoFormatReason);
+    console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
+                    door_format_names() + " (in any case)");
     set_error_number(kNoFormatError);
     return false;
   }
@@ -291,6 +290,15 @@ Text door_format_name(DoorFormat format) {
   for (char& c : name)
     if (c == '?') c = 'x';
   return name;
+}
+
+Text door_format_names() {
+  Text names;
+  for (size_t k = 0; k < std::size(kFormats); k++) {
+    if (k > 0) names += k + 1 < std::size(kFormats) ? ", " : " or ";
+    names += door_format_name(kFormats[k].format);
+  }
+  return names;
 }
 
 LineEnds door_line_ends(DoorFormat format) { return row_of(format).ends; }

@@ -63,6 +63,9 @@ bool door_reads_line(DoorFormat format, int line);
 // A format's name as a sysop writes it ("DORINFOx.DEF"), and the rule that
 // cuts its lines.
 Text door_format_name(DoorFormat format);
+// Every format's name so written, in a list: "SFDOORS.DAT, DOOR32.SYS, ...
+// or CHAIN.TXT".
+Text door_format_names();
 LineEnds door_line_ends(DoorFormat format);
 // Where a format holds the caller's name, for the mend of an empty one:
 // "DOOR32.SYS: line 7, the alias, or line 6".

@@ -320,8 +320,8 @@ void report_load_failure(std::string_view name, const dos::Entry& entry) {
 
 void report_fill_failure(std::string_view name, int count) {
   report(kFix, shown(name) + ": its " + counted(static_cast<uint64_t>(count), "line") +
-                   " do not fit the string space (the list takes 4 bytes a line and each line its length + 2): "
-                   "make it shorter");
+                   " do not fit the string space (the list takes " + std::to_string(kArrayBytesPerLine) +
+                   " bytes a line and each line its length + " + std::to_string(kStringHeader) + "): make it shorter");
 }
 
 bool report_door_file(DoorLines& door, bool with_dte_rate) {
@@ -332,9 +332,7 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   if (door_file_format(name) == kNoDoorFormat) {
     report(kFix, shown_name +
                      ": no door file format has that name, so each run reads nothing and fails with \"Error reading " +
-                     shown(name) +
-                     "\": name a file called SFDOORS.DAT, DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
-                     "CHAIN.TXT (in any case)");
+                     shown(name) + "\": name a file called " + door_format_names() + " (in any case)");
     return false;
   }
   dos::Entry entry;

@@ -16,8 +16,8 @@ struct StringSpace {
 };
 StringSpace pool;
 
-uint32_t text_charge(size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(n + 2); }
-uint32_t array_charge(int n) { return 4 * static_cast<uint32_t>(n) + 2; }
+uint32_t text_charge(size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(n) + kStringHeader; }
+uint32_t array_charge(int n) { return kArrayBytesPerLine * static_cast<uint32_t>(n) + kStringHeader; }
 
 bool take(uint32_t n) {
   if (n > pool.capacity - pool.used) return false;

@@ -9,6 +9,12 @@
 #include <string_view>
 #include <vector>
 
+// The charges: each kept text, and each array as one string, takes
+// kStringHeader bytes beside its own; an array's own are kArrayBytesPerLine
+// an element.
+constexpr uint32_t kStringHeader = 2;
+constexpr uint32_t kArrayBytesPerLine = 4;
+
 void strspace_init(uint32_t capacity);
 uint32_t strspace_free();
 
