@@ -522,15 +522,9 @@ bool check_notice_file(const Text& name) {
   LineArray lines;
   const LinesRead read = read_lines(name, lines, 1, kCrLines, kCopyHeld);
   const int16_t count = read.count;
-  if (read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(name, entry);
-    return false;
-  }
-  const LineEndShape& shape = line_end_shape(read.bytes);
-  if (read.outcome != LinesOutcome::kRead) {
-    report_fill_failure(name, count);
-    return false;
-  }
+  const LineEndShape* read_shape = report_read(name, entry, read);
+  if (read_shape == nullptr) return false;
+  const LineEndShape& shape = *read_shape;
   report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words + "; " +
                   shown_to(name));
   report_byte_order_mark(entry.path, read.bytes, kNote,

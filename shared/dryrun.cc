@@ -324,6 +324,18 @@ void report_fill_failure(std::string_view name, int count) {
                    " bytes a line and each line its length + " + std::to_string(kStringHeader) + "): make it shorter");
 }
 
+const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, const LinesRead& read) {
+  if (read.outcome == LinesOutcome::kNotLoaded) {
+    report_load_failure(name, entry);
+    return nullptr;
+  }
+  if (read.outcome != LinesOutcome::kRead) {
+    report_fill_failure(name, read.count);
+    return nullptr;
+  }
+  return &line_end_shape(read.bytes);
+}
+
 bool report_door_file(DoorLines& door, bool with_dte_rate) {
   const char* name = door_file_name();
   const char* setting = std::getenv(kDoorFileSetting);
@@ -356,15 +368,9 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
 
   door_read(door, kCopyHeld);
   const int16_t count = door.read.count;
-  if (door.read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(shown_name, entry);
-    return false;
-  }
-  const LineEndShape& shape = line_end_shape(door.read.bytes);
-  if (door.read.outcome != LinesOutcome::kRead) {
-    report_fill_failure(shown_name, count);
-    return false;
-  }
+  const LineEndShape* read = report_read(shown_name, entry, door.read);
+  if (read == nullptr) return false;
+  const LineEndShape& shape = *read;
   report(kOk, label_and_path(shown_name, name, entry) + ": the door information file, format " +
                   door_format_name(door.format) + ", " + counted(static_cast<uint64_t>(count), "line") + ", " +
                   shape.words);

@@ -84,6 +84,10 @@ void report_load_failure(std::string_view name, const dos::Entry& entry);
 // Why name's count lines did not fit once loaded (kOutOfStringSpace from the
 // line array or Fill): one fix: line.
 void report_fill_failure(std::string_view name, int count);
+// What read_lines gave for name, a file with this look-up entry, when it did
+// not read: the fix: line of a load or a fill that failed. Null after such a
+// line, else the shape of the held bytes' line ends (read with kCopyHeld).
+const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, const LinesRead& read);
 
 // The door information file as both programs read it: which file (the
 // setting's or SFDOORS.DAT), its format, whether it is there and loads, its
