@@ -316,7 +316,7 @@ void check_port() {
 GameState state_of(const GameLine& game, dos::Entry* entry, uint16_t* error) {
   if (!file_look_up(game.path, entry, game.written)) {
     *error = error_number();
-    if (*error == errors::kBadFileName) return kTooLong;  // the frame refuses it before the host is asked
+    if (*error == errors::kBadFileName) return kTooLong;  // the file operations (files.h) refuse it unasked
     return *error == errors::kPathNotFound ? kNoDirectory : kNoLookUp;
   }
   if (entry->kind == dos::Kind::kMissing && !entry->link) return kNoPlayerFile;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "limiter/serial.h"
-#include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/files.h"
 #include "shared/strspace.h"

@@ -22,7 +22,6 @@
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
-#include "shared/errors.h"
 #include "shared/frame.h"
 #include "shared/longopts.h"
 #include "shared/print.h"

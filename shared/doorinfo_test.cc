@@ -104,7 +104,7 @@ TEST_F(DoorInfo, FailuresLeaveTheErrorNumber) {
   dir.put("SFDOORS.DAT", bbs::repeated_lines(5000));
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);
-  // The array fits, its lines do not: Fill's 14 fails the read as well.
+  // The array fits, its lines do not: Fill's kOutOfStringSpace fails the read as well.
   dir.put("SFDOORS.DAT", bbs::repeated_lines(3000, "x"));
   EXPECT_FALSE(door_read(lines));
   EXPECT_EQ(error_number(), 14);

@@ -140,7 +140,7 @@ struct RoomCase {
   std::string bytes;
 };
 
-// An array too small for the text: error 100 before anything is stored.
+// An array too small for the text: kTooManyLines before anything is stored.
 const RoomCase kTooFewElements[] = {
     {"CR rule", kCrLines, 3, "1\r\n2\r\n3\r\n4\r\n"},
     {"LF rule", kLfLines, 2, "1\n2\r\n3"},
