@@ -25,7 +25,7 @@ constexpr const char* kAnswers[] = {"", "prints its help", "prints its help", "p
 // switch changes a line is drop_lines' own (kChangedBy).
 struct DropRow {
   const char* words;
-  const char* with_switch;  // when its switch is on, before the switch's name; null: no switch changes it
+  const char* with_switch;  // when its switch is on, before the switch's name; null where kChangedBy has none
   bool number, number_with_switch;
   const char* mend;  // for a line that does not read as it should; {} stands for its switch
 };
@@ -39,6 +39,14 @@ constexpr DropRow kDropRows[kDropLines] = {
     {"the time limit", "no time limit", true, false,
      "have the BBS write the time limit as digits, or give {} to ignore it"},
 };
+
+// A line has words for its switch exactly when kChangedBy names one for it.
+constexpr bool rows_follow_switches() {
+  for (int k = 0; k < kDropLines; k++)
+    if ((kDropRows[k].with_switch != nullptr) != (kChangedBy[k] != kNoSwitch)) return false;
+  return true;
+}
+static_assert(rows_follow_switches(), "kDropRows' with_switch must follow kChangedBy");
 
 // One or more digits, after an optional minus sign.
 bool is_signed_number(std::string_view text) {
