@@ -23,6 +23,12 @@ const std::string kVeskarBanner =
 const std::string kFallbackLine = "Sorry, you are already active in another game!";
 const std::string kFallbackNotice = "\r\n" + kFallbackLine + "\r\n\r\n";
 
+// torvanek's usage line, and its stops for a configuration with too few
+// game lines and for a game number that is none of them.
+const std::string kUsage = "Usage: TORVANEK gamenumber";
+const std::string kTooFewGames = "You must have at least two games!";
+const std::string kInvalidGameNumber = "Invalid game number!";
+
 // The one message that names a file, and the whole line it makes.
 const std::string kErrorReading = "Error reading ";
 inline std::string error_reading(const std::string& name) { return kErrorReading + name + "\r\n"; }

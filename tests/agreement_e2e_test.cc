@@ -291,7 +291,7 @@ Doings what_the_check_says(const std::string& report, int port) {
     const std::string line = report.substr(at, end - at);
     if (starts(line, "fix: ") &&
         (has(line, "each run stops with \"Error reading TORVANEK.CFG\"") ||
-         has(line, "\"You must have at least two games!\"") || has(line, "\"Invalid game number!\"")))
+         has(line, "\"" + texts::kTooFewGames + "\"") || has(line, "\"" + texts::kInvalidGameNumber + "\"")))
       stops_early = true;
     if (starts(line, "fix: ") &&
         (has(line, "each run stops with \"Error reading ") || has(line, "fails with \"Error reading ")))

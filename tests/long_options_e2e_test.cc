@@ -38,10 +38,10 @@ const std::string kVeskarHelp = texts::kVeskarBanner +
 const std::string kVeskarVersion = texts::kVeskarVersion + "\r\n";
 const std::string kTorvanekVersion = texts::kTorvanekVersion + "\r\n";
 const std::string kVeskarCreated = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
-const std::string kTorvanekHelp = "\r\nUsage: TORVANEK gamenumber\r\n" + kLongOptions +
+const std::string kTorvanekHelp = "\r\n" + texts::kUsage + "\r\n" + kLongOptions +
                                   "   --players   Tell which players their own game would refuse; change nothing\r\n" +
                                   kTorvanekHelpEnd;
-const std::string kInvalidGame = "\r\nInvalid game number!\r\n";
+const std::string kInvalidGame = "\r\n" + texts::kInvalidGameNumber + "\r\n";
 
 const std::string kOldDropFile = "an old drop file\r\n";
 const std::string kNewDropFile = "Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n";

@@ -11,10 +11,10 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kGreeting = texts::kTorvanekGreeting;
-const std::string kUsage = "\r\nUsage: TORVANEK gamenumber\r\n";
+const std::string kUsage = "\r\n" + texts::kUsage + "\r\n";
 const std::string kConfigError = texts::error_reading("TORVANEK.CFG");
-const std::string kTwoGames = "\r\nYou must have at least two games!\r\n";
-const std::string kInvalid = "\r\nInvalid game number!\r\n";
+const std::string kTwoGames = "\r\n" + texts::kTooFewGames + "\r\n";
+const std::string kInvalid = "\r\n" + texts::kInvalidGameNumber + "\r\n";
 const std::string kFallback = texts::kFallbackNotice;
 
 using bbs::lines;
