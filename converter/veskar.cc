@@ -5,6 +5,7 @@
 
 #include "converter/check.h"
 #include "converter/dropfile.h"
+#include "platform/process.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
@@ -72,19 +73,21 @@ void print_help(Request request) {
 // the old file stays as it was), cut and given its seven lines in one write
 // under the lock, and closed, which lets the lock go before anything is
 // printed. Two runs so leave the last one's whole file. Where the file system
-// takes no locks, it is written the same way without one.
+// takes no locks, it is written the same way without one. A signal that comes
+// once the file is cut waits until the lines are in and the file is closed: a
+// caller who hangs up then must not leave the game an empty drop file.
 void write_drop_file(const DoorLines& door, const Switches& switches) {
+  Text bytes;
+  for (const Text& line : drop_lines(door, switches)) bytes += line + "\r\n";
   int handle = file_open_or_create(kDropFile);
   if (error_number() != 0) return;
   file_lock(handle);
+  process::hold_signals(true);
   if (error_number() == 0) file_truncate(handle);
-  if (error_number() == 0) {
-    Text bytes;
-    for (const Text& line : drop_lines(door, switches)) bytes += line + "\r\n";
-    file_write(handle, bytes);
-  }
+  if (error_number() == 0) file_write(handle, bytes);
   const uint16_t pending = error_number();
   file_close(handle);  // a close that fails tells of a write that did not reach the disk
+  process::hold_signals(false);
   if (pending != 0) set_error_number(pending);
 }
 

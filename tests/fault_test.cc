@@ -5,8 +5,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "platform/ibm_pc.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "platform/process.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/frame.h"
@@ -185,6 +188,44 @@ TEST(NoLocks, DropFileIsWrittenWithoutOne) {
     EXPECT_NE(console.text().find("\r\n" + texts::kCreated + "\r\n"), std::string::npos) << visible(console.text());
     EXPECT_EQ(visible(dir.get("DOORFILE.SR")), visible("Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n"));
   }
+}
+
+// ---- A signal while the drop file is cut ----------------------------------------
+
+// A caller who hangs up while veskar has just cut the drop file: the signal
+// waits until the seven lines are in, so the game never finds the file empty.
+// The signal is raised from the look at the locked file that comes right
+// before the cut; the run goes on in a child, which the signal ends.
+int locked_handle = -1;
+TEST(SignalWhileCut, TheDropFileIsWrittenWholeFirst) {
+  TempDir dir;
+  dir.put("SFDOORS.DAT", door("Joe"));
+  dir.put("DOORFILE.SR", std::string(300, 'z'));
+  ConsoleCapture console;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dos::file_seams.lock = [](int fd, int command, struct flock* reach) {
+      int r = dos::kHostFileSeams.lock(fd, command, reach);
+      if (r == 0 && command == F_OFD_SETLK) locked_handle = fd;
+      return r;
+    };
+    dos::file_seams.stat_open = [](int fd, struct stat* st) {
+      if (fd == locked_handle) kill(getpid(), SIGTERM);
+      return dos::kHostFileSeams.stat_open(fd, st);
+    };
+    process::init();
+    dos::memory_init();
+    const char* argv[] = {"veskar"};
+    veskar_run(1, argv);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(visible(console.text()), visible(texts::kVeskarBanner));
+  EXPECT_EQ(visible(dir.get("DOORFILE.SR")), visible("Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n"));
 }
 
 // ---- A player file that changes between its size and its open ---------------
