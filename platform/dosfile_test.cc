@@ -25,9 +25,9 @@ class DosFileTest : public ::testing::Test {
 
   // What the named file holds, read through the services; empty when it does
   // not open.
-  std::string contents(std::string_view name) {
+  std::string contents(std::string_view name, std::string_view written = {}) {
     int handle = -1;
-    if (!dos::open(name, dos::kReadAccess, &handle).ok()) return "";
+    if (!dos::open(name, dos::kReadAccess, &handle, written).ok()) return "";
     char buffer[64];
     uint32_t got = 0;
     EXPECT_TRUE(dos::read(handle, buffer, sizeof buffer, &got).ok());
@@ -302,34 +302,37 @@ TEST_F(DosFileTest, ALookupFollowsTheCurrentDirectory) {
 
 // The lookup keeps the last name's host path for the open that follows its
 // size. Once a file of the exact name appears where the kept path was found
-// only by folding the case, the exact one is found, as a fresh lookup finds it.
+// only by folding the case, or the sysop's own spelling appears where the kept
+// path was found in upper case, that one is found, as a fresh lookup finds it.
 TEST_F(DosFileTest, AnExactNameThatAppearsWinsOverTheKeptPath) {
   struct Appearing {
     const char* what;
-    std::string folded;  // on the disk first
-    std::string exact;   // appears after the first lookup
-    std::string name;    // as looked up
-    std::string made;    // what making the exact one added: removed again at the end
+    std::string folded;   // on the disk first
+    std::string exact;    // appears after the first lookup
+    std::string name;     // as looked up
+    std::string written;  // the spelling of the file that named it, if any
+    std::string made;     // what making the exact one added: removed again at the end
   };
   const Appearing cases[] = {
-      {"last part", "user.sr", "USER.SR", "USER.SR", "USER.SR"},
-      {"directory part", "games/one/USER.SR", "GAMES/one/USER.SR", "GAMES\\ONE\\USER.SR", "GAMES"},
-      {"absolute name", "abs/games/user.sr", "abs/GAMES/user.sr", dir.path.string() + "/ABS//GAMES/USER.SR",
+      {"last part", "user.sr", "USER.SR", "USER.SR", "", "USER.SR"},
+      {"directory part", "games/one/USER.SR", "GAMES/one/USER.SR", "GAMES\\ONE\\USER.SR", "", "GAMES"},
+      {"absolute name", "abs/games/user.sr", "abs/GAMES/user.sr", dir.path.string() + "/ABS//GAMES/USER.SR", "",
        "abs/GAMES"},
+      {"as written, over the upper case", "G2/USER.SR", "g2/USER.SR", "G2\\USER.SR", "g2\\USER.SR", "g2"},
   };
   for (const Appearing& c : cases) {
     SCOPED_TRACE(c.what);
     dir.put(c.folded, "folded");
     uint64_t size = 0;
-    ASSERT_TRUE(dos::size_by_name(c.name, &size).ok());
+    ASSERT_TRUE(dos::size_by_name(c.name, &size, c.written).ok());
     EXPECT_EQ(size, 6u);
     dir.put(c.exact, "the exact one");
-    ASSERT_TRUE(dos::size_by_name(c.name, &size).ok());
+    ASSERT_TRUE(dos::size_by_name(c.name, &size, c.written).ok());
     EXPECT_EQ(size, 13u);
-    EXPECT_EQ(contents(c.name), "the exact one");
+    EXPECT_EQ(contents(c.name, c.written), "the exact one");
     // Gone again: the folded match is found once more.
     std::filesystem::remove_all(dir.path / c.made);
-    EXPECT_EQ(contents(c.name), "folded");
+    EXPECT_EQ(contents(c.name, c.written), "folded");
   }
 }
 
