@@ -107,7 +107,8 @@ fi
 cd "$game_dir" || exit 2
 "$VESKAR" $VESKAR_OPTIONS 9>&-
 status=$?
-# 1: "Unable to create DOORFILE.SR"; the drop file is missing or partial.
+# 1: "Unable to create DOORFILE.SR"; the drop file is missing or partial, or
+# as it was (it would not open, or another run held it locked too long).
 [ $status -eq 0 ] || exit $status
 
 case $hold in
