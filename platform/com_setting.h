@@ -44,8 +44,9 @@ struct Setting {
   std::string reason;
 };
 
-// The variable that sets COMn (1..4): "TORVANEK_COM1" ...
-std::string variable(int com);
+// The variable that sets COMn (1..4): "TORVANEK_COM1" ... Inline, so that
+// words about the settings need not link the classifier.
+inline std::string variable(int com) { return "TORVANEK_COM" + std::to_string(com); }
 // COMn as value sets it; value is null when the variable is unset. A telnet
 // handle from elsewhere is judged as the value "telnet:" followed by it.
 Setting classify(int com, const char* value);

@@ -146,8 +146,6 @@ com::Setting read_descriptor(com::Setting s, std::string_view digits) {
 
 }  // namespace
 
-std::string com::variable(int com) { return "TORVANEK_COM" + std::to_string(com); }
-
 com::Setting com::classify(int com, const char* value) {
   Setting s;
   std::string_view text = value != nullptr ? value : "";

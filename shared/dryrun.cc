@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/com_setting.h"
+#include "platform/ibm_pc.h"
 #include "platform/session.h"
 #include "shared/doorinfo.h"
 #include "shared/errors.h"
@@ -192,9 +194,9 @@ void report_where() {
   unsigned user = session::user_id();
   Text directory = session::directory();
   report(kOk, "checking " + shown(directory.empty() ? Text("the current directory") : directory) + " as user ID " +
-                  std::to_string(user) +
-                  "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE) is this shell's, "
-                  "the door script's may differ");
+                  std::to_string(user) + "; the environment (" + com::variable(ibm_pc::kFirstCom) + " to " +
+                  com::variable(ibm_pc::kLastCom) + ", " + kDoorFileSetting +
+                  ") is this shell's, the door script's may differ");
   if (user == 0)
     report(kNote,
            "running as root, for whom every file opens: run the check as the BBS's user to see its permission "
