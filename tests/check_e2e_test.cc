@@ -133,6 +133,22 @@ TEST_P(AskedFor, ByTheFirstWordOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AskedFor, ::testing::ValuesIn(kAsking), NameFromWhat());
 
+// Each check begins by saying where it looks and as whom, and that the
+// settings it reads are this shell's.
+TEST(CheckReport, BeginsWithWhereAndAsWhom) {
+  TempDir dir;
+  put_files(dir, bbs_files());
+  for (const char* program : {TORVANEK_PATH, VESKAR_PATH}) {
+    SCOPED_TRACE(program);
+    Report report = read_report(run_program(program, {"--check"}, dir.path).out);
+    ASSERT_FALSE(report.lines.empty());
+    EXPECT_EQ(report.lines[0], "ok: checking " + std::filesystem::canonical(dir.path).string() + " as user ID " +
+                                   std::to_string(geteuid()) +
+                                   "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE) is this "
+                                   "shell's, the door script's may differ");
+  }
+}
+
 // The example BBS as shipped: torvanek --check 1 and veskar --check in a
 // game directory find nothing to mend, and change nothing.
 TEST(CheckExample, TheExampleBbsIsClean) {
