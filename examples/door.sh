@@ -37,8 +37,8 @@
 # such lock.
 #
 # Variables: TORVANEK, VESKAR (the programs; default: from PATH),
-# VESKAR_OPTIONS (e.g. "/B" or "/T"), HANDLE_PORT, DOOR_LOCK_HOLD (above),
-# GAME_COMMAND (below).
+# VESKAR_OPTIONS (e.g. "/B" or "/T"), VESKAR_LOG (below), HANDLE_PORT,
+# DOOR_LOCK_HOLD (above), GAME_COMMAND (below).
 # TORVANEK_COM1 to TORVANEK_COM4, when set, reach torvanek as they are.
 set -u
 
@@ -50,6 +50,19 @@ TORVANEK=${TORVANEK:-torvanek}
 VESKAR=${VESKAR:-veskar}
 VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
 HANDLE_PORT=${HANDLE_PORT:-1}
+# Where veskar's console lines go. A port set to stdio or telnet:stdio makes
+# standard output the caller's line, and inetd points standard error there
+# too: then they go to VESKAR_LOG, by default /dev/null, and never to the
+# caller. Otherwise they go to VESKAR_LOG when it is set, else to standard
+# output as usual.
+VESKAR_LOG=${VESKAR_LOG:-}
+case " ${TORVANEK_COM1:-} ${TORVANEK_COM2:-} ${TORVANEK_COM3:-} ${TORVANEK_COM4:-} " in
+  *' stdio '* | *' telnet:stdio '*) VESKAR_LOG=${VESKAR_LOG:-/dev/null} ;;
+esac
+case $VESKAR_LOG in
+  '' | /*) ;;
+  *) VESKAR_LOG=$PWD/$VESKAR_LOG ;;
+esac
 BBS_DIR=${BBS_DIR:-$(dirname "$0")}
 
 if [ $# -lt 2 ] || [ $# -gt 4 ]; then
@@ -105,7 +118,11 @@ if [ -n "$hold" ]; then
 fi
 [ -n "${TORVANEK_DOOR_FILE:-}" ] || copy_door_info "$game_dir" || exit 2
 cd "$game_dir" || exit 2
-"$VESKAR" $VESKAR_OPTIONS 9>&-
+if [ -n "$VESKAR_LOG" ]; then
+  "$VESKAR" $VESKAR_OPTIONS 9>&- >>"$VESKAR_LOG"
+else
+  "$VESKAR" $VESKAR_OPTIONS 9>&-
+fi
 status=$?
 # 1: "Unable to create DOORFILE.SR"; the drop file is missing or partial, or
 # as it was (it would not open, or another run held it locked too long).

@@ -5,7 +5,8 @@
 # installed README's paths, and lintian. Then it unpacks the package into a
 # scratch root and runs the example BBS from it as that README says: the
 # set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
-# regular is refused with 50.
+# regular is refused with 50, and with the caller on standard input and output
+# the caller gets none of veskar's lines.
 # Without dpkg-deb (or lintian) the check fails under CI and is skipped
 # elsewhere (scripts/lib.sh).
 set -euo pipefail
@@ -157,6 +158,25 @@ if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
   fail "games/one/DOORFILE.SR is not the newcomer's drop file:"
   cat -A "$bbs/games/one/DOORFILE.SR" 2>&1 || true
 fi
+# The newcomer once more with the caller on standard input and output (a pipe
+# here, as the BBS's socket would be): the caller gets the game's line alone,
+# as veskar's lines go to VESKAR_LOG, by default /dev/null.
+for log in "" "$scratch/veskar.log"; do
+  rm -f "$bbs/games/one/DOORFILE.SR"
+  (
+    status=0
+    TORVANEK_COM1=stdio VESKAR_LOG=$log "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT \
+      2>"$scratch/door.err" </dev/null || status=$?
+    echo "$status" >"$scratch/status"
+  ) | cat >"$scratch/caller"
+  [ "$(cat "$scratch/status")" = 0 ] || fail "door.sh on stdio, VESKAR_LOG=$log: exit status $(cat "$scratch/status")"
+  printf 'door.sh: (placeholder) the game would start now in %s\n' "$bbs/games/one" >"$scratch/expected-caller"
+  if ! cmp -s "$scratch/expected-caller" "$scratch/caller"; then
+    fail "door.sh on stdio, VESKAR_LOG=$log: the caller got more than the game's line:"
+    cat -A "$scratch/caller"
+  fi
+done
+grep -q '^DOORFILE.SR created' "$scratch/veskar.log" || fail "veskar's lines are not in VESKAR_LOG"
 rm -f "$bbs/games/one/DOORFILE.SR"
 expect "door.sh 1 games/one for the regular" 50 "$bbs/door.sh" 1 games/one callers/regular/SFDOORS.DAT
 [ ! -e "$bbs/games/one/DOORFILE.SR" ] || fail "a DOORFILE.SR was written for the refused regular"
