@@ -181,10 +181,51 @@ rm -f "$bbs/games/one/DOORFILE.SR"
 expect "door.sh 1 games/one for the regular" 50 "$bbs/door.sh" 1 games/one callers/regular/SFDOORS.DAT
 [ ! -e "$bbs/games/one/DOORFILE.SR" ] || fail "a DOORFILE.SR was written for the refused regular"
 
+# DOOR_LOCK_HOLD=game: a second door run into the same copy waits, before it
+# writes the drop file, until the first run's game has ended. The first game
+# lasts until the word "go", which is given once the second run waits in its
+# flock; the second game notes whether the first had ended by then.
+export MARKS=$scratch/marks
+mkdir "$MARKS"
+# wait_for COMMAND...: true once the command succeeds, false after about 10 s.
+wait_for() {
+  local tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ $tries -lt 200 ] || return 1
+    sleep 0.05
+  done
+}
+# waits_in_flock PID: whether a child of PID is flock(1).
+waits_in_flock() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(cat "$p/comm" 2>/dev/null)" = flock ] && grep -qs "^PPid:[[:space:]]*$1\$" "$p/status" && return 0
+  done
+  return 1
+}
+DOOR_LOCK_HOLD=game GAME_COMMAND='touch "$MARKS/a-in"; n=0
+  until [ -e "$MARKS/go" ] || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; touch "$MARKS/a-out"' \
+  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/first.out" 2>&1 </dev/null &
+first=$!
+wait_for [ -e "$MARKS/a-in" ] || fail "DOOR_LOCK_HOLD: the first run's game did not start"
+DOOR_LOCK_HOLD=game GAME_COMMAND='[ ! -e "$MARKS/a-out" ] || touch "$MARKS/b-after"' \
+  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/second.out" 2>&1 </dev/null &
+second=$!
+wait_for waits_in_flock $second || fail "DOOR_LOCK_HOLD: the second run did not wait for the first one's lock"
+touch "$MARKS/go"
+for run in first second; do
+  status=0
+  wait "${!run}" || status=$?
+  [ $status -eq 0 ] || { fail "DOOR_LOCK_HOLD: the $run run ended with $status:"; cat -A "$scratch/$run.out"; }
+done
+[ -e "$MARKS/b-after" ] || fail "DOOR_LOCK_HOLD: the second run's game started before the first one's ended"
+
 if [ "$failed" -ne 0 ]; then
   echo "check-package: FAILED ($deb)"
   exit 1
 fi
 echo "check-package: $deb: $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
   "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
-  "the newcomer let in and the regular refused (50) by the installed door.sh"
+  "the newcomer let in and the regular refused (50) by the installed door.sh, and DOOR_LOCK_HOLD=game" \
+  "holding a second run until the first run's game ended"
