@@ -9,8 +9,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/ibm_pc.h"
@@ -297,6 +300,49 @@ TEST_F(ByteWireTest, APeerThatStopsReadingHoldsTheLineWithoutBlocking) {
     send_all(line, "y");
     line.detach();
     EXPECT_EQ(read_peer(e.peer), std::string(held, 'x') + "y");
+    close_ends(e);
+  }
+}
+
+// Whether process pid sleeps in the kernel: state S in /proc/pid/stat.
+bool sleeps(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t name_end = text.rfind(')');
+  return name_end != std::string::npos && text.compare(name_end, 4, ") S ") == 0;
+}
+
+// A wait on a stalled line sleeps until the peer reads: no busy loop. A child
+// reads the peer only once this process sleeps, so a wait that only looked
+// and returned would find the line still full.
+TEST_F(ByteWireTest, AWaitSleepsUntilThePeerMakesRoom) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    e = k.make();
+    ASSERT_TRUE(attach(false));
+    size_t filled = fill(e);
+    ASSERT_GT(filled, 0u);
+    stall(line);
+    ASSERT_FALSE(line.can_send());
+    pid_t waiter = getpid();
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+      while (!sleeps(waiter)) {
+      }
+      char chunk[65536];
+      for (size_t drained = 0; drained < filled;) {
+        ssize_t n = read(e.peer, chunk, sizeof chunk);
+        if (n <= 0) _exit(1);
+        drained += static_cast<size_t>(n);
+      }
+      _exit(0);
+    }
+    EXPECT_TRUE(line.wait(60 * 1000));
+    EXPECT_TRUE(line.can_send()) << "the wait returned before the peer made room";
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(status, 0);
     close_ends(e);
   }
 }

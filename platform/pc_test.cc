@@ -352,6 +352,41 @@ INSTANTIATE_TEST_SUITE_P(Accesses, SafePointDeathTest,
                                            AccessCase{"ticks", [] { pc::ticks(); }}),
                          NameFromWhat());
 
+// A stalled line that records how long each wait was given.
+struct WaitedLine : FakeWire {
+  WaitedLine() { stalled = true; }
+  std::vector<int> waits;
+  bool wait(int ms) override {
+    waits.push_back(ms);
+    return false;
+  }
+};
+
+// A program that reads the counter while its transmitter waits gives the line
+// the rest of the tick to move: one look a tick, no busy loop. A test's clock
+// gives none, so that the serial tests never wait.
+TEST_F(Pc, ATickReadWhileTheTransmitterWaitsGivesTheLineTheRestOfTheTick) {
+  for (bool host_clock : {false, true}) {
+    SCOPED_TRACE(host_clock ? "the host's clock" : "a test's clock");
+    pc::reset(host_clock ? nullptr : &clock);
+    WaitedLine line;
+    pc::attach_uart(kCom1, 4, &line);
+    pc::ticks();
+    EXPECT_TRUE(line.waits.empty()) << "nothing waits to be sent yet";
+    pc::out(kCom1 + kUartThr, 'x');
+    ASSERT_FALSE(pc::in(kCom1 + kUartLsr) & kLsrThre);
+    pc::ticks();
+    ASSERT_EQ(line.waits.size(), 1u);
+    if (host_clock) {
+      EXPECT_GE(line.waits[0], 1);
+      EXPECT_LE(line.waits[0], 55) << "a tick is 54.9 ms";
+    } else {
+      EXPECT_EQ(line.waits[0], 0);
+    }
+    pc::shutdown();
+  }
+}
+
 // A line that will not attach, with a reason of its own.
 struct RefusingLine : FakeWire {
   RefusingLine() { opens = false; }
