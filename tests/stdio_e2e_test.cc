@@ -264,61 +264,70 @@ TEST_F(Stdio, AnEndingSignalEndsTheRunWhateverItWaitsOn) {
 
 // A door that the BBS starts in a background process group of the caller's
 // tty, its controlling terminal, with TOSTOP set: it is not stopped for
-// setting or writing the tty, and the tty comes back as it was.
+// setting, writing or reading the tty (as fd:N it takes what the caller typed,
+// as a serial port does), and the tty comes back as it was.
 TEST_F(Stdio, ADoorInABackgroundProcessGroupOfItsTtyRunsThrough) {
   put_files(dir, bbs(std::to_string(port)));
-  int master = -1, slave = -1;
-  termios bbs_side = bbs_termios();
-  bbs_side.c_lflag |= TOSTOP;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
-  keep(master);
-  keep(slave);
-  termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  int report[2];
-  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-  pid_t session = fork();
-  if (session == 0) {
-    // The BBS: a session whose controlling tty is the caller's, in its
-    // foreground group; the door goes into a group of its own.
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    pid_t door = fork();
-    if (door == 0) {
-      setpgid(0, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      set_com_ports_none();
-      setenv(variable(port).c_str(), "stdio", 1);
-      unsetenv("TORVANEK_DOOR_FILE");
-      if (chdir(dir.path.c_str()) != 0) _exit(126);
-      execl(TORVANEK_PATH, TORVANEK_PATH, "1", static_cast<char*>(nullptr));
-      _exit(127);
+  for (const char* setting : {"stdio", "fd:7"}) {
+    SCOPED_TRACE(setting);
+    int master = -1, slave = -1;
+    termios bbs_side = bbs_termios();
+    bbs_side.c_lflag |= TOSTOP;
+    bbs_side.c_lflag &= ~ECHO;  // what the caller typed stays off the caller's screen
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
+    keep(master);
+    keep(slave);
+    ASSERT_EQ(write(master, "typed", 5), 5);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    pid_t session = fork();
+    if (session == 0) {
+      // The BBS: a session whose controlling tty is the caller's, in its
+      // foreground group; the door goes into a group of its own.
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      pid_t door = fork();
+      if (door == 0) {
+        setpgid(0, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, kHandle);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        set_com_ports_none();
+        setenv(variable(port).c_str(), setting, 1);
+        unsetenv("TORVANEK_DOOR_FILE");
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        execl(TORVANEK_PATH, TORVANEK_PATH, "1", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(door, door);
+      int status = 0;
+      waitpid(door, &status, WUNTRACED);
+      std::string what = WIFSTOPPED(status)  ? "stopped by " + std::string(strsignal(WSTOPSIG(status)))
+                         : WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                             : "killed by " + std::string(strsignal(WTERMSIG(status)));
+      if (WIFSTOPPED(status)) kill(door, SIGKILL);
+      if (write(report[1], what.data(), what.size()) < 0) _exit(1);
+      _exit(0);
     }
-    setpgid(door, door);
-    int status = 0;
-    waitpid(door, &status, WUNTRACED);
-    std::string what = WIFSTOPPED(status)  ? "stopped by " + std::string(strsignal(WSTOPSIG(status)))
-                       : WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
-                                           : "killed by " + std::string(strsignal(WTERMSIG(status)));
-    if (WIFSTOPPED(status)) kill(door, SIGKILL);
-    if (write(report[1], what.data(), what.size()) < 0) _exit(1);
-    _exit(0);
+    close(report[1]);
+    std::string what;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(report[0], chunk, sizeof chunk)) > 0) what.append(chunk, static_cast<size_t>(n));
+    close(report[0]);
+    waitpid(session, nullptr, 0);
+    EXPECT_EQ(what, "exit 50");
+    EXPECT_EQ(visible(read_available(master)), visible(kCallerSees));
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(termios_differences(after, before), "");
+    for (int fd : opened) close(fd);
+    opened.clear();
   }
-  close(report[1]);
-  std::string what;
-  char chunk[256];
-  ssize_t n;
-  while ((n = read(report[0], chunk, sizeof chunk)) > 0) what.append(chunk, static_cast<size_t>(n));
-  close(report[0]);
-  waitpid(session, nullptr, 0);
-  EXPECT_EQ(what, "exit 50");
-  EXPECT_EQ(visible(read_available(master)), visible(kCallerSees));
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(termios_differences(after, before), "");
 }
 
 // A TCP caller who reset the connection before the run: no carrier, the
