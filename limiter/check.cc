@@ -450,11 +450,26 @@ void check_games(int current) {
   check_shared_player_files();
 }
 
+// What each run does when the door information file is there but does not
+// load: the fix: above says why, this says what follows from it. Not for a
+// file that is not here, which the BBS writes for each caller.
+void report_door_not_read() {
+  const char* name = door_file_name();
+  dos::Entry entry;
+  if (door_file_format(name) == kNoDoorFormat || !file_look_up(name, &entry)) return;
+  if (entry.kind == dos::Kind::kMissing && !entry.link) return;
+  report(kNote, shown(name) + " is there but does not load, so each run stops with \"Error reading " + name +
+                    "\" and refuses the caller (exit status 50)");
+}
+
 // The door information file, and the two values a normal run takes from it;
 // the lines go, the caller's name stays. False when it did not load.
 bool check_door() {
   DoorLines door;
-  if (!report_door_file(door, false)) return false;
+  if (!report_door_file(door, false)) {
+    report_door_not_read();
+    return false;
+  }
   const CallerTaken caller = take_caller(door);
   const Text& name = caller.name;
   if (!caller.kept) {

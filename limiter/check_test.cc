@@ -794,9 +794,12 @@ TEST(CheckReport, FilesThatDoNotOpenForTheDoorsUser) {
                       "GAMES/TWO\\USER.SR\" and never scans this game: let the door's user read it\r\n"),
       std::string::npos)
       << run.report;
-  EXPECT_NE(run.report.find("fix: SFDOORS.DAT may not be opened for reading and writing by this user: let the door's "
-                            "user read and write it: chmod u+rw SFDOORS.DAT, or chown it to that user\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.report.find("fix: SFDOORS.DAT may not be opened for reading and writing by this user: let the door's "
+                      "user read and write it: chmod u+rw SFDOORS.DAT, or chown it to that user\r\nnote: SFDOORS.DAT "
+                      "is there but does not load, so each run stops with \"Error reading SFDOORS.DAT\" and "
+                      "refuses the caller (exit status 50)\r\n"),
+      std::string::npos)
       << run.report;
   EXPECT_EQ(run.status, 1);
 }

@@ -115,6 +115,12 @@ const Arrangement kArrangements[] = {
      {{"SFDOORS.DAT", door(std::string(40000, 'j'), "TRUE")}},
      "1",
      Line::kSocket},
+    {"a door file too large for the string space",
+     {{"SFDOORS.DAT", door(std::string(48000, 'j'), "TRUE")}},
+     "1",
+     Line::kSocket},
+    {"an empty door file", {{"SFDOORS.DAT", ""}}, "1", Line::kSocket},
+    {"a door file that is a directory", {absent("SFDOORS.DAT"), dir_named("SFDOORS.DAT")}, "1", Line::kSocket},
     {"a game line whose directory is missing",
      {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "GAMES/GONE", "GAMES/TWO"})}},
      "1",
@@ -278,7 +284,8 @@ bool has(const std::string& line, const std::string& part) { return line.find(pa
 
 // The check's report read for what it says a run does. A fix: that says
 // each run stops before the caller's line is opened stands for the line not
-// reached; one that says each run stops or fails later, for no notice shown.
+// reached; a fix: or note: that says each run stops or fails later, for no
+// notice shown.
 Doings what_the_check_says(const std::string& report, int port) {
   Doings says;
   const std::string com = "COM" + std::to_string(port) + " is ";
@@ -293,7 +300,7 @@ Doings what_the_check_says(const std::string& report, int port) {
         (has(line, "each run stops with \"Error reading TORVANEK.CFG\"") ||
          has(line, "\"" + texts::kTooFewGames + "\"") || has(line, "\"" + texts::kInvalidGameNumber + "\"")))
       stops_early = true;
-    if (starts(line, "fix: ") &&
+    if ((starts(line, "fix: ") || starts(line, "note: ")) &&
         (has(line, "each run stops with \"Error reading ") || has(line, "fails with \"Error reading ")))
       stops_late = true;
     if (starts(line, "note: line 1 ") && has(line, "no serial line")) says.port = Port::kNotReached;

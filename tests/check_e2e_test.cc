@@ -239,12 +239,15 @@ TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
     bool loads;
     std::string normal;  // what a normal run prints for it, or not when it loads
     std::string finding;
+    std::string follows = "";  // the line after the finding: what each run then does
   } cases[] = {
       {"the largest door file", "SFDOORS.DAT", door_file_of(door_room), true, texts::kErrorReading + "SFDOORS.DAT", ""},
       {"a door file one byte too large", "SFDOORS.DAT", door_file_of(door_room + 1), false,
        texts::kErrorReading + "SFDOORS.DAT",
        "fix: SFDOORS.DAT is too large for the string space (" + std::to_string(door_room + 1) +
-           " bytes; a file loads here only up to " + std::to_string(door_room) + "): make it smaller"},
+           " bytes; a file loads here only up to " + std::to_string(door_room) + "): make it smaller",
+       "note: SFDOORS.DAT is there but does not load, so each run stops with \"" + texts::kErrorReading +
+           "SFDOORS.DAT\" and refuses the caller (exit status 50)"},
       {"the largest notice", "NOTICE.CLR", std::string(notice_room - 2, 'n') + "\r\n", true, kFallback, ""},
       {"a notice one byte too large", "NOTICE.CLR", std::string(notice_room - 1, 'n') + "\r\n", false, kFallback,
        "fix: NOTICE.CLR is too large for the string space (" + std::to_string(notice_room + 1) +
@@ -264,6 +267,9 @@ TEST(CheckLimits, EachLoadIsChargedAsANormalRunChargesIt) {
     EXPECT_EQ(report.fix, !c.loads) << check.out;
     if (!c.loads) {
       EXPECT_TRUE(has_line(report, c.finding)) << check.out;
+    }
+    if (!c.follows.empty()) {
+      EXPECT_NE(check.out.find(c.finding + "\r\n" + c.follows + "\r\n"), std::string::npos) << check.out;
     }
   }
 }
@@ -356,6 +362,7 @@ TEST(CheckDevices, ADefaultTtyThatTheDoorsUserMayNotOpen) {
   struct {
     mode_t mode;
     std::string finding;
+    std::string follows = "";  // the line after the finding: what each run then does
   } cases[] = {
       {0600, "fix: COM" + n + " is " + node + " (TORVANEK_COM" + n +
                  " unset or empty): a tty that this user may not read and write, so the port does not answer and "
