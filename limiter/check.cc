@@ -69,26 +69,32 @@ enum GameState : uint8_t {
   kUnopenable,
   kNoLookUp,
 };
+// The scan goes through the games in order and stops at the first one the
+// caller is found in, so only a run that comes to a line reads its file.
+constexpr char kNeverScanned[] = "a run that reaches this line prints \"Error reading {}\" and never scans this game";
 struct GameRow {
   GameState state;
   Finding finding;
   const char* words;  // {} stands for the player file's path
+  // What a run that comes to the line prints, left out for the game's own
+  // line, which its run never reads; and the mend after it.
+  const char* reached = "";
+  const char* mend = "";
 };
 constexpr GameRow kGameRows[] = {
     {kBlankLine, kNote, "blank, so never scanned; its game number stays taken"},
     {kPlayers, kOk, ""},
     {kPartialRecord, kNote, "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"},
     {kNoPlayers, kOk, "no players yet"},
-    {kNoPlayerFile, kNote, "no players yet; until the game writes it, each run prints \"Error reading {}\""},
-    {kNoDirectory, kFix,
-     "each run prints \"Error reading {}\" and never scans this game: create the directory, or correct the line"},
-    {kTooLong, kFix,
-     "each run prints \"Error reading {}\" and never scans this game: move the game to a shorter path, or write a "
-     "shorter symbolic link to it on the line"},
+    {kNoPlayerFile, kNote, "no players yet",
+     "until the game writes it, a run that reaches this line prints \"Error reading {}\""},
+    {kNoDirectory, kFix, "", kNeverScanned, "create the directory, or correct the line"},
+    {kTooLong, kFix, "", kNeverScanned,
+     "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
     {kStrayBlanks, kFix, "remove {} (cat -A TORVANEK.CFG shows them)"},
     {kNotAFile, kFix, "no player is read from it: move it away; the game writes its own USER.SR"},
-    {kUnopenable, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user read it"},
-    {kNoLookUp, kFix, "each run prints \"Error reading {}\" and never scans this game: let the door's user in"},
+    {kUnopenable, kFix, "", kNeverScanned, "let the door's user read it"},
+    {kNoLookUp, kFix, "", kNeverScanned, "let the door's user in"},
 };
 
 const GameRow& row_of(GameState state) {
@@ -393,6 +399,9 @@ void check_game(int line, int current) {
   }
   const GameRow& row = row_of(state);
   Text words = filled_in(row.words, path);
+  const bool reached = line != current && row.reached[0] != '\0';
+  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, path);
+  if (row.mend[0] != '\0') words += (words.empty() ? "" : reached ? ": " : "; ") + Text(row.mend);
   report(row.finding, head + game_detail(state, path, entry, error) + (words.empty() ? Text() : "; " + words));
 }
 

@@ -300,13 +300,25 @@ const Case kCases[] = {
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
      "1",
      "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet; until the game "
-     "writes it, each run prints \"Error reading GAMES/TWO\\USER.SR\"",
+     "writes it, a run that reaches this line prints \"Error reading GAMES/TWO\\USER.SR\"",
      0},
     {"missing directory",
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
      "1",
-     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; each run prints \"Error "
+     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; a run that reaches this "
+     "line prints \"Error "
      "reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"this game's own USER.SR not there yet",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
+     "2",
+     "note: game 2 (this one), line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet",
+     0},
+    {"this game's own directory missing",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
+     "3",
+     "fix: game 3 (this one), line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; create the "
+     "directory, or correct the line",
      1},
     {"path over 64 characters",
      {{
@@ -317,7 +329,7 @@ const Case kCases[] = {
      "1",
      "fix: game 2, line 4 \"" + kLong + "\": " + kLong +
          "\\USER.SR is 68 characters, more than the 64 a name may "
-         "have; each run prints \"Error reading " +
+         "have; a run that reaches this line prints \"Error reading " +
          kLong +
          "\\USER.SR\" and never scans this game: move the game to a "
          "shorter path, or write a shorter symbolic link to it on the line",
@@ -788,11 +800,11 @@ TEST(CheckReport, FilesThatDoNotOpenForTheDoorsUser) {
   chmod((dir.path / "SFDOORS.DAT").c_str(), 0200);
   Settings settings({});
   Outcome run = check("1");
-  EXPECT_NE(
-      run.report.find("fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, which does "
-                      "not open for reading: permission denied (error number 75); each run prints \"Error reading "
-                      "GAMES/TWO\\USER.SR\" and never scans this game: let the door's user read it\r\n"),
-      std::string::npos)
+  EXPECT_NE(run.report.find("fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, which does "
+                            "not open for reading: permission denied (error number 75); a run that reaches this line "
+                            "prints \"Error reading "
+                            "GAMES/TWO\\USER.SR\" and never scans this game: let the door's user read it\r\n"),
+            std::string::npos)
       << run.report;
   EXPECT_NE(
       run.report.find("fix: SFDOORS.DAT may not be opened for reading and writing by this user: let the door's "

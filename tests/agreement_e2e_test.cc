@@ -125,6 +125,15 @@ const Arrangement kArrangements[] = {
      {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "GAMES/GONE", "GAMES/TWO"})}},
      "1",
      Line::kSocket},
+    {"a missing directory after the game the caller is found in",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/GONE"})}},
+     "1",
+     Line::kSocket},
+    {"this game's own directory missing",
+     {{"TORVANEK.CFG", lines({"{n}", "NOTICE", "GAMES/GONE", "GAMES/ONE", "GAMES/TWO"})}},
+     "1",
+     Line::kSocket},
+    {"this game's own USER.SR missing", {absent("GAMES/ONE/USER.SR")}, "1", Line::kSocket},
     // The notice.
     {"without graphics", {{"SFDOORS.DAT", door("Joe", "true")}}, "1", Line::kSocket},
     {"no .CLR", {absent("NOTICE.CLR")}, "1", Line::kSocket},
@@ -344,14 +353,22 @@ Doings what_the_check_says(const std::string& report, int port) {
   return says;
 }
 
+// The check's words for a file that only a run which comes to its game line
+// reads: the scan stops at the game the caller is found in.
+const std::string kIfReached = "a run that reaches this line prints \"";
+
 // The names in the "Error reading NAME" lines of a console, sorted, one a
-// line; the check's words quote such a line whole, the run prints it.
-std::string read_errors(const std::string& text) {
+// line; the check's words quote such a line whole, the run prints it. sure:
+// only those the check says every run prints.
+std::string read_errors(const std::string& text, bool sure = false) {
   const std::string head = texts::kErrorReading;
   std::set<std::string> names;
   for (size_t at = 0; (at = text.find(head, at)) != std::string::npos; at += head.size()) {
     const bool quoted = at > 0 && text[at - 1] == '"';
     const size_t end = quoted ? text.find('"', at) : text.find("\r\n", at);
+    const size_t line = text.rfind("\r\n", at);
+    const size_t from = line == std::string::npos ? 0 : line;
+    if (sure && text.substr(from, at - from).find(kIfReached) != std::string::npos) continue;
     names.insert(text.substr(at + head.size(), end - at - head.size()));
   }
   std::string joined;
@@ -359,11 +376,21 @@ std::string read_errors(const std::string& text) {
   return joined;
 }
 
+// The lines of names (as read_errors gives them) that are not among others.
+std::string not_among(const std::string& names, const std::string& others) {
+  std::string missing;
+  for (size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string name = names.substr(at, end - at + 1);
+    if (("\n" + others).find("\n" + name) == std::string::npos) missing += name;
+  }
+  return missing;
+}
+
 // What one row's run did and its check says, with both consoles for the
 // failure messages.
 struct Compared {
   Doings did, says;
-  std::string run_errors, check_errors;  // read_errors of each
+  std::string run_errors, check_errors, check_sure;  // read_errors of each; the check's sure ones
   std::string both;
 };
 
@@ -405,6 +432,7 @@ Compared compare_on(const Arrangement& c, int port) {
   }
   r.run_errors = read_errors(run_out);
   r.check_errors = read_errors(check_out);
+  r.check_sure = read_errors(check_out, true);
   r.both = "the run:\n" + visible(run_out) + "\nthe check:\n" + check_out;
   return r;
 }
@@ -423,7 +451,7 @@ Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
                           ::testing::Test::HasFailure() ? 1 : 0};
     std::string fields;
     for (int d : doings) fields += std::to_string(d) + '\0';
-    for (const std::string* text : {&r.run_errors, &r.check_errors, &r.both}) fields += *text + '\0';
+    for (const std::string* text : {&r.run_errors, &r.check_errors, &r.check_sure, &r.both}) fields += *text + '\0';
     put_report(report, fields);
   });
   *skipped = child.skipped;
@@ -432,7 +460,7 @@ Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
   std::vector<std::string> fields;
   for (size_t at = 0, end; (end = child.report.find('\0', at)) != std::string::npos; at = end + 1)
     fields.push_back(child.report.substr(at, end - at));
-  if (fields.size() != 10) {
+  if (fields.size() != 11) {
     ADD_FAILURE() << "the child's report is cut short:\n" << visible(child.report);
     return r;
   }
@@ -442,7 +470,8 @@ Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
   EXPECT_EQ(field(6), 0) << "the child failed (its messages are above)";
   r.run_errors = fields[7];
   r.check_errors = fields[8];
-  r.both = fields[9];
+  r.check_sure = fields[9];
+  r.both = fields[10];
   return r;
 }
 
@@ -475,7 +504,8 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
   }
   EXPECT_STREQ(name_of(r.says.verdict), name_of(r.did.verdict)) << "let in or refused\n" << r.both;
   EXPECT_STREQ(name_of(r.says.notice), name_of(r.did.notice)) << "the notice shown\n" << r.both;
-  EXPECT_EQ(r.check_errors, r.run_errors) << "the files that each run cannot read\n" << r.both;
+  EXPECT_EQ(not_among(r.check_sure, r.run_errors), "") << "said to be unreadable to each run, and read\n" << r.both;
+  EXPECT_EQ(not_among(r.run_errors, r.check_errors), "") << "unreadable to the run, and not said\n" << r.both;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Agreement, ::testing::ValuesIn(kArrangements), NameFromWhat());
