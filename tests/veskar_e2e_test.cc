@@ -256,18 +256,25 @@ TEST(VeskarDropFile, KeepsItsShape) {
   EXPECT_TRUE(S_ISCHR(null_st.st_mode)) << "/dev/null is still the device";
 }
 
+// Puts a door file and an old drop file in place, and takes the whole drop
+// file's lock through an open file description of the test's own (*holder).
+void hold_locked_drop_file(const TempDir& dir, int* holder) {
+  put_files(dir, {{"SFDOORS.DAT", door()}, {"DOORFILE.SR", "old\r\n"}});
+  *holder = open((dir.path / "DOORFILE.SR").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(*holder, 0);
+  struct flock reach {};
+  reach.l_type = F_WRLCK;
+  reach.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(*holder, F_OFD_SETLK, &reach), 0);
+}
+
 // Another run that holds the drop file's lock past the wait (here the test,
 // through an open file description of its own): the run gives up after a few
 // seconds, says so, and leaves the old file as it was.
 TEST(VeskarDropFile, ALockHeldPastTheWaitLeavesTheOldFile) {
   TempDir dir;
-  put_files(dir, {{"SFDOORS.DAT", door()}, {"DOORFILE.SR", "old\r\n"}});
-  int holder = open((dir.path / "DOORFILE.SR").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock reach {};
-  reach.l_type = F_WRLCK;
-  reach.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &reach), 0);
+  int holder = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_locked_drop_file(dir, &holder));
   Outcome outcome = run_program(VESKAR_PATH, {}, dir.path);
   close(holder);
   EXPECT_EQ(visible(outcome.out), visible(kUnable));
@@ -290,13 +297,8 @@ bool holds_open(pid_t pid, const std::filesystem::path& path) {
 // as at any other file operation, and leaves the old file as it was.
 TEST(VeskarDropFile, ASignalEndsTheWaitForTheLock) {
   TempDir dir;
-  put_files(dir, {{"SFDOORS.DAT", door()}, {"DOORFILE.SR", "old\r\n"}});
-  int holder = open((dir.path / "DOORFILE.SR").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  struct flock reach {};
-  reach.l_type = F_WRLCK;
-  reach.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &reach), 0);
+  int holder = -1;
+  ASSERT_NO_FATAL_FAILURE(hold_locked_drop_file(dir, &holder));
   Running running = start_program(VESKAR_PATH, {}, dir.path, Start{});
   // The banner says the program runs (the test's own descriptors are gone with
   // the exec); it has the drop file open once it waits for its lock.
