@@ -139,6 +139,14 @@ class SerialLine : public ::testing::Test {
     for (int i = 0; i < n; i++) line.typed.push_back(static_cast<uint8_t>('a' + i % 26));
     for (int i = 0; i < 4 * n + 16; i++) pc::ticks();
   }
+  // COM1 open on a line that takes two bytes and then stalls.
+  void open_stalled_line() {
+    stalling.takes = 2;
+    pc::set_com_word(1, kCom1Base);
+    pc::attach_uart(kCom1Base, kCom1Irq, &stalling);
+    serial_open(1);
+    ASSERT_TRUE(serial_is_open());
+  }
 };
 
 struct RateCase {
@@ -381,11 +389,7 @@ TEST_F(SerialLine, LeavesTheErrorNumberAlone) {
 
 TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
   StallingLine& line = stalling;
-  line.takes = 2;
-  pc::set_com_word(1, kCom1Base);
-  pc::attach_uart(kCom1Base, kCom1Irq, &line);
-  serial_open(1);
-  ASSERT_TRUE(serial_is_open());
+  ASSERT_NO_FATAL_FAILURE(open_stalled_line());
   uint32_t start = clock.now;
   caller_output("HELLO");
   uint32_t waited = clock.now - start;
@@ -403,11 +407,7 @@ TEST_F(SerialLine, AStalledLineDropsTheRestOfTheTextAfter90Ticks) {
 // the line stays stalled; a line that takes a byte again gets its limits back.
 TEST_F(SerialLine, AStalledLineHoldsTheRunOnceAndOneThatMovesGetsItsLimitsBack) {
   StallingLine& line = stalling;
-  line.takes = 2;
-  pc::set_com_word(1, kCom1Base);
-  pc::attach_uart(kCom1Base, kCom1Irq, &line);
-  serial_open(1);
-  ASSERT_TRUE(serial_is_open());
+  ASSERT_NO_FATAL_FAILURE(open_stalled_line());
   uint32_t start = clock.now;
   for (int i = 0; i < 480; ++i) caller_output("a line of the notice");
   uint32_t waited = clock.now - start;
