@@ -99,3 +99,13 @@ void set_com_ports_none() {
 void unset_com_ports() {
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
 }
+
+int KeptFds::keep(int fd) {
+  fds.push_back(fd);
+  return fd;
+}
+
+void KeptFds::close_all() {
+  for (int fd : fds) close(fd);
+  fds.clear();
+}

@@ -30,6 +30,16 @@ bool tcp_pair(int* door, int* caller);
 // pending error is ECONNRESET. -1 when the loopback cannot be had.
 int reset_tcp();
 
+// The descriptors a test opened for a run's lines, closed all at once when
+// the test asks or at its end.
+struct KeptFds {
+  std::vector<int> fds;
+  ~KeptFds() { close_all(); }
+  // fd, kept to be closed later.
+  int keep(int fd);
+  void close_all();
+};
+
 // COM ports 1 to 4 whose /dev/ttyS(n-1) does not exist on this host.
 std::vector<int> free_com_ports();
 

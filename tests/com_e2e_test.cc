@@ -59,19 +59,12 @@ class ComSetting : public ::testing::Test {
     put_files(dir, bbs(port));
     signal(SIGPIPE, SIG_IGN);
   }
-  void TearDown() override {
-    for (int fd : opened) close(fd);
-  }
-  int keep(int fd) {
-    opened.push_back(fd);
-    return fd;
-  }
   // A pseudo-terminal as a BBS leaves its line: 19200 bps, cooked, HUPCL on.
   void open_pty() {
     termios bbs = bbs_termios();
     ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs, nullptr), 0);
-    keep(master);
-    keep(slave);
+    kept.keep(master);
+    kept.keep(slave);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     char name[128];
@@ -103,7 +96,7 @@ class ComSetting : public ::testing::Test {
   int master = -1, slave = -1;
   std::string slave_path;
   termios before{};
-  std::vector<int> opened;
+  KeptFds kept;
 };
 
 // The outcome of a run whose port is absent: the console, no line on
@@ -180,7 +173,7 @@ TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
       ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
       std::swap(ends[0], ends[1]);  // the program writes, the caller reads
     }
-    int line = keep(ends[0]), caller = keep(ends[1]);
+    int line = kept.keep(ends[0]), caller = kept.keep(ends[1]);
     ASSERT_EQ(fcntl(line, F_SETFL, fcntl(line, F_GETFL) | b.nonblocking), 0);
     int flags = fcntl(line, F_GETFL);
     std::string got;
@@ -193,8 +186,8 @@ TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
 TEST_F(ComSetting, TelnetDoublesEach0FFh) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  keep(ends[0]);
-  keep(ends[1]);
+  kept.keep(ends[0]);
+  kept.keep(ends[1]);
   std::string got;
   Outcome o = run_with_caller(handing(ends[0], "telnet:"), ends[1], &got);
   std::string doubled = kNotice;
@@ -218,7 +211,7 @@ TEST_F(ComSetting, APeerGoneBeforeTheRunLeavesTheConsoleOnly) {
       std::swap(ends[0], ends[1]);
     }
     close(ends[1]);
-    expect_console_only(run(handing(keep(ends[0]))));
+    expect_console_only(run(handing(kept.keep(ends[0]))));
   }
 }
 
@@ -227,7 +220,7 @@ TEST_F(ComSetting, APeerGoneBeforeTheRunLeavesTheConsoleOnly) {
 TEST_F(ComSetting, APeerThatHangsUpWhileTheLineStallsEndsTheRunAsUsual) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  int line = keep(ends[0]);
+  int line = kept.keep(ends[0]);
   char filler[4096] = {};
   for (;;) {
     pollfd p = {line, POLLOUT, 0};
@@ -275,12 +268,12 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
 // with the port set to none.
 TEST_F(ComSetting, AValueThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
   dir.put("plain.txt", "not a tty");
-  int listening = keep(unix_socket_at((dir.path / "listen").string(), true));
+  int listening = kept.keep(unix_socket_at((dir.path / "listen").string(), true));
   ASSERT_GE(listening, 0);
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-  keep(p[0]);
-  keep(p[1]);
+  kept.keep(p[0]);
+  kept.keep(p[1]);
   ASSERT_EQ(fcntl(99, F_GETFD), -1) << "descriptor 99 must be free for the case that names it";
 
   struct Case {
@@ -394,8 +387,8 @@ class Door32Line : public ComSetting {
   // A connected socket: the program's end in ends[0], the caller's in ends[1].
   void connect(int ends[2]) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    keep(ends[0]);
-    keep(ends[1]);
+    kept.keep(ends[0]);
+    kept.keep(ends[1]);
   }
 };
 
@@ -470,9 +463,9 @@ TEST_F(Door32Line, ASerialOrLocalConnectionLeavesThePortAsItIs) {
 TEST_F(Door32Line, AHandleThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-  keep(p[0]);
-  keep(p[1]);
-  int listening = keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  kept.keep(p[0]);
+  kept.keep(p[1]);
+  int listening = kept.keep(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   std::string name = (dir.path / "listen").string();

@@ -79,18 +79,11 @@ class Stdio : public ::testing::Test {
     other_port = ports[1];
     signal(SIGPIPE, SIG_IGN);
   }
-  void TearDown() override {
-    for (int fd : opened) close(fd);
-  }
-  int keep(int fd) {
-    opened.push_back(fd);
-    return fd;
-  }
   Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
 
   TempDir dir;
   int port = 0, other_port = 0;
-  std::vector<int> opened;
+  KeptFds kept;
 };
 
 // How the caller's connection reaches the door, and what else names it.
@@ -135,22 +128,22 @@ TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
     if (c.connection == Connection::kTcp) {
       Tcp t = tcp_ends();
       ASSERT_GE(t.door, 0);
-      in = out = keep(t.door);
-      caller = typist = keep(t.caller);
+      in = out = kept.keep(t.door);
+      caller = typist = kept.keep(t.caller);
     } else if (c.connection == Connection::kPipes) {
       int to_door[2], to_caller[2];
       ASSERT_EQ(pipe2(to_door, O_CLOEXEC), 0);
       ASSERT_EQ(pipe2(to_caller, O_CLOEXEC), 0);
-      in = keep(to_door[0]);
-      typist = keep(to_door[1]);
-      out = keep(to_caller[1]);
-      caller = keep(to_caller[0]);
+      in = kept.keep(to_door[0]);
+      typist = kept.keep(to_door[1]);
+      out = kept.keep(to_caller[1]);
+      caller = kept.keep(to_caller[0]);
     } else {
       int slave = -1;
       termios bbs_side = bbs_termios();
       ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
-      keep(master);
-      in = out = keep(slave);
+      kept.keep(master);
+      in = out = kept.keep(slave);
       caller = master;
       ASSERT_EQ(tcgetattr(slave, &before), 0);
     }
@@ -189,8 +182,7 @@ TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
       ASSERT_EQ(tcgetattr(in, &after), 0);
       EXPECT_EQ(termios_differences(after, before), "");
     }
-    for (int fd : opened) close(fd);
-    opened.clear();
+    kept.close_all();
   }
 }
 
@@ -242,8 +234,8 @@ TEST_F(Stdio, AnEndingSignalEndsTheRunWhateverItWaitsOn) {
       } else {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
       }
-      keep(ends[0]);
-      keep(ends[1]);
+      kept.keep(ends[0]);
+      kept.keep(ends[1]);
       fill(ends[0]);
       Start start;
       start.fds = {{ends[0], 1}};
@@ -256,8 +248,7 @@ TEST_F(Stdio, AnEndingSignalEndsTheRunWhateverItWaitsOn) {
       Outcome o = finish_program(running);
       EXPECT_EQ(o.status, 128 + sig);
       EXPECT_EQ(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0) << "the descriptor's flags are the BBS's";
-      for (int fd : opened) close(fd);
-      opened.clear();
+      kept.close_all();
     }
   }
 }
@@ -275,8 +266,8 @@ TEST_F(Stdio, ADoorInABackgroundProcessGroupOfItsTtyRunsThrough) {
     bbs_side.c_lflag |= TOSTOP;
     bbs_side.c_lflag &= ~ECHO;  // what the caller typed stays off the caller's screen
     ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
-    keep(master);
-    keep(slave);
+    kept.keep(master);
+    kept.keep(slave);
     ASSERT_EQ(write(master, "typed", 5), 5);
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
@@ -325,8 +316,7 @@ TEST_F(Stdio, ADoorInABackgroundProcessGroupOfItsTtyRunsThrough) {
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(termios_differences(after, before), "");
-    for (int fd : opened) close(fd);
-    opened.clear();
+    kept.close_all();
   }
 }
 
@@ -336,7 +326,7 @@ TEST_F(Stdio, ACallerWhoResetTheConnectionIsNoCarrier) {
   put_files(dir, bbs(std::to_string(port)));
   for (const char* form : {"fd:", "stdio"}) {
     SCOPED_TRACE(form);
-    int door = keep(reset_tcp());
+    int door = kept.keep(reset_tcp());
     ASSERT_GE(door, 0);
     Start start;
     bool stdio = std::string(form) == "stdio";
@@ -363,8 +353,8 @@ TEST_F(Stdio, AUnixPeerThatReadsAfterTheRunGetsTheWholeRefusal) {
   ASSERT_EQ(console.status, 50);
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  keep(ends[0]);
-  keep(ends[1]);
+  kept.keep(ends[0]);
+  kept.keep(ends[1]);
   Start start;
   start.env = {{variable(port), "fd:" + std::to_string(kHandle)}};
   start.fds = {{ends[0], kHandle}};
@@ -385,8 +375,8 @@ TEST_F(Stdio, AFastTtyIsUsedAtItsOwnRate) {
     cfsetispeed(&bbs_side, speed);
     cfsetospeed(&bbs_side, speed);
     ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
-    keep(master);
-    keep(slave);
+    kept.keep(master);
+    kept.keep(slave);
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     Start start;
