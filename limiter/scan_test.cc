@@ -90,18 +90,25 @@ const Case kCases[] = {
      texts::error_reading("B\\USER.SR")},
 };
 
+// The files in dir, string space fresh, and *config as the configuration
+// file: COM port 0, the notice, then the game lines.
+void set_up_games(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::vector<std::string>& games, LineArray* config) {
+  for (const auto& [name, bytes] : files) dir.put(name, bytes);
+  strspace_init(49152);
+  ASSERT_TRUE(config->create(2 + static_cast<int>(games.size())));
+  config->store(1, "0");
+  config->store(2, "NOTICE");
+  for (size_t i = 0; i < games.size(); i++) config->store(3 + static_cast<int>(i), games[i]);
+}
+
 class Scan : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Scan, FindsAndReports) {
   const Case& c = GetParam();
   TempDir dir;
-  for (const auto& [name, bytes] : c.files) dir.put(name, bytes);
-  strspace_init(49152);
   LineArray config;
-  ASSERT_TRUE(config.create(2 + static_cast<int>(c.games.size())));
-  config.store(1, "0");
-  config.store(2, "NOTICE");
-  for (size_t i = 0; i < c.games.size(); i++) config.store(3 + static_cast<int>(i), c.games[i]);
+  ASSERT_NO_FATAL_FAILURE(set_up_games(dir, c.files, c.games, &config));
   ConsoleCapture console;
   EXPECT_EQ(scan_for_player(config, c.current, c.name), c.found) << c.what;
   EXPECT_EQ(console.text(), c.console) << c.what;
@@ -175,14 +182,8 @@ class LookupRequests : public ::testing::TestWithParam<Spelling> {};
 TEST_P(LookupRequests, PerPlayerFile) {
   const Spelling& c = GetParam();
   TempDir dir;
-  for (const auto& [name, bytes] : c.files) dir.put(name, bytes);
-  strspace_init(49152);
   LineArray config;
-  ASSERT_TRUE(config.create(4));
-  config.store(1, "0");
-  config.store(2, "NOTICE");
-  config.store(3, "g1");
-  config.store(4, c.line);
+  ASSERT_NO_FATAL_FAILURE(set_up_games(dir, c.files, {"g1", c.line}, &config));
   ConsoleCapture console;
   HostRequestCount count;
   EXPECT_EQ(scan_for_player(config, 3, "joe"), c.found);
