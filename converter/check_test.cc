@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "converter/veskar.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
 #include "testing/tmpdir.h"

@@ -1,7 +1,7 @@
 // veskar: the host process around one run of the drop-file converter.
 #include "converter/veskar.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/dos/console.h"
+#include "platform/dos/process.h"
 
 int main(int argc, char** argv) {
   process::init();

@@ -5,7 +5,7 @@
 
 #include "converter/check.h"
 #include "converter/dropfile.h"
-#include "platform/process.h"
+#include "platform/dos/process.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"

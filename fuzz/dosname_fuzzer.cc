@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "fuzz/scratch.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

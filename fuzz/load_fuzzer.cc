@@ -7,7 +7,7 @@
 
 #include "fuzz/reference.h"
 #include "fuzz/scratch.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "shared/strspace.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz/scratch.h"
-#include "platform/ibm_pc.h"
-#include "platform/pc.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
 #include "testing/fake_wire.h"
 
 using namespace ibm_pc;

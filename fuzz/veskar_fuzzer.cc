@@ -17,8 +17,8 @@
 #include "converter/veskar.h"
 #include "fuzz/reference.h"
 #include "fuzz/scratch.h"
-#include "platform/console.h"
-#include "platform/memory.h"
+#include "platform/dos/console.h"
+#include "platform/dos/memory.h"
 #include "testing/texts.h"
 
 namespace {

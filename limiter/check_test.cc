@@ -18,7 +18,7 @@
 
 #include "limiter/scan.h"
 #include "limiter/torvanek.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"

@@ -1,10 +1,10 @@
 // torvanek: the host process around one run of the game limiter, on the
 // host's virtual PC.
 #include "limiter/torvanek.h"
-#include "platform/console.h"
-#include "platform/hostpc.h"
-#include "platform/pc.h"
-#include "platform/process.h"
+#include "platform/dos/console.h"
+#include "platform/dos/process.h"
+#include "platform/host/hostpc.h"
+#include "platform/pc/pc.h"
 #include "shared/doorinfo.h"
 #include "shared/frame.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "limiter/serial.h"
-#include "platform/memory.h"
-#include "platform/pc.h"
+#include "platform/dos/memory.h"
+#include "platform/pc/pc.h"
 #include "shared/frame.h"
 #include "shared/strspace.h"
 #include "testing/bbs.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "limiter/config.h"
-#include "platform/ascii.h"
+#include "platform/dos/ascii.h"
 #include "shared/dryrun.h"
 #include "shared/errors.h"
 #include "shared/files.h"

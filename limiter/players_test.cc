@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "limiter/scan.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "shared/dryrun.h"
 #include "shared/text.h"
 #include "testing/bbs.h"

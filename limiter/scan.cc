@@ -17,7 +17,7 @@
 #include <string>
 
 #include "limiter/config.h"
-#include "platform/ascii.h"
+#include "platform/dos/ascii.h"
 #include "shared/errors.h"
 #include "shared/files.h"
 #include "shared/print.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"
 #include "testing/console_capture.h"

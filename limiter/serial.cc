@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "platform/ibm_pc.h"
-#include "platform/memory.h"
-#include "platform/pc.h"
-#include "platform/process.h"
+#include "platform/dos/memory.h"
+#include "platform/dos/process.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
 #include "shared/frame.h"
 #include "shared/print.h"
 

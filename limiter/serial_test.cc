@@ -19,11 +19,11 @@
 #include <string>
 
 #include "limiter/torvanek.h"
-#include "platform/byte_wire.h"
-#include "platform/ibm_pc.h"
-#include "platform/memory.h"
-#include "platform/pc.h"
-#include "platform/process.h"
+#include "platform/dos/memory.h"
+#include "platform/dos/process.h"
+#include "platform/host/byte_wire.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
 #include "shared/errors.h"
 #include "shared/frame.h"
 #include "testing/caller_lines.h"

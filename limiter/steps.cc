@@ -4,7 +4,7 @@
 
 #include "limiter/config.h"
 #include "limiter/number.h"
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 #include "shared/command_line.h"
 
 LimiterRun limiter_run;

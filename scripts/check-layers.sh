@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Holds the layers: the programs (limiter/, converter/) over shared/ over
-# platform/, no include pointing up or across; the test support (testing/)
-# reached only from tests and standing on platform/ alone; the end-to-end
-# tests (tests/) included by nothing outside them. Prints every include that
+# platform/, no include pointing up or across; inside platform/, host/ over
+# pc/ over dos/, each including only from itself and the layers below; the
+# test support (testing/) reached only from tests and standing on platform/
+# alone; the end-to-end tests (tests/) included by nothing outside them. Prints every include that
 # breaks this and fails. ctest runs it as the test "layers".
 # Usage: scripts/check-layers.sh [source directory]
 set -euo pipefail
@@ -15,7 +16,9 @@ done
 find "${folders[@]}" -type f \( -name '*.cc' -o -name '*.h' \) | sort | xargs awk '
   BEGIN {
     # The folders whose headers the files of a folder may include.
-    may["platform"] = "platform"
+    may["platform/dos"] = "platform/dos"
+    may["platform/pc"] = "platform/dos platform/pc"
+    may["platform/host"] = "platform/dos platform/pc platform/host"
     may["shared"] = "platform shared"
     may["limiter"] = "platform shared limiter"
     may["converter"] = "platform shared converter"
@@ -23,10 +26,21 @@ find "${folders[@]}" -type f \( -name '*.cc' -o -name '*.h' \) | sort | xargs aw
     may["tests"] = "platform shared limiter converter testing tests"
     may["fuzz"] = may["bench"] = "platform shared limiter converter testing fuzz bench"
     for (f in may) known[f] = 1
+    known["platform"] = 1
+  }
+  # A folder, and inside platform/ its layer: "platform/pc", "shared".
+  function folder_of(path,   folder) {
+    folder = path
+    if (folder ~ /^platform\/[^\/]+\//) {
+      sub(/^platform\//, "", folder)
+      sub(/\/.*/, "", folder)
+      return "platform/" folder
+    }
+    sub(/\/.*/, "", folder)
+    return folder
   }
   FNR == 1 {
-    from = FILENAME
-    sub(/\/.*/, "", from)
+    from = folder_of(FILENAME)
     allowed = " " may[from] " "
     # A unit test beside its code may use the test support as well.
     if (FILENAME ~ /_test\.cc$/) allowed = allowed "testing "
@@ -40,8 +54,11 @@ find "${folders[@]}" -type f \( -name '*.cc' -o -name '*.h' \) | sort | xargs aw
       broken = 1
       next
     }
-    to = target
-    if (!sub(/\/.*/, "", to) || !(to in known)) next
+    if (target !~ /\//) next
+    to = folder_of(target)
+    # Above platform/, its layers count as one floor.
+    if (to ~ /^platform\// && from !~ /^platform\//) to = "platform"
+    if (!(to in known)) next
     if (index(allowed, " " to " ") == 0) {
       list = allowed
       gsub(/^ +| +$/, "", list)

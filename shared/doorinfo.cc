@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "shared/digits.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/memory.h"
+#include "platform/dos/console.h"
+#include "platform/dos/memory.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"
 #include "testing/bbs.h"

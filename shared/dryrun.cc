@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/com_setting.h"
-#include "platform/ibm_pc.h"
-#include "platform/session.h"
+#include "platform/dos/session.h"
+#include "platform/host/com_setting.h"
+#include "platform/pc/ibm_pc.h"
 #include "shared/doorinfo.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"

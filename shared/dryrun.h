@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "shared/doorinfo.h"
 #include "shared/strrest.h"
 #include "shared/strspace.h"

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
 #include "shared/errors.h"
 #include "shared/fastfile.h"

@@ -1,7 +1,7 @@
 // The error number and the table that turns DOS's answers into it.
 #include "shared/errors.h"
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

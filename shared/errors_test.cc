@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

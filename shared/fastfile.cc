@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/errors.h"
 #include "shared/files.h"
 #include "shared/strrest.h"

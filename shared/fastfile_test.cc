@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "shared/errors.h"
 #include "testing/bbs.h"
 #include "testing/case_name.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 // The most characters a name may have: a DOS path.
 constexpr size_t kNameLimit = 64;

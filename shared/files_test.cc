@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "shared/errors.h"
 #include "testing/tmpdir.h"
 

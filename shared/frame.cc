@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/dos/console.h"
+#include "platform/dos/process.h"
 #include "shared/command_line.h"
 #include "shared/errors.h"
 #include "shared/strspace.h"

@@ -4,7 +4,7 @@
 // A run starts with frame_start() and ends with frame_end(), which runs the
 // clean-up handlers (latest first) and returns the exit status for main() to
 // end the process with; a signal runs the same handlers at a safe point
-// instead. platform/process.h says what runs when, in which order.
+// instead. platform/dos/process.h says what runs when, in which order.
 #pragma once
 #include <cstdint>
 #include <string_view>

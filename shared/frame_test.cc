@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/dos/process.h"
 #include "shared/print.h"
 #include "testing/console_capture.h"
 

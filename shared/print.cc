@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 void print_text(std::string_view text) { console::write(text.data(), text.size()); }
 

@@ -2,7 +2,7 @@
 // from 1.
 #include "shared/text.h"
 
-#include "platform/ascii.h"
+#include "platform/dos/ascii.h"
 
 Text upper_case(std::string_view text) {
   Text result(text);

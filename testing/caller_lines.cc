@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 
 termios bbs_termios() {
   termios t{};

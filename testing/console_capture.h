@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 struct ConsoleCapture {
   int fd = memfd_create("console", 0);

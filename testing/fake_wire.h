@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ibm_pc.h"
-#include "platform/pc.h"
-#include "platform/wire.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/wire.h"
 
 struct FakeWire : Wire {
   WireSettings start;  // what the UART shows at attach

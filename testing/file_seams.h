@@ -6,7 +6,7 @@
 #pragma once
 #include <sys/stat.h>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 struct HostFileSeamsGuard {
   HostFileSeamsGuard() = default;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"

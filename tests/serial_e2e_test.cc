@@ -22,7 +22,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "testing/private_dev.h"

@@ -4,17 +4,17 @@
 // line; a tty by path is opened only when the program first touches that UART,
 // so booting opens nothing. A setting offered at boot (the door file's
 // handle) is judged with the others and waits until the program names its port.
-#include "platform/hostpc.h"
+#include "platform/host/hostpc.h"
 
 #include <cstdint>
 #include <string>
 
-#include "platform/byte_wire.h"
-#include "platform/com_setting.h"
-#include "platform/console.h"
-#include "platform/ibm_pc.h"
-#include "platform/pc.h"
-#include "platform/tty_bridge.h"
+#include "platform/dos/console.h"
+#include "platform/host/byte_wire.h"
+#include "platform/host/com_setting.h"
+#include "platform/host/tty_bridge.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Where the program runs, as the host tells it.
-#include "platform/session.h"
+#include "platform/dos/session.h"
 
 #include <gtest/gtest.h>
 

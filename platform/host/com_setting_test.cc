@@ -2,7 +2,7 @@
 // descriptor and path is judged to be. Descriptors and files are the test's
 // own (pipes, sockets, pseudo-terminals, files in a scratch directory); the
 // host's /dev/ttyS paths are only ever looked at by stat.
-#include "platform/com_setting.h"
+#include "platform/host/com_setting.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
 #include "testing/tmpdir.h"

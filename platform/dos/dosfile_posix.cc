@@ -1,7 +1,7 @@
 // DOS file services answered by the host's file system: DOS names resolved
 // onto Linux names, the read-only attribute taken from the mode bits, and every
 // host errno turned into the answer DOS would have given, from one table.
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/process.h"
+#include "platform/dos/ascii.h"
+#include "platform/dos/process.h"
 
 namespace dos {
 namespace {

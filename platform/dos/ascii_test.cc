@@ -1,6 +1,6 @@
 // The letter case of DOS text: only a to z change, and a comparison that
 // ignores case folds both sides by that rule alone.
-#include "platform/ascii.h"
+#include "platform/dos/ascii.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // each poll (the bus polls at every port access and tick read), so a read
 // shows the wire as it was at the program's last step, as the real chip shows
 // its pins.
-#include "platform/uart8250.h"
+#include "platform/pc/uart8250.h"
 
 using namespace ibm_pc;
 

@@ -1,7 +1,7 @@
 // The process around a run on the host: signal handlers that only record,
 // safe points where a recorded signal runs the clean-up once, and the end of
 // the process, by exit status or by the signal itself.
-#include "platform/process.h"
+#include "platform/dos/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // The end of a run by signal, in forked children: the recorder, the one run of
 // the clean-up action at a safe point, the end by that same signal without a
 // core, and signals that were ignored from the start.
-#include "platform/process.h"
+#include "platform/dos/process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Conventional memory as a fixed amount: every block is real storage from the
 // host, charged against the amount while it lives, so that the largest free
 // block is what the live blocks leave.
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,6 +1,6 @@
 // The modelled conventional memory: blocks are charged while they live and the
 // largest free block is what they leave.
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 
 #include <gtest/gtest.h>
 

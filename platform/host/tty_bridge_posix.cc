@@ -5,7 +5,7 @@
 // cannot hang up the caller. An inherited tty stays the BBS's: not opened, not
 // closed, not flushed, its termios back exactly, and read only after poll says
 // a byte waits, since whether it blocks is the BBS's choice.
-#include "platform/tty_bridge.h"
+#include "platform/host/tty_bridge.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 
 using namespace ibm_pc;
 

@@ -5,7 +5,7 @@
 // An inherited tty is given back untouched: open, flags and termios exact,
 // HUPCL included. Also the host machine's COM table, which booting fills from
 // the settings, looking at each target by stat alone.
-#include "platform/tty_bridge.h"
+#include "platform/host/tty_bridge.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/hostpc.h"
-#include "platform/ibm_pc.h"
-#include "platform/pc.h"
+#include "platform/host/hostpc.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
 #include "testing/caller_lines.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Where and as whom the program runs, on the host.
-#include "platform/session.h"
+#include "platform/dos/session.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // UART, the bytes as they go out (telnet escaping included), a peer that stops
 // reading or goes away, and a descriptor left exactly as it was handed over.
 // Last, the line seen through the virtual 8250's registers.
-#include "platform/byte_wire.h"
+#include "platform/host/byte_wire.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/ibm_pc.h"
-#include "platform/pc.h"
-#include "platform/uart8250.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/uart8250.h"
 
 using namespace ibm_pc;
 

@@ -3,7 +3,7 @@
 // nothing is opened, so that judging a setting can never raise a line or wait
 // on a device. An inherited descriptor is only looked at: its flags are the
 // BBS's.
-#include "platform/com_setting.h"
+#include "platform/host/com_setting.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

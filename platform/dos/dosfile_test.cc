@@ -1,7 +1,7 @@
 // DOS file services on real files in a temporary directory: how names are
 // found, which kinds of file open, the read-only attribute, and how the host's
 // failures come back.
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 #include <errno.h>
 #include <fcntl.h>

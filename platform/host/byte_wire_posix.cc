@@ -4,7 +4,7 @@
 // more than PIPE_BUF bytes at a time, so that neither a blocking descriptor
 // nor a peer that has gone can hold or end the run. What the caller types is
 // never read: it stays for the game.
-#include "platform/byte_wire.h"
+#include "platform/host/byte_wire.h"
 
 #include <limits.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 
 using namespace ibm_pc;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/wire.h"
+#include "platform/pc/wire.h"
 
 struct TtyBridge : Wire {
   TtyBridge() = default;

@@ -1,7 +1,7 @@
 // The console: bytes reach standard output exactly as given; a write that
 // fails or stalls is dropped, and a signal that cut it short is acted on. An
 // error line shows its control bytes.
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/dos/process.h"
 #include "testing/console_capture.h"
 
 namespace {

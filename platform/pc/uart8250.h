@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/ibm_pc.h"
-#include "platform/wire.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/wire.h"
 
 struct Uart {
   Wire* wire = nullptr;

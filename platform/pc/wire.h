@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 
 // What the UART shows at attach: the settings the line already runs with.
 struct WireSettings {

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/wire.h"
+#include "platform/pc/wire.h"
 
 struct ByteWire : Wire {
   // One write at most: no more than a pipe takes whole once poll says it has room.

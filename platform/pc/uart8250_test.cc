@@ -1,7 +1,7 @@
 // The 8250 model against a fake wire: attach, the registers the serial code
 // uses, what reaches the line (bytes, DTR and RTS, speed and framing) and
 // what stays inside the chip in loopback.
-#include "platform/uart8250.h"
+#include "platform/pc/uart8250.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ibm_pc.h"
+#include "platform/pc/ibm_pc.h"
 #include "testing/case_name.h"
 #include "testing/fake_wire.h"
 

@@ -1,7 +1,7 @@
 // The console on the host: bytes written to standard output exactly as given,
 // and reason lines to standard error. A write that fails is dropped, never
 // reported.
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 #include <limits.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/dos/process.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // data area, the tick counter, the interrupt flag and the vector table.
 // Interrupts strike only where the program touches the machine (a port access
 // or a tick read), after that access has taken effect.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <time.h>
 
 #include <cstring>
 
-#include "platform/ibm_pc.h"
-#include "platform/process.h"
-#include "platform/uart8250.h"
+#include "platform/dos/process.h"
+#include "platform/pc/ibm_pc.h"
+#include "platform/pc/uart8250.h"
 
 using namespace ibm_pc;
 

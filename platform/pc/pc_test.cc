@@ -1,7 +1,7 @@
 // The virtual PC: the empty bus, the BIOS data area, the 8259, delivery of UART
 // interrupts at the program's port accesses and tick reads, the tick counter,
 // the end of the machine, and what it says of a COM port the host could not set up.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ibm_pc.h"
-#include "platform/process.h"
+#include "platform/dos/process.h"
+#include "platform/pc/ibm_pc.h"
 #include "testing/case_name.h"
 #include "testing/fake_wire.h"
 
