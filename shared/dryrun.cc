@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/session.h"
 #include "platform/host/com_setting.h"
 #include "platform/pc/ibm_pc.h"
@@ -41,13 +42,6 @@ void print_gathered() {
 // The one conversion that mends every line-end shape: each CR LF, CR alone
 // and LF alone becomes CR LF, which both rules read as meant.
 constexpr const char* kConvert = "perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' ";
-
-Text hex_of(unsigned char byte) {
-  static const char kHex[] = "0123456789ABCDEF";
-  return Text("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
-}
-
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // Line-end kinds, as bits of LineEndShape::kinds.
 constexpr uint8_t kCrLf = 1, kLoneLf = 2, kLoneCr = 4;
@@ -203,19 +197,7 @@ void report_where() {
            "problems");
 }
 
-// Runs of bytes that show as they are go in whole: a report may show
-// hundreds of thousands of names.
-void append_shown(Text& out, std::string_view text) {
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (!is_control(byte) && byte <= 0x7E) continue;
-    out.append(text.substr(plain, i - plain));
-    out += hex_of(byte);
-    plain = i + 1;
-  }
-  out.append(text.substr(plain));
-}
+void append_shown(Text& out, std::string_view text) { ascii::append_escaped(out, text, ascii::kControlAndHighBytes); }
 
 Text shown(std::string_view text) {
   Text out;
@@ -226,7 +208,7 @@ Text shown(std::string_view text) {
 bool has_hidden_bytes(std::string_view text) {
   if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return true;
   for (char c : text)
-    if (is_control(static_cast<unsigned char>(c))) return true;
+    if (ascii::escaped_byte(static_cast<unsigned char>(c), ascii::kControlBytes)) return true;
   return false;
 }
 
@@ -243,7 +225,7 @@ Text described(std::string_view text) {
   if (leading == std::string_view::npos) return quoted(text) + " (" + counted(text.size(), "blank") + " only)";
   size_t trailing = text.size() - 1 - text.find_last_not_of(' ');
   uint64_t controls = 0;
-  for (char c : text) controls += is_control(static_cast<unsigned char>(c)) ? 1 : 0;
+  for (char c : text) controls += ascii::escaped_byte(static_cast<unsigned char>(c), ascii::kControlBytes) ? 1 : 0;
   Text details = counted(text.size(), "byte");
   if (leading > 0) details += ", " + counted(leading, "leading blank");
   if (trailing > 0) details += ", " + counted(trailing, "trailing blank");

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/process.h"
 
 namespace {
@@ -49,10 +50,6 @@ void write_all(int fd, const char* at, size_t n) {
   process::safe_point();
 }
 
-// Bytes below 20h and 7Fh: a value from the environment could hold them, and
-// the BBS's log would show them raw.
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 }  // namespace
 
 void console::write(const void* bytes, size_t n) {
@@ -61,19 +58,11 @@ void console::write(const void* bytes, size_t n) {
 
 void console::set_fd(int fd) { console_state.console_fd = fd; }
 
+// A value from the environment could hold control bytes, and the BBS's log
+// would show them raw.
 void console::reason(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string line = std::string(console_state.program) + ": ";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (!is_control(byte)) {
-      line += c;
-      continue;
-    }
-    line += "\\x";
-    line += kHex[byte >> 4];
-    line += kHex[byte & 0x0F];
-  }
+  ascii::append_escaped(line, text, ascii::kControlBytes);
   line += '\n';
   write_all(console_state.error_fd, line.data(), line.size());
 }
