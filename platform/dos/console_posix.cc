@@ -4,7 +4,6 @@
 #include "platform/dos/console.h"
 
 #include <limits.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +28,8 @@ struct Console {
 Console console_state;
 
 // Standard output and error are the BBS's, blocking or not: a write waits
-// only in process::wait_to_write, where a signal ends the run. A socket is
-// written with MSG_DONTWAIT, anything else PIPE_BUF bytes at a time, which a
-// pipe that polls writable takes whole.
+// only in process::wait_to_write, where a signal ends the run, and is made by
+// process::write_ready, PIPE_BUF bytes at a time.
 void write_all(int fd, const char* at, size_t n) {
   if (fd < 0) return;
   process::safe_point();
@@ -40,7 +38,7 @@ void write_all(int fd, const char* at, size_t n) {
   while (n > 0) {
     if (!process::wait_to_write(fd)) break;
     size_t chunk = std::min(n, static_cast<size_t>(PIPE_BUF));
-    ssize_t put = socket ? ::send(fd, at, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, at, chunk);
+    long put = process::write_ready(fd, socket, at, chunk);
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (put <= 0) break;  // a closed pipe, a full disk: the rest is dropped
     at += put;

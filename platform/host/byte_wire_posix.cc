@@ -1,19 +1,19 @@
 // The byte line on Linux. Its descriptor is the BBS's, and so is its
-// O_NONBLOCK: every write follows a poll that said the line takes bytes, a
-// socket is written with MSG_DONTWAIT and MSG_NOSIGNAL, and a pipe gets no
-// more than PIPE_BUF bytes at a time, so that neither a blocking descriptor
-// nor a peer that has gone can hold or end the run. What the caller types is
-// never read: it stays for the game.
+// O_NONBLOCK: every write follows a poll that said the line takes bytes and
+// is made by process::write_ready, a pipe given no more than PIPE_BUF bytes
+// at a time, so that neither a blocking descriptor nor a peer that has gone
+// can hold or end the run. What the caller types is never read: it stays
+// for the game.
 #include "platform/host/byte_wire.h"
 
 #include <limits.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/process.h"
 #include "platform/pc/ibm_pc.h"
 
 using namespace ibm_pc;
@@ -53,7 +53,7 @@ void flush(ByteWire* w, int wait_ms) {
   }
   size_t n = static_cast<size_t>(w->gathered_count);
   w->writes++;
-  ssize_t put = w->socket ? ::send(w->fd, w->gathered, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(w->fd, w->gathered, n);
+  long put = process::write_ready(w->fd, w->socket, w->gathered, n);
   if (put < 0) {
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) w->gone = true;
     // Anything but a line that is full for now, or a signal, loses the bytes
