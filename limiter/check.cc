@@ -155,7 +155,7 @@ bool check_config() {
   const LinesRead read = read_config(kCopyHeld);
   const int16_t count = read.count;
   if (read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(kConfigFile, entry);
+    report_load_failure(kConfigFile, entry, read.error);
     return false;
   }
   const LineEndShape& shape = line_end_shape(read.bytes);

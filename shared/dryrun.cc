@@ -285,8 +285,8 @@ bool report_byte_order_mark(std::string_view name, std::string_view bytes, Findi
   return true;
 }
 
-void report_load_failure(std::string_view name, const dos::Entry& entry) {
-  const uint16_t number = error_number();
+void report_load_failure(std::string_view name, const dos::Entry& entry, uint16_t error) {
+  const uint16_t number = error;
   for (const LoadFailure& row : kLoadFailures) {
     if (row.number != number || (row.read_only && !entry.read_only)) continue;
     Text words = row.words;
@@ -310,7 +310,7 @@ void report_fill_failure(std::string_view name, int count) {
 
 const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, const LinesRead& read) {
   if (read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(name, entry);
+    report_load_failure(name, entry, read.error);
     return nullptr;
   }
   if (read.outcome != LinesOutcome::kRead) {
