@@ -339,24 +339,23 @@ void check_caller_line(int16_t port) {
 }
 
 // A port on standard output that line 1 does not name: the caller sees
-// nothing. And where console lines go when one is there: a run keeps them off
-// the caller's line.
+// nothing. And where console lines go when one is there, by the boot's own
+// rule (com::console_place): a run keeps them off the caller's line.
 void check_standard_output(int16_t port, bool com) {
-  Text named;
+  com::AtBoot at[ibm_pc::kComCount];
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    const std::string variable = com::variable(n);
-    if (com::classify(n, std::getenv(variable.c_str())).kind != com::Kind::kStdio) continue;
-    if (named.empty()) named = variable;
-    if (n == port) continue;
-    Text words = variable;
+    at[n - ibm_pc::kFirstCom] = com::at_boot(n, "");
+    if (n == port || at[n - ibm_pc::kFirstCom].own.kind != com::Kind::kStdio) continue;
+    Text words = com::variable(n);
     words += " names standard output, but line " + std::to_string(kPortNumberLine) + " names port " +
              std::to_string(port) + ", so the caller sees nothing: write " + std::to_string(n) + " on line " +
              std::to_string(kPortNumberLine);
     if (com) words += ", or set " + com::variable(port) + "=stdio";
     report(kFix, words);
   }
-  if (named.empty()) return;
-  report(kNote, "console lines: on standard error, as " + named +
+  const com::ConsolePlace place = com::console_place(at, com::Setting{}, com::Judged::kTheDoors);
+  if (place.lines == com::ConsoleLines::kStandardOutput) return;
+  report(kNote, "console lines: on standard error, as " + com::variable(place.com) +
                     " names standard output, or nowhere when standard error is the caller's line too");
 }
 

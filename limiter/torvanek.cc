@@ -18,7 +18,7 @@
 #include "limiter/serial.h"
 #include "limiter/steps.h"
 #include "platform/dos/console.h"
-#include "platform/pc/pc.h"
+#include "platform/host/hostpc.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
@@ -58,11 +58,11 @@ void failure(const char* message) {
 // host has put there the line that a DOOR32.SYS's telnet handle offers (where
 // TORVANEK_COMn leaves the port to it). The BBS's log learns why the port is
 // absent; the run itself goes on exactly as without the port.
-void open_caller_line(const CallerPort& port) {
-  pc::take_offered_line(port.port);
+void open_caller_line(const CallerPort& port, host::Lines& lines) {
+  const host::ComLine& line = host::settle(lines, port.port);
   if (port.port != 0) serial_open(port.port);
   if (!port.com || serial_is_open()) return;
-  const std::string problem = pc::com_problem(port.port);
+  const std::string problem = host::why_absent(line);
   if (problem.empty()) return;
   console::reason(problem + " (COM" + std::to_string(port.port) + " is absent)");
 }
@@ -70,7 +70,7 @@ void open_caller_line(const CallerPort& port) {
 // The whole run up to the close of the serial line and the end, its steps
 // those of limiter/steps.h, each handed the run; true when the caller is kept
 // out of the game, because the caller plays elsewhere or the limiter failed.
-bool run_limiter(LimiterRun& run) {
+bool run_limiter(LimiterRun& run, host::Lines& lines) {
   if (command_line().empty()) {
     failure(kUsage);
     return true;
@@ -91,7 +91,7 @@ bool run_limiter(LimiterRun& run) {
     return true;
   }
 
-  open_caller_line(read_port(run));
+  open_caller_line(read_port(run), lines);
   for (const char* line : kGreeting) caller_output(line);
 
   DoorLines door;
@@ -125,7 +125,7 @@ bool long_option_answered() {
 
 }  // namespace
 
-int torvanek_run(int argc, const char* const* argv) {
+int torvanek_run(int argc, const char* const* argv, host::Lines host) {
   // Out of memory, the caller is refused and the line given back, in silence.
   on_no_memory(50, "");
   frame_start(argc, argv, kStringSpace);
@@ -141,7 +141,7 @@ int torvanek_run(int argc, const char* const* argv) {
     return frame_end(check_players());
   }
   LimiterRun run;
-  const bool kept_out = run_limiter(run);
+  const bool kept_out = run_limiter(run, host);
   serial_close();
   return frame_end(kept_out ? 50 : 0);
 }

@@ -42,6 +42,6 @@ struct Wire {
   // End of the run: give the line back.
   virtual void detach() = 0;
   // Why attach() failed, in a few words for the sysop ("Permission denied");
-  // empty when the line has nothing to say.
+  // empty until an attach failed, and when the line has nothing to say.
   virtual std::string_view refusal() const { return {}; }
 };
