@@ -76,7 +76,6 @@ bool ByteWire::attach(WireSettings* shown) {
   gone = false;
   held_cr = false;
   after_cr = false;
-  waited = false;
   peer_asked = false;
   gathered_count = 0;
   writes = 0;
@@ -103,24 +102,17 @@ uint8_t ByteWire::modem_inputs() {
   return kMsrCts | kMsrDsr | (gone ? 0 : kMsrDcd);
 }
 
-// Room in the buffer is a free transmitter. A full one asks the descriptor
-// once, unless a wait has just asked it: while the program waits, that is one
-// poll a tick.
+// Room in the buffer is a free transmitter; a full one asks the descriptor.
 bool ByteWire::can_send() {
   if (gone || has_room(this)) return true;
-  if (waited) {
-    waited = false;
-    return false;
-  }
   flush(this, 0);
   return gone || has_room(this);
 }
 
-bool ByteWire::wait(int ms) {
-  if (gone || has_room(this)) return false;
+WaitLook ByteWire::wait(int ms) {
+  if (gone || has_room(this)) return WaitLook::kNotLooked;
   flush(this, ms);
-  waited = true;
-  return true;
+  return gone || has_room(this) ? WaitLook::kTakes : WaitLook::kFull;
 }
 
 void ByteWire::send(uint8_t byte) {

@@ -44,8 +44,8 @@ struct Machine {
   uint8_t pic_mask = kPicMaskAtReset;
   uint8_t in_service = 0;
 
-  // The last tick read waited on a line and looked at it: the next access
-  // needs no look of its own. Set by pc::ticks, cleared by that access.
+  // The last tick read waited on a line and looked at it: the access after
+  // it needs no look of its own. Set by pc::ticks, cleared by that access.
   bool looked = false;
 };
 Machine machine;
@@ -90,9 +90,13 @@ void deliver() {
 }
 
 // Around every access the UARTs see their wires again, and may interrupt
-// after it; but an access right after a tick read that waited on a line sees
-// what that wait found, so that a program waiting for a line costs the host
-// one look at it a tick.
+// after it. The one exception saves the host's requests, and lives here
+// alone: a program that waits for its transmitter reads the tick counter and
+// a status register in turn, and each look at a stalled line is a system
+// call (a poll of a socket that the caller's modem does not empty). So a
+// tick read that waited on a line (uart::wait) is taken as that tick's one
+// look: neither it nor the access after it looks again, and that access
+// reads what the wait found.
 void before_access() {
   if (!machine.looked) poll_uarts();
 }
@@ -183,10 +187,9 @@ uint32_t ticks() {
   }
   bool waited = false;
   for (int i = 0; i < machine.slot_count; ++i) waited = uart::wait(&machine.slots[i].uart, rest_of_tick) || waited;
-  // The UARTs that waited have looked already; the next access uses that look too.
   machine.looked = waited;
-  after_access();
-  machine.looked = waited;
+  if (!machine.looked) poll_uarts();
+  deliver();
   return now;
 }
 

@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Accesses, SafePointDeathTest,
 struct WaitedLine : FakeWire {
   WaitedLine() { stalled = true; }
   std::vector<int> waits;
-  bool wait(int ms) override {
+  WaitLook wait(int ms) override {
     waits.push_back(ms);
-    return false;
+    return WaitLook::kNotLooked;
   }
 };
 
