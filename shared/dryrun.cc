@@ -320,35 +320,47 @@ const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, 
   return &line_end_shape(read.bytes);
 }
 
-bool report_door_file(DoorLines& door, bool with_dte_rate) {
-  const char* name = door_file_name();
-  const char* setting = std::getenv(kDoorFileSetting);
-  const bool named = setting != nullptr && setting[0] != '\0';
-  const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+namespace {
+
+// The door information file as the check finds it before it loads it:
+// false, after the finding that says why, when it has no known format, is not
+// there or is not a plain file.
+bool report_door_file_there(const char* name, bool named, const Text& shown_name, dos::Entry* entry) {
   if (door_file_format(name) == kNoDoorFormat) {
     report(kFix, shown_name +
                      ": no door file format has that name, so each run reads nothing and fails with \"Error reading " +
                      shown(name) + "\": name a file called " + door_format_names() + " (in any case)");
     return false;
   }
-  dos::Entry entry;
-  if (!file_look_up(name, &entry)) {
+  if (!file_look_up(name, entry)) {
     const bool too_long = error_number() == errors::kBadFileName;
     report(kFix, shown_name + (too_long ? ": the name is longer than " + std::to_string(kNameLimit) +
                                               " characters, so it never opens: name it by a shorter path"
                                         : Text(": its directory is not there: create it, or correct the name")));
     return false;
   }
-  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+  if (entry->kind == dos::Kind::kMissing && !entry->link) {
     report(kNote, shown_name + ": not here; the BBS writes it for each caller: to check a caller's, put one here" +
                       (named ? "" : ", or name one in TORVANEK_DOOR_FILE"));
     return false;
   }
-  if (entry.kind != dos::Kind::kFile) {
-    report(kFix, shown_name + " is " + what_it_is(entry) + ", not a plain file: not opened here; have the BBS " +
+  if (entry->kind != dos::Kind::kFile) {
+    report(kFix, shown_name + " is " + what_it_is(*entry) + ", not a plain file: not opened here; have the BBS " +
                      "write a plain file there");
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool report_door_file(DoorLines& door, bool with_dte_rate) {
+  const char* name = door_file_name();
+  const char* setting = std::getenv(kDoorFileSetting);
+  const bool named = setting != nullptr && setting[0] != '\0';
+  const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+  dos::Entry entry;
+  if (!report_door_file_there(name, named, shown_name, &entry)) return false;
 
   door_read(door, kCopyHeld);
   const int16_t count = door.read.count;
