@@ -1,12 +1,16 @@
-// torvanek --check. The report follows a normal run: TORVANEK.CFG loaded and
-// filled, the game number, line 1 and the caller's line, line 2, the game
-// lines, the door information file (its lines freed once the caller's name is
-// kept), the verdict from the scan itself, and last the notice files, loaded
-// with the string space as a refusal would find it.
+// torvanek --check. The report follows a normal run, with a run value of its
+// own handed to the run's steps: TORVANEK.CFG loaded and filled, the game
+// number, line 1 and the caller's line, line 2, the game lines, the door
+// information file (its lines freed once the caller's name is kept), the
+// verdict from the scan itself, and last the notice files, loaded with the
+// string space as a refusal would find it. The words are the check's; what a
+// run does with each file, it takes from the steps (the scan's open of each
+// player file, the scan's record, the refusal's load of each notice), never
+// from a rule of its own.
 #include "limiter/check.h"
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "limiter/config.h"
 #include "limiter/notice.h"
