@@ -116,23 +116,37 @@ int process::pending_signal() { return ending.recorded; }
 // which lets them in again: one that comes in between cuts the wait short.
 // Once one has come, nothing waits: the clean-up's own lines go out only
 // where there is room.
-bool process::wait_to_write(int fd) {
+bool process::wait_to_write(int fd, int timeout_ms) {
   sigset_t blocked, before;
   sigemptyset(&blocked);
   for (int sig : kEndingSignals) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &before);
   bool came_before = ending.recorded != 0;
-  timespec no_wait = {0, 0};
-  pollfd p = {fd, POLLOUT, 0};
-  int ready = ppoll(&p, 1, came_before ? &no_wait : nullptr, &before);
+  timespec bound = {timeout_ms / 1000, timeout_ms % 1000 * 1000000L};
+  if (came_before) bound = {0, 0};
+  int ready = write_seams.wait(fd, came_before || timeout_ms >= 0 ? &bound : nullptr, &before);
   bool came_meanwhile = !came_before && ending.recorded != 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return ready == 1 && !came_meanwhile;
 }
 
 long process::write_ready(int fd, bool socket, const void* bytes, unsigned long n) {
-  return socket ? ::send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, n);
+  return socket ? write_seams.send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write_seams.write(fd, bytes, n);
 }
+
+namespace {
+long host_write(int fd, const void* bytes, unsigned long n) { return ::write(fd, bytes, n); }
+long host_send(int fd, const void* bytes, unsigned long n, int flags) { return ::send(fd, bytes, n, flags); }
+int host_wait(int fd, const timespec* timeout, const sigset_t* mask) {
+  pollfd p = {fd, POLLOUT, 0};
+  return ppoll(&p, 1, timeout, mask);
+}
+}  // namespace
+
+namespace process {
+constexpr WriteSeams kHostWriteSeams = {host_write, host_send, host_wait};
+WriteSeams write_seams = kHostWriteSeams;
+}  // namespace process
 
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that
