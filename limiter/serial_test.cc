@@ -32,6 +32,7 @@
 #include "testing/fake_wire.h"
 #include "testing/texts.h"
 #include "testing/tmpdir.h"
+#include "testing/write_seams.h"
 
 using namespace ibm_pc;
 
@@ -747,6 +748,7 @@ TEST_F(SerialByteLine, APeerGoneBeforeTheOpenLeavesTheConsoleOnly) {
 
 // Each text leaves in one write, telnet pairs and all.
 TEST_F(SerialByteLine, EachTextIsOneWrite) {
+  WriteCount count;
   open_on(true);
   ASSERT_TRUE(serial_is_open());
   caller_output(
@@ -754,7 +756,7 @@ TEST_F(SerialByteLine, EachTextIsOneWrite) {
       "A");
   caller_output("");
   caller_output("B");
-  EXPECT_EQ(line.writes, 3);
+  EXPECT_EQ(count.writes_on(clock.line_fd), 3);
   serial_close();
   clock.read_all();
   EXPECT_EQ(clock.got,
@@ -764,7 +766,7 @@ TEST_F(SerialByteLine, EachTextIsOneWrite) {
 
 // The example refusal over TCP, the whole run in this process on the host's
 // clock: the caller gets every byte of it, and each text costs one write of
-// the line, counted at the line itself.
+// the line, counted beneath the line's calls.
 TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   signal(SIGPIPE, SIG_IGN);
   TempDir dir;
@@ -783,9 +785,10 @@ TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   pc::attach_uart(kCom2Base, kCom2Irq, &line);
   dos::memory_init();
   ConsoleCapture console;
+  WriteCount count;
   const char* argv[] = {"torvanek", "1"};
   int status = torvanek_run(2, argv);
-  const int writes = line.writes;
+  const int writes = count.writes_on(door);
   pc::shutdown();
   pc::reset(nullptr);
   close(door);

@@ -28,6 +28,13 @@ struct WriteCount {
   WriteCount(const WriteCount&) = delete;
   WriteCount& operator=(const WriteCount&) = delete;
   ~WriteCount() { process::write_seams = process::kHostWriteSeams; }
+  // All writes made so far, but those on the descriptor not counted (-1: none).
+  static int writes_but_on(int not_counted) {
+    int n = 0;
+    for (const auto& [fd, count] : writes)
+      if (fd != not_counted) n += count;
+    return n;
+  }
   // The writes, and the waits, made on fd so far.
   static int writes_on(int fd) { return writes.count(fd) != 0 ? writes.at(fd) : 0; }
   static int waits_on(int fd) { return waits.count(fd) != 0 ? waits.at(fd) : 0; }

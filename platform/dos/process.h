@@ -50,6 +50,9 @@ int pending_signal();
 // safe point acts on the signal) or the time ran out. Once a signal has come
 // (the clean-up runs), it does not wait: false when fd has no room now.
 bool wait_to_write(int fd, int timeout_ms = -1);
+// Sleeps ms, or less when an ending signal comes (also one that comes just
+// before it): false when one came, or had come already.
+bool pause(int ms);
 // One write of up to n bytes to a descriptor of the BBS's that a poll has
 // just found able to take bytes, the way every such write is made: a socket
 // with send(MSG_DONTWAIT | MSG_NOSIGNAL), so that neither its blocking mode

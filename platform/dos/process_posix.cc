@@ -130,6 +130,20 @@ bool process::wait_to_write(int fd, int timeout_ms) {
   return ready == 1 && !came_meanwhile;
 }
 
+bool process::pause(int ms) {
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int sig : kEndingSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  if (ending.recorded == 0) {
+    timespec t = {ms / 1000, ms % 1000 * 1000000L};
+    ppoll(nullptr, 0, &t, &before);
+  }
+  bool came = ending.recorded != 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return !came;
+}
+
 long process::write_ready(int fd, bool socket, const void* bytes, unsigned long n) {
   return socket ? write_seams.send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write_seams.write(fd, bytes, n);
 }
