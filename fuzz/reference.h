@@ -79,6 +79,26 @@ inline std::vector<Piece> cut_lf(const std::string& text) {
   return pieces;
 }
 
+// What a telnet peer must receive for bytes sent as they are: 0FFh doubled,
+// CR followed by LF where one follows it, else by NUL (also a CR at the end).
+inline std::string telnet_escaped(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    const char byte = bytes[i];
+    if (byte == '\xff') {
+      out += "\xff\xff";
+    } else if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += "\r\n";
+      i++;
+    } else if (byte == '\r') {
+      out += std::string("\r\0", 2);
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
 inline uint32_t text_charge(size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(n + 2); }
 inline uint32_t array_charge(long n) { return static_cast<uint32_t>(4 * n + 2); }
 
