@@ -133,8 +133,9 @@ dir_status=${dir_line##*.}
 dir_line=${dir_line%.*}
 dir_line=${dir_line%$'\r\n'}
 if [ "$dir_status" != 0 ]; then
-  dir_line=$(printf '%s' "$dir_line" | tr -d '\r' | tr '\n' ' ')
-  stop "BBS_DIR $PWD, game $game: ${dir_line# }"
+  dir_line=$(printf '%s' "$dir_line" | tr -d '\r' | tr -s '\n' ' ')
+  dir_line=${dir_line# }
+  stop "BBS_DIR $PWD, game $game: ${dir_line% }"
 fi
 game_dir=$dir_line
 if [ -n "$given_dir" ] && ! [ "$given_dir" -ef "$game_dir" ]; then
