@@ -34,13 +34,13 @@ std::string sfdoors(const std::string& name) {
 }
 std::string drop_file(const std::string& name) { return bbs::lines({name, "0", "1", "-1", "14400", "1", "45"}); }
 
-// A BBS in bbs/ (COM1 on line 1, which every run sets to none; four games,
-// the fourth's directory missing), its door script beside TORVANEK.CFG, the
+// A BBS in bbs/ (COM1 on line 1, which every run sets to none; three games),
+// its door script beside TORVANEK.CFG, the
 // callers' door files in callers/ and in node/ outside it, a link to game 2's
 // directory, and an empty directory.
 std::vector<File> board() {
   return {
-      {"bbs/TORVANEK.CFG", bbs::lines({"1", "NOTICE", "games/one", "games/two", "games/three", "games/four"})},
+      {"bbs/TORVANEK.CFG", bbs::lines({"1", "NOTICE", "games/one", "games/two", "games/three"})},
       {"bbs/NOTICE.BBS", "Enter your own copy.\r\n"},
       {"bbs/games/one/USER.SR", bbs::records({"CARL TANNER"})},
       {"bbs/games/two/USER.SR", bbs::records({"EMIL STROUD"})},
@@ -48,7 +48,7 @@ std::vector<File> board() {
       {"bbs/SFDOORS.DAT", sfdoors("ADA NEWCOMB")},
       {"bbs/callers/SFDOORS.DAT", sfdoors("ADA NEWCOMB")},
       {"bbs/callers/regular/SFDOORS.DAT", sfdoors("RITA MOSS")},
-      {"bbs/callers/DOOR32.SYS", "0\n0\n14400\nExample BBS\n1\nAda Newcomb\nADA NEWCOMB\n100\n45\n0\n1\n"},
+      {"bbs/callers/DOOR32.SYS", "1\n0\n14400\nExample BBS\n1\nAda Newcomb\nADA NEWCOMB\n100\n45\n0\n1\n"},
       {"bbs/callers/locked/SFDOORS.DAT", sfdoors("ADA NEWCOMB"), 0444},
       {"node/SFDOORS.DAT", sfdoors("ADA NEWCOMB")},
       link_to("bbs/link-two", "games/two"),
@@ -58,8 +58,9 @@ std::vector<File> board() {
 }
 
 // How the script is run: as bbs/door.sh, through a link in another
-// directory, or with BBS_DIR set to a directory without TORVANEK.CFG.
-enum How { kInBbs, kThroughLink, kEmptyBbsDir };
+// directory, with BBS_DIR set to a directory without TORVANEK.CFG, or with a
+// fourth game line whose directory is not there.
+enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing };
 
 struct Case {
   const char* what;
@@ -137,7 +138,7 @@ const Case kCases[] = {
      "door.sh: BBS_DIR @/bbs, game 9: Invalid game number!\n",
      ""},
     {"a game whose directory is not there",
-     kInBbs,
+     kFourthGameMissing,
      {"4", "callers/SFDOORS.DAT"},
      "",
      2,
@@ -176,6 +177,7 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
   chmod((dir.path / "bbs/door.sh").c_str(), 0755);
   const std::string script = c.how == kThroughLink ? "elsewhere/game2.sh" : "bbs/door.sh";
   if (c.how == kThroughLink) std::filesystem::create_symlink(dir.path / "bbs/door.sh", dir.path / script);
+  if (c.how == kFourthGameMissing) dir.put("bbs/TORVANEK.CFG", dir.get("bbs/TORVANEK.CFG") + "games/four\r\n");
   age_tree(dir.path, 1000000000);
   const Snapshot before = snapshot(dir.path);
 
