@@ -142,8 +142,8 @@ const Case kCases[] = {
      {"4", "callers/SFDOORS.DAT"},
      "",
      2,
-     "door.sh: BBS_DIR @/bbs, game 4: Game 4 has no directory: line 6 \"games/four\" leads to none (path not "
-     "found)\n",
+     "door.sh: BBS_DIR @/bbs, game 4: Game 4, line 6 \"games/four\", has no directory: no such directory "
+     "(error number 76)\n",
      ""},
     {"a script reached through a link finds its own BBS_DIR",
      kThroughLink,
