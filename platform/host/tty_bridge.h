@@ -66,6 +66,7 @@ struct TtyBridge : Wire {
   bool after_cr = false;          // the last byte handed over was CR: an LF now ends a text
   int queued = 0;                 // the tty's output queue as last seen, and what was written since
   int in_flight = kGatherSize;    // the most gathered and queued at once, from the line's speed
+  int byte_ms = 1;                // how long a byte takes on the line, rounded up
 
   // Between termios and the UART's registers, each way through one table.
   // divisor_of: 0 for B0, 1 for speeds above 115200. speed_of: fallback (the
@@ -80,6 +81,9 @@ struct TtyBridge : Wire {
   // kLeastInFlight and at most kGatherSize; kGatherSize for a tty without
   // modem lines, whose speed says nothing.
   static int in_flight_for(speed_t speed, bool modem_lines);
+  // Milliseconds that one byte (start, eight bits, stop) takes at speed, at
+  // least 1; 1 for a speed of none.
+  static int byte_ms_for(speed_t speed);
 };
 
 // The tty's requests that a test stands in for, to stage what a

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -176,14 +177,24 @@ bool takes_a_byte(int fd) {
 constexpr TtySeams kHostTtySeams = {host_modem_lines, host_output_queue};
 TtySeams tty_seams = kHostTtySeams;
 
+namespace {
+unsigned bps_of(speed_t speed) {
+  for (const Speed& s : kSpeeds) {
+    if (s.code == speed) return s.bps;
+  }
+  return 0;
+}
+}  // namespace
+
 int TtyBridge::in_flight_for(speed_t speed, bool modem_lines) {
   if (!modem_lines) return kGatherSize;
-  unsigned bps = 0;
-  for (const Speed& s : kSpeeds) {
-    if (s.code == speed) bps = s.bps;
-  }
-  const int second = static_cast<int>(bps / 10);  // start, eight bits and stop
+  const int second = static_cast<int>(bps_of(speed) / 10);  // start, eight bits and stop
   return second < kLeastInFlight ? kLeastInFlight : second > kGatherSize ? kGatherSize : second;
+}
+
+int TtyBridge::byte_ms_for(speed_t speed) {
+  const unsigned bps = bps_of(speed);
+  return bps == 0 ? 1 : static_cast<int>((10 * 1000 + bps - 1) / bps);
 }
 
 uint16_t TtyBridge::divisor_of(speed_t speed) {
@@ -262,6 +273,7 @@ bool TtyBridge::attach(WireSettings* shown) {
   after_cr = false;
   queued = 0;
   in_flight = in_flight_for(cfgetospeed(&saved), modem_lines);
+  byte_ms = byte_ms_for(cfgetospeed(&saved));
 
   shown->divisor = divisor_of(cfgetospeed(&saved));
   shown->lcr = lcr_of(saved.c_cflag);
@@ -297,6 +309,7 @@ void TtyBridge::set_format(uint16_t divisor, uint8_t lcr) {
   termios_written = true;
   tcsetattr(fd, TCSANOW, &t);
   in_flight = in_flight_for(speed, modem_lines);
+  byte_ms = byte_ms_for(speed);
 }
 
 void TtyBridge::set_modem_control(bool dtr, bool rts) {
@@ -333,7 +346,9 @@ bool TtyBridge::can_send() {
 }
 
 // Waits at most ms for the tty to take bytes: until it has room for a write
-// (a pseudo-terminal whose reader went on, a UART below the kernel's mark).
+// (a pseudo-terminal whose reader went on), or, when all that was gathered is
+// in its output queue already, for as long as the bytes over the most that
+// may be on their way take to go out. A signal cuts either wait short.
 WaitLook TtyBridge::wait(int ms) {
   if (fd < 0) return WaitLook::kNotLooked;
   if (write_fd < 0) {
@@ -342,8 +357,13 @@ WaitLook TtyBridge::wait(int ms) {
     return WaitLook::kNotLooked;  // looked at again by can_send()
   }
   if (room_after_a_look(this)) return WaitLook::kTakes;
-  pollfd p = {write_fd, POLLOUT, 0};
-  poll(&p, 1, ms);
+  if (gathered.empty()) {
+    const int over = queued - in_flight + 1;
+    process::pause(std::min(ms, over * byte_ms));
+  } else {
+    pollfd p = {write_fd, POLLOUT, 0};
+    poll(&p, 1, ms);
+  }
   return room_after_a_look(this) ? WaitLook::kTakes : WaitLook::kFull;
 }
 

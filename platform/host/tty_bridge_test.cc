@@ -50,6 +50,7 @@ class PtyTest : public ::testing::Test {
     ASSERT_EQ(tcgetattr(slave, &original), 0);
   }
   void TearDown() override {
+    tty_seams = kHostTtySeams;
     close(master);
     close(slave);
   }
@@ -400,6 +401,32 @@ TEST_F(PtyTest, AStalledTtyHoldsTheTransmitterAndOneThatMovesAgainFreesIt) {
     EXPECT_EQ(read_master(held), std::string(held, 'x'));
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
   }
+}
+
+// A UART at 2400 bit/s whose output queue holds the most that may be on its
+// way (staged: a pseudo-terminal has no queue it tells of): a wait for the
+// transmitter sleeps while a byte goes out, no busy loop, and finds the
+// transmitter still busy while the queue does not move.
+TEST_F(PtyTest, AWaitOnAFullQueueSleepsWhileAByteGoesOut) {
+  set_speed_and_framing(B2400, CS8);
+  tty_seams.modem_lines = [](int, int* lines) {
+    *lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+    return 0;
+  };
+  tty_seams.output_queue = [](int, int* bytes) {
+    *bytes = TtyBridge::kLeastInFlight;
+    return 0;
+  };
+  ASSERT_TRUE(attach(TtyBridge(path)));
+  send_all(line, std::string(TtyBridge::kLeastInFlight, 'q'));
+  EXPECT_FALSE(line.can_send());
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  EXPECT_EQ(line.wait(50), WaitLook::kFull);
+  EXPECT_GE(seconds_since(start), 0.004) << "the wait came back before a byte could go out";
+  tty_seams = kHostTtySeams;
+  line.detach();
+  EXPECT_EQ(read_master(TtyBridge::kLeastInFlight), std::string(TtyBridge::kLeastInFlight, 'q'));
 }
 
 // The line that the end of a child's run gives back.
