@@ -67,9 +67,12 @@ void process::init() {
   // A door script that closed standard input, output or error would otherwise
   // hand those numbers to the first files opened, and console lines would land
   // in the drop file or on the caller's tty. Filled in order, each closed one
-  // is the lowest free number when its turn comes.
+  // is the lowest free number when its turn comes. One poll tells which are
+  // closed (POLLNVAL); filling one leaves the others as they were.
+  pollfd standard[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  poll(standard, 3, 0);
   for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && !fill_standard(fd)) break;
+    if ((standard[fd].revents & POLLNVAL) && !fill_standard(fd)) break;
 
   // A closed pipe and a file-size limit make the write fail, not the process;
   // a door run outside the foreground group on the caller's tty (its
