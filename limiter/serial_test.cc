@@ -647,6 +647,28 @@ struct PeerClock : pc::Clock {
   }
 };
 
+// 480 texts of a long ANSI notice through caller output on a line that has
+// stopped taking bytes: one text waits out the limit, and nearly every text
+// after it is dropped at once. now: the test clock's tick. What the console
+// was shown.
+std::string expect_one_limit_for_a_long_notice(const uint32_t& now) {
+  int waited_out = 0, dropped_at_once = 0;
+  std::string shown;
+  for (int i = 0; i < 480; ++i) {
+    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
+    shown += text + "\r\n";
+    uint32_t start = now;
+    caller_output(text);
+    uint32_t spent = now - start;
+    if (spent >= 90u) waited_out++;
+    if (waited_out > 0 && spent == 0) dropped_at_once++;
+    EXPECT_LT(spent, 2 * 90u);
+  }
+  EXPECT_EQ(waited_out, 1);
+  EXPECT_GT(dropped_at_once, 400);
+  return shown;
+}
+
 class SerialByteLine : public ::testing::Test {
  protected:
   static constexpr uint16_t kCom2 = 0x2F8;
@@ -695,20 +717,7 @@ TEST_F(SerialByteLine, APeerThatStopsReadingHoldsTheRunForOneLimit) {
   open_on(false);
   ASSERT_TRUE(serial_is_open());
   clock.stop_reading();
-  int waited_out = 0, dropped_at_once = 0;
-  std::string shown;
-  for (int i = 0; i < 480; ++i) {
-    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
-    shown += text + "\r\n";
-    uint32_t start = clock.now;
-    caller_output(text);
-    uint32_t spent = clock.now - start;
-    if (spent >= 90u) waited_out++;
-    if (waited_out > 0 && spent == 0) dropped_at_once++;
-    EXPECT_LT(spent, 2 * 90u);
-  }
-  EXPECT_EQ(waited_out, 1);
-  EXPECT_GT(dropped_at_once, 400);
+  const std::string shown = expect_one_limit_for_a_long_notice(clock.now);
   clock.read_all();  // the peer takes the filler: the line can move again
   caller_output("again");
   serial_close();
@@ -976,20 +985,7 @@ TEST_F(SerialTtyLine, CtsOffHoldsEachByteBeforeItIsGathered) {
 TEST_F(SerialTtyLine, AStalledPseudoTerminalHoldsTheRunForOneLimit) {
   ASSERT_NO_FATAL_FAILURE(open_on_com1());
   ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-  int waited_out = 0, dropped_at_once = 0;
-  std::string shown;
-  for (int i = 0; i < 480; ++i) {
-    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
-    shown += text + "\r\n";
-    uint32_t start = clock.now;
-    caller_output(text);
-    uint32_t spent = clock.now - start;
-    if (spent >= 90u) waited_out++;
-    if (waited_out > 0 && spent < 90u) dropped_at_once++;
-    EXPECT_LT(spent, 90u + 200u);
-  }
-  EXPECT_EQ(waited_out, 1);
-  EXPECT_GT(dropped_at_once, 400);
+  const std::string shown = expect_one_limit_for_a_long_notice(clock.now);
   ASSERT_EQ(tcflow(slave, TCOON), 0);
   caller_output("again");
   serial_close();

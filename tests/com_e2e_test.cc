@@ -162,18 +162,23 @@ const ByteLine kByteLines[] = {{"socket", true, 0},
                                {"pipe", false, 0},
                                {"non-blocking pipe", false, O_NONBLOCK}};
 
+// A byte line's two ends: ends[0] for the program, ends[1] for the caller.
+void make_ends(const ByteLine& b, int ends[2]) {
+  if (b.socket) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  } else {
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::swap(ends[0], ends[1]);  // the program writes, the caller reads
+  }
+}
+
 // The exact bytes reach the caller's end; the descriptor's flags, which the
 // program shares with the BBS, are as before.
 TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
   for (const ByteLine& b : kByteLines) {
     SCOPED_TRACE(b.what);
     int ends[2];
-    if (b.socket) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    } else {
-      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-      std::swap(ends[0], ends[1]);  // the program writes, the caller reads
-    }
+    ASSERT_NO_FATAL_FAILURE(make_ends(b, ends));
     int line = kept.keep(ends[0]), caller = kept.keep(ends[1]);
     ASSERT_EQ(fcntl(line, F_SETFL, fcntl(line, F_GETFL) | b.nonblocking), 0);
     int flags = fcntl(line, F_GETFL);
@@ -251,12 +256,7 @@ TEST_F(ComSetting, ASignalWhileTheLineDrainsEndsTheRunAtOnce) {
   for (const ByteLine& b : kByteLines) {
     SCOPED_TRACE(b.what);
     int ends[2];
-    if (b.socket) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    } else {
-      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-      std::swap(ends[0], ends[1]);
-    }
+    ASSERT_NO_FATAL_FAILURE(make_ends(b, ends));
     int line = kept.keep(ends[0]), caller = kept.keep(ends[1]);
     // The caller has stopped reading: the line takes nothing more.
     const int flags = fcntl(line, F_GETFL);
