@@ -68,6 +68,13 @@ constexpr Speed kSpeeds[] = {
     {B4000000, 4000000},
 };
 
+unsigned bps_of(speed_t speed) {
+  for (const Speed& s : kSpeeds) {
+    if (s.code == speed) return s.bps;
+  }
+  return 0;
+}
+
 // LCR bits 0-1 are the word length less 5.
 constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
 
@@ -176,15 +183,6 @@ bool takes_a_byte(int fd) {
 
 constexpr TtySeams kHostTtySeams = {host_modem_lines, host_output_queue};
 TtySeams tty_seams = kHostTtySeams;
-
-namespace {
-unsigned bps_of(speed_t speed) {
-  for (const Speed& s : kSpeeds) {
-    if (s.code == speed) return s.bps;
-  }
-  return 0;
-}
-}  // namespace
 
 int TtyBridge::in_flight_for(speed_t speed, bool modem_lines) {
   if (!modem_lines) return kGatherSize;
