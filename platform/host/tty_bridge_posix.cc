@@ -196,10 +196,8 @@ int TtyBridge::byte_ms_for(speed_t speed) {
 }
 
 uint16_t TtyBridge::divisor_of(speed_t speed) {
-  for (const Speed& s : kSpeeds) {
-    if (s.code == speed) return s.bps == 0 ? 0 : s.bps > kUartClock ? 1 : kUartClock / s.bps;
-  }
-  return 0;
+  const unsigned bps = bps_of(speed);
+  return bps == 0 ? 0 : bps > kUartClock ? 1 : kUartClock / bps;
 }
 
 speed_t TtyBridge::speed_of(uint16_t divisor, speed_t fallback) {
