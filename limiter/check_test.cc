@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "limiter/scan.h"
+#include "limiter/steps.h"
 #include "limiter/torvanek.h"
 #include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
+#include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
@@ -757,12 +759,17 @@ TEST(CheckReport, TheVerdictIsANormalRunsOnTheSameFiles) {
         ConsoleCapture console;
         status = torvanek_run(2, argv);
       }
-      // Where the scan of that run finds the caller, on the same files.
+      // Where that run's own steps find the caller, on the same files.
       ScanFind find;
       {
-        LineArray config;
-        ASSERT_EQ(read_lines("TORVANEK.CFG", config).outcome, LinesOutcome::kRead);
-        find = scan_for_player(config, std::stoi(game) + 2, name).find;
+        frame_start(2, argv, kLimiterStringSpace);
+        LimiterRun steps;
+        ASSERT_EQ(read_config(steps).outcome, LinesOutcome::kRead);
+        ASSERT_TRUE(read_game_number(steps).valid);
+        DoorLines door;
+        ASSERT_TRUE(door_read(door));
+        ASSERT_TRUE(take_caller(steps, door).kept);
+        find = scan_games(steps).find;
       }
       Outcome run = check(game);
       const std::string head = "verdict for game " + game + ": ";
