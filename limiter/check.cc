@@ -5,8 +5,8 @@
 // verdict from the scan itself, and last the notice files, loaded with the
 // string space as a refusal would find it. The words are the check's; what a
 // run does with each file, it takes from the steps (the scan's open of each
-// player file, the scan's record, the refusal's load of each notice), never
-// from a rule of its own.
+// player file, the scan's record, the notice step's read for a caller with
+// graphics and one without), never from a rule of its own.
 #include "limiter/check.h"
 
 #include <string>
@@ -545,36 +545,44 @@ void check_verdict(LimiterRun& run) {
                     " at byte " + std::to_string(find.record * kRecordSize) + ")");
 }
 
-// Whom a notice file is shown to, by the choice a refusal makes.
-Text shown_to(std::string_view base, const Text& name) {
-  bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
+// The two notices a refusal reads, the notice step's own reads for a caller
+// with graphics and one without, each loaded with the string space as that
+// refusal finds it and released again at once; a device is not opened.
+struct Notices {
+  NoticeRead with, without;
+};
+
+Notices read_notices(std::string_view base) {
+  Notices notices;
+  {
+    LineArray lines;
+    notices.with = read_notice(base, true, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  }
+  LineArray lines;
+  notices.without = read_notice(base, false, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  return notices;
+}
+
+// Whom a notice file is shown to, by the reads of the refusal.
+Text shown_to(const Notices& notices, const Text& name) {
+  bool with = notices.with.name == name, without = notices.without.name == name;
   if (with && without) return "a refused caller sees it, with graphics or without";
   if (with) return "a refused caller with graphics sees it";
   if (without) return "a refused caller without graphics sees it";
   return "no refused caller sees it";
 }
 
-// A notice file as the check finds it: its look-up, which opens nothing, and
-// the refusal's own load of it (load_notice), with the string space as that
-// refusal finds it, released again at once.
+// A notice file as the check's own look-up finds it, which opens nothing.
 struct NoticeFile {
+  Text name;
   bool looked_up = false;  // false: its directory is not there
   dos::Entry entry;
-  NoticeRead read;
 };
 
-NoticeFile look_at_notice(const Text& name) {
+NoticeFile look_up_notice(const Text& name) {
   NoticeFile file;
+  file.name = name;
   file.looked_up = file_look_up(name, &file.entry);
-  // A device is never opened here. Its length is never above 0, so a refusal
-  // never loads it either.
-  if (file.looked_up && file.entry.kind == dos::Kind::kCharacterDevice) {
-    file.read.name = name;
-    file.read.fallback = true;
-    return file;
-  }
-  LineArray lines;
-  file.read = load_notice(name, lines, kCopyHeld);
   return file;
 }
 
@@ -584,10 +592,17 @@ bool missing(const NoticeFile& file) {
   return file.looked_up && file.entry.kind == dos::Kind::kMissing && !file.entry.link;
 }
 
+// The refusal's read of a notice file, when one reads it.
+const NoticeRead* read_of(const Notices& notices, const Text& name) {
+  if (notices.with.name == name) return &notices.with;
+  if (notices.without.name == name) return &notices.without;
+  return nullptr;
+}
+
 // What the check finds at one notice file: why it does not load, or its
 // lines, whom it is shown to and its line ends.
-void report_notice_file(std::string_view base, const NoticeFile& file) {
-  const Text& name = file.read.name;
+void report_notice_file(const Notices& notices, const NoticeFile& file) {
+  const Text& name = file.name;
   if (!file.looked_up) {
     report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
     return;
@@ -598,43 +613,45 @@ void report_notice_file(std::string_view base, const NoticeFile& file) {
            shown(name) + " is " + what_it_is(file.entry) + ", not a plain file: not opened here; make it a plain file");
     return;
   }
-  const LinesRead& read = file.read.read;
+  const NoticeRead* notice = read_of(notices, name);
+  if (notice == nullptr) return;
+  const LinesRead& read = notice->read;
   const LineEndShape* shape = report_read(name, file.entry, read);
   if (shape == nullptr) return;
   report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(read.count), "line") + ", " + shape->words + "; " +
-                  shown_to(base, name));
+                  shown_to(notices, name));
   report_byte_order_mark(file.entry.path, read.bytes, kNote,
                          "a refused caller gets them before the notice's first line, three odd signs on a PC's "
                          "character set");
   report_line_ends(file.entry.path, *shape, kCrLines);
 }
 
-// What a refused caller sees where the check found the notices so: the
-// notice that the refusal chose, or the fallback line in its place.
-Text what_is_seen(const NoticeFile& chosen) {
-  if (chosen.read.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
-  return shown(chosen.read.name);
+// What a refused caller sees by a refusal's read: the notice it chose, or the
+// fallback line in its place.
+Text what_is_seen(const NoticeRead& notice) {
+  if (notice.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
+  return shown(notice.name);
 }
 
 // Who sees what, for each notice file that is not there or does not load.
-void report_who_sees_what(std::string_view base, const NoticeFile& clr, const NoticeFile& bbs) {
-  const NoticeFile& with = notice_file_name(base, true) == clr.read.name ? clr : bbs;
-  const NoticeFile& without = notice_file_name(base, false) == clr.read.name ? clr : bbs;
-  const char* also_with = with.read.fallback ? ", and one with graphics," : "";
+void report_who_sees_what(const Notices& notices, const NoticeFile& clr, const NoticeFile& bbs) {
+  const NoticeRead& with = notices.with;
+  const NoticeRead& without = notices.without;
+  const char* also_with = with.fallback ? ", and one with graphics," : "";
   if (missing(clr))
-    report(kNote, shown(clr.read.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
+    report(kNote, shown(clr.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
                       "; write one for callers with ANSI colour");
   if (missing(bbs))
-    report(kNote, shown(bbs.read.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
+    report(kNote, shown(bbs.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
                       what_is_seen(without));
   // A notice that a refusal chooses, because it is there, but that does not
   // load gives way to the fallback line, as in the run.
-  if (&with == &clr && clr.read.fallback)
-    report(kNote, shown(clr.read.name) + " is there but does not load, so a refused caller with graphics sees " +
+  if (with.name == clr.name && with.fallback)
+    report(kNote, shown(clr.name) + " is there but does not load, so a refused caller with graphics sees " +
                       what_is_seen(with));
-  if (file_exists(bbs.read.name) && bbs.read.fallback)
-    report(kNote, shown(bbs.read.name) + " is there but does not load, so a refused caller without graphics" +
-                      (&with == &bbs && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
+  if (file_exists(bbs.name) && without.fallback)
+    report(kNote, shown(bbs.name) + " is there but does not load, so a refused caller without graphics" +
+                      (with.name == bbs.name && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
 }
 
 void check_notices(const LimiterRun& run) {
@@ -649,11 +666,12 @@ void check_notices(const LimiterRun& run) {
                      " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
     return;
   }
-  const NoticeFile clr_file = look_at_notice(clr);
-  report_notice_file(base, clr_file);
-  const NoticeFile bbs_file = look_at_notice(bbs);
-  report_notice_file(base, bbs_file);
-  report_who_sees_what(base, clr_file, bbs_file);
+  const Notices notices = read_notices(base);
+  const NoticeFile clr_file = look_up_notice(clr);
+  report_notice_file(notices, clr_file);
+  const NoticeFile bbs_file = look_up_notice(bbs);
+  report_notice_file(notices, bbs_file);
+  report_who_sees_what(notices, clr_file, bbs_file);
 }
 
 }  // namespace
