@@ -63,9 +63,39 @@ constexpr char kBlankLine[] = "blank, so never scanned; its game number stays ta
 // What a run that comes to a game line whose player file the scan's own open
 // refused prints: the scan goes through the games in order and stops at the
 // first one the caller is found in, so only a run that comes to the line reads
-// its file. {} stands for the player file's path.
-constexpr char kNeverScanned[] = "a run that reaches this line prints \"Error reading {}\" and never scans this game";
-constexpr char kUntilWritten[] = "until the game writes it, a run that reaches this line prints \"Error reading {}\"";
+// its file. Worded for any run that reaches the line, and for this caller's,
+// when the scan's record shows that it came to the line and the open refused
+// the file there. {} stands for the player file's path.
+struct ReachedWords {
+  const char* any_run;
+  const char* this_caller;
+};
+constexpr ReachedWords kNeverScanned = {
+    "a run that reaches this line prints \"Error reading {}\" and never scans this game",
+    "this caller's run prints \"Error reading {}\" and never scans this game"};
+constexpr ReachedWords kUntilWritten = {
+    "until the game writes it, a run that reaches this line prints \"Error reading {}\"",
+    "until the game writes it, this caller's run prints \"Error reading {}\""};
+// A game line after the one that this caller is found in. {} stands for the
+// game the caller is found in.
+constexpr char kPastTheFind[] =
+    "this caller's run stops at game {}, where it finds the caller, and never reaches this line";
+
+// What this caller's run does at a game line, by the scan's record: passes it
+// over as the game's own, comes to it and reads its player file or prints its
+// error, or stops at the find before it. kUnknown without a verdict, or where
+// the record says nothing of the line: then the check says what a run that
+// reaches the line does.
+enum class Reach : uint8_t { kUnknown, kOwnLine, kRead, kRefused, kPastTheFind };
+
+Reach reach_of(const ScanRecord* scan, int line) {
+  if (scan == nullptr) return Reach::kUnknown;
+  if (line == scan->current) return Reach::kOwnLine;
+  for (const GameScanned& game : scan->games)
+    if (game.line == line) return game.error != 0 ? Reach::kRefused : Reach::kRead;
+  if (scan->found && line > scan->find.line) return Reach::kPastTheFind;
+  return Reach::kUnknown;
+}
 
 // What the check finds at a game line's player file: its own look-up, which
 // opens nothing, and, unless that found a device (which the check never
@@ -119,13 +149,13 @@ const char* look_up_mend(uint16_t error) {
 }
 
 // The check's finding on one player file: what it is, then the words, what a
-// run that reaches the line prints (left out for the game's own line, which
-// its run never reads), and the mend.
+// run that comes to the line and whose open refuses the file prints (left out
+// for the game's own line, which its run never reads), and the mend.
 struct GameWords {
   Finding finding = kOk;
   Text detail;
   const char* words = "";
-  const char* reached = "";
+  const ReachedWords* reached = nullptr;
   const char* mend = "";
 };
 
@@ -133,7 +163,7 @@ struct GameWords {
 // a plain file.
 GameWords file_words(const Text& is, const PlayerLook& look) {
   if (look.file.error != 0)
-    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", kNeverScanned,
+    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", &kNeverScanned,
             "let the door's user read it"};
   const uint64_t records = record_count(look.file.size);
   if (records == 0) return {kOk, is + ", empty", "no players yet"};
@@ -145,17 +175,17 @@ GameWords file_words(const Text& is, const PlayerLook& look) {
           "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"};
 }
 
-GameWords game_words(const Text& path, const PlayerLook& look, bool own_line) {
+// refused: a run that comes to the line is refused the file by its open.
+GameWords game_words(const Text& path, const PlayerLook& look, bool refused) {
   const Text is = path + (look.entry.path.empty() ? Text() : " is " + look.entry.path);
-  const bool refused = scan_refuses(look) && !own_line;
   switch (seen_of(look)) {
     case Seen::kNoLookUp:
-      return {kFix, look_up_failure(path, look.look_up_error), "", kNeverScanned, look_up_mend(look.look_up_error)};
+      return {kFix, look_up_failure(path, look.look_up_error), "", &kNeverScanned, look_up_mend(look.look_up_error)};
     case Seen::kNoPlayerFile:
-      return {kNote, path + ": no USER.SR there yet", "no players yet", kUntilWritten};
+      return {kNote, path + ": no USER.SR there yet", "no players yet", &kUntilWritten};
     case Seen::kNotAFile:
       if (refused)
-        return {kFix, is + ", " + what_it_is(look.entry), "", kNeverScanned,
+        return {kFix, is + ", " + what_it_is(look.entry), "", &kNeverScanned,
                 "move it away; the game writes its own USER.SR"};
       return {kFix, is + ", " + what_it_is(look.entry),
               "no player is read from it: move it away; the game writes its own USER.SR"};
@@ -407,11 +437,28 @@ bool report_stray_blanks(const Text& head, std::string_view text, const PlayerLo
   return true;
 }
 
-void check_game(const LimiterRun& run, int line, int current) {
+// What a run does at the line: where this caller's run stops before it, and
+// what a run whose open refuses the file prints, this caller's when the record
+// shows it, else any run's that reaches the line.
+Text run_words(const GameWords& row, Reach reach, bool refused, const ScanRecord* scan, const Text& path) {
+  Text words;
+  if (reach == Reach::kPastTheFind)
+    words = filled_in(kPastTheFind, std::to_string(scan->find.line - kLinesBeforeGames));
+  if (refused && row.reached != nullptr)
+    words += (words.empty() ? "" : "; ") +
+             filled_in(reach == Reach::kRefused ? row.reached->this_caller : row.reached->any_run, path);
+  return words;
+}
+
+// One game line; scan: the scan's record when there is a verdict, else null.
+// The game's own line is the record's, without a verdict the game number's.
+void check_game(const LimiterRun& run, int line, int current, const ScanRecord* scan) {
   const std::string& text = run.config[line];
   const int game = line - kLinesBeforeGames;
-  const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
-                    std::to_string(line) + " " + quoted(text) + ": ";
+  const Reach reach = reach_of(scan, line);
+  const bool own = scan != nullptr ? reach == Reach::kOwnLine : line == current;
+  const Text head = "game " + std::to_string(game) + (own ? " (this one)" : "") + ", line " + std::to_string(line) +
+                    " " + quoted(text) + ": ";
   const GameLine player_file = game_line(text);
   if (player_file.blank) {
     report(kNote, head + kBlankLine);
@@ -419,11 +466,14 @@ void check_game(const LimiterRun& run, int line, int current) {
   }
   const PlayerLook look = look_at(player_file);
   if (report_stray_blanks(head, text, look)) return;
-  const GameWords row = game_words(player_file.path, look, line == current);
+  // By the record where this caller's run came to the line, else by the
+  // scan's own open here.
+  const bool refused = !own && (reach == Reach::kRefused || (reach != Reach::kRead && scan_refuses(look)));
+  const GameWords row = game_words(player_file.path, look, refused);
   Text words = filled_in(row.words, player_file.path);
-  const bool reached = line != current && scan_refuses(look) && row.reached[0] != '\0';
-  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, player_file.path);
-  if (row.mend[0] != '\0') words += (words.empty() ? "" : reached ? ": " : "; ") + Text(row.mend);
+  const Text does = run_words(row, reach, refused, scan, player_file.path);
+  if (!does.empty()) words += (words.empty() ? "" : "; ") + does;
+  if (row.mend[0] != '\0') words += (words.empty() ? "" : !does.empty() ? ": " : "; ") + Text(row.mend);
   report(row.finding, head + row.detail + (words.empty() ? Text() : "; " + words));
 }
 
@@ -476,8 +526,8 @@ void check_shared_player_files(const LineArray& config) {
   }
 }
 
-void check_games(const LimiterRun& run, int current) {
-  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current);
+void check_games(const LimiterRun& run, int current, const ScanRecord* scan) {
+  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current, scan);
   check_shared_player_files(run.config);
 }
 
@@ -532,9 +582,9 @@ bool check_door(LimiterRun& run) {
 
 // The verdict of the scan itself on these files: what a normal run with this
 // game number would do for this caller.
-void check_verdict(LimiterRun& run) {
+void check_verdict(const LimiterRun& run) {
   const Text head = "verdict for game " + std::to_string(run.game.game) + ": ";
-  const ScanRecord& scan = scan_games(run);
+  const ScanRecord& scan = run.scan;
   if (!scan.found) {
     report(kOk, head + "would be let in: the caller's name is in no other game's player file");
     return;
@@ -685,10 +735,18 @@ int check_limiter() {
   if (configured) {
     game = check_game_number(run);
     check_port(run);
-    check_games(run, game + kLinesBeforeGames);
   }
+  // The game lines come before the door information file in the report, but
+  // what this caller's run does at each is known only once the caller is
+  // taken from it and the scan has run: the door's findings wait until then.
+  report_hold();
   const bool door = check_door(run);
-  if (configured && door && game > 0) check_verdict(run);
+  const Text door_findings = report_held();
+  const bool verdict = configured && door && game > 0;
+  if (verdict) scan_games(run);
+  if (configured) check_games(run, game + kLinesBeforeGames, verdict ? &run.scan : nullptr);
+  report_put_held(door_findings);
+  if (verdict) check_verdict(run);
   if (configured) check_notices(run);
   return report_status();
 }

@@ -302,15 +302,43 @@ const Case kCases[] = {
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
      "1",
      "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet; until the game "
+     "writes it, this caller's run prints \"Error reading GAMES/TWO\\USER.SR\"",
+     0},
+    {"no USER.SR yet, and no caller",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two"), absent("SFDOORS.DAT")},
+     "1",
+     "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet; until the game "
      "writes it, a run that reaches this line prints \"Error reading GAMES/TWO\\USER.SR\"",
      0},
     {"missing directory",
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
      "1",
+     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; this caller's run prints "
+     "\"Error reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"missing directory, and no game number",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
+     "",
      "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; a run that reaches this "
      "line prints \"Error "
      "reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
      1},
+    {"missing directory after the game the caller is found in",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})},
+      {"SFDOORS.DAT", bbs::door_file({{2, "CAROL"}}, 22)}},
+     "1",
+     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; this caller's run stops "
+     "at game 2, where it finds the caller, and never reaches this line; a run that reaches this line prints \"Error "
+     "reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"a game after the game the caller is found in",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "GAMES/THREE"})},
+      {"GAMES/THREE/USER.SR", records({"EVE"})},
+      {"SFDOORS.DAT", bbs::door_file({{2, "CAROL"}}, 22)}},
+     "1",
+     "ok: game 3, line 5 \"GAMES/THREE\": GAMES/THREE\\USER.SR is GAMES/THREE/USER.SR, 1 record; this caller's run "
+     "stops at game 2, where it finds the caller, and never reaches this line",
+     0},
     {"this game's own USER.SR not there yet",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
      "2",
@@ -331,7 +359,7 @@ const Case kCases[] = {
      "1",
      "fix: game 2, line 4 \"" + kLong + "\": " + kLong +
          "\\USER.SR is 68 characters, more than the 64 a name may "
-         "have; a run that reaches this line prints \"Error reading " +
+         "have; this caller's run prints \"Error reading " +
          kLong +
          "\\USER.SR\" and never scans this game: move the game to a "
          "shorter path, or write a shorter symbolic link to it on the line",
@@ -351,6 +379,13 @@ const Case kCases[] = {
     {"a directory named USER.SR",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
      "1",
+     "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; this caller's run "
+     "prints \"Error reading GAMES/TWO\\USER.SR\" and never scans this game: move it away; the game writes its own "
+     "USER.SR",
+     1},
+    {"a directory named USER.SR, and no game number",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
+     "",
      "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; a run that reaches "
      "this line prints \"Error reading GAMES/TWO\\USER.SR\" and never scans this game: move it away; the game writes "
      "its own USER.SR",

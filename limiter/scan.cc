@@ -163,6 +163,7 @@ PlayerFile open_player_file(const GameLine& game) {
 ScanRecord scan_for_player(const LineArray& config, int current, std::string_view name) {
   const Text wanted = upper_case(name);
   ScanRecord scanned;
+  scanned.current = current;
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameLine game = game_line(config[line]);
     if (line == current || game.blank) continue;
