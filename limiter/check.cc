@@ -82,18 +82,18 @@ constexpr char kPastTheFind[] =
     "this caller's run stops at game {}, where it finds the caller, and never reaches this line";
 
 // What this caller's run does at a game line, by the scan's record: passes it
-// over as the game's own, comes to it and reads its player file or prints its
-// error, or stops at the find before it. kUnknown without a verdict, or where
-// the record says nothing of the line: then the check says what a run that
-// reaches the line does.
-enum class Reach : uint8_t { kUnknown, kOwnLine, kRead, kRefused, kPastTheFind };
+// over as the game's own, stops at the find before it (the scan opens nothing
+// after the find), or comes to it and reads its player file or prints its
+// error. kUnknown without a verdict, or where the record says nothing of the
+// line: then the check says what a run that reaches the line does.
+enum class Reach : uint8_t { kUnknown, kOwnLine, kPastTheFind, kRead, kRefused };
 
 Reach reach_of(const ScanRecord* scan, int line) {
   if (scan == nullptr) return Reach::kUnknown;
   if (line == scan->current) return Reach::kOwnLine;
+  if (scan->found && line > scan->find.line) return Reach::kPastTheFind;
   for (const GameScanned& game : scan->games)
     if (game.line == line) return game.error != 0 ? Reach::kRefused : Reach::kRead;
-  if (scan->found && line > scan->find.line) return Reach::kPastTheFind;
   return Reach::kUnknown;
 }
 
