@@ -339,6 +339,20 @@ const Case kCases[] = {
      "ok: game 3, line 5 \"GAMES/THREE\": GAMES/THREE\\USER.SR is GAMES/THREE/USER.SR, 1 record; this caller's run "
      "stops at game 2, where it finds the caller, and never reaches this line",
      0},
+    {"a drive letter on the game line",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
+     "1",
+     "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
+     "Linux path has; this caller's run prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
+     "scans this game: a Linux path has no drive: write the directory's path",
+     1},
+    {"a drive letter on the game line, and no game number",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
+     "",
+     "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
+     "Linux path has; a run that reaches this line prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
+     "scans this game: a Linux path has no drive: write the directory's path",
+     1},
     {"this game's own USER.SR not there yet",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
      "2",
