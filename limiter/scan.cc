@@ -30,7 +30,7 @@ namespace {
 struct ScanBuffer {
   char chunk[kChunkRecords * kRecordSize];
 };
-ScanBuffer scan;
+ScanBuffer scan_buffer;
 
 // Whether the L bytes at bytes are the name, ignoring case; wanted is the name
 // upper-cased.
@@ -54,9 +54,9 @@ bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
 // record start; *record is the one that does.
 bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
   const uint32_t length = static_cast<uint32_t>(wanted.size());
-  const ChunkRead read = read_chunk(handle, first, count, length, scan.chunk);
+  const ChunkRead read = read_chunk(handle, first, count, length, scan_buffer.chunk);
   for (uint64_t i = 0; i < count; i++) {
-    if (holds_name(chunk_record(handle, first, i, length, read, scan.chunk), wanted)) {
+    if (holds_name(chunk_record(handle, first, i, length, read, scan_buffer.chunk), wanted)) {
       *record = first + i;
       return true;
     }
@@ -163,6 +163,7 @@ PlayerFile open_player_file(const GameLine& game) {
 ScanRecord scan_for_player(const LineArray& config, int current, std::string_view name) {
   const Text wanted = upper_case(name);
   ScanRecord scanned;
+  scanned.current = current;
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameLine game = game_line(config[line]);
     if (line == current || game.blank) continue;

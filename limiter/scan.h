@@ -90,10 +90,11 @@ struct GameScanned {
   Text path;
   uint16_t error = 0;
 };
-// What a scan did: every game line it came to, in order, and where it found
-// the caller, at the last of them; it stops at the first find, and opens no
-// later file.
+// What a scan did: the current game's line, which it passed over; every game
+// line it came to, in order; and where it found the caller, at the last of
+// them; it stops at the first find, and opens no later file.
 struct ScanRecord {
+  int current = 0;
   std::vector<GameScanned> games;
   bool found = false;
   ScanFind find;  // when found

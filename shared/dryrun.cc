@@ -24,11 +24,13 @@ constexpr const char* kPrefixes[] = {"ok: ", "note: ", "fix: "};
 // The report's state: report_start clears fixes, each fix: line sets it, and
 // report_status reads it at the end of the check; report_gather and
 // report_end_gathering set gathering, and while it is set the findings wait
-// in gathered.
+// in gathered; from report_hold to report_held they wait in held.
 struct ReportState {
   bool fixes = false;  // a fix: line was printed since report_start
   bool gathering = false;
   Text gathered;
+  bool holding = false;
+  Text held;
 };
 ReportState report_state;
 // Gathered findings are printed whenever they reach this many bytes.
@@ -166,6 +168,10 @@ void report_start() { report_state.fixes = false; }
 
 void report(Finding finding, std::string_view text) {
   if (finding == kFix) report_state.fixes = true;
+  if (report_state.holding) {
+    report_state.held.append(kPrefixes[finding]).append(text).append("\r\n");
+    return;
+  }
   if (report_state.gathering) {
     report_state.gathered.append(kPrefixes[finding]).append(text).append("\r\n");
     if (report_state.gathered.size() >= kGatherBlock) print_gathered();
@@ -173,6 +179,24 @@ void report(Finding finding, std::string_view text) {
   }
   print_text(kPrefixes[finding]);
   print_line(text);
+}
+
+void report_hold() { report_state.holding = true; }
+
+Text report_held() {
+  report_state.holding = false;
+  Text held;
+  held.swap(report_state.held);
+  return held;
+}
+
+void report_put_held(std::string_view held) {
+  if (!report_state.gathering) {
+    print_text(held);
+    return;
+  }
+  report_state.gathered.append(held);
+  if (report_state.gathered.size() >= kGatherBlock) print_gathered();
 }
 
 void report_gather() { report_state.gathering = true; }

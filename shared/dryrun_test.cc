@@ -88,6 +88,24 @@ TEST(Report, GatheredFindingsComeOutWhole) {
   EXPECT_EQ(report_status(), 1);
 }
 
+// Held findings print nothing until they are put where they belong, whole,
+// and a held fix: still counts.
+TEST(Report, HeldFindingsWaitUntilTheyArePut) {
+  ConsoleCapture console;
+  report_start();
+  report(kOk, "first");
+  report_hold();
+  report(kFix, "held");
+  report(kNote, "held too");
+  const Text held = report_held();
+  EXPECT_EQ(console.text(), "ok: first\r\n");
+  report(kOk, "made later, shown before");
+  report_put_held(held);
+  report(kOk, "last");
+  EXPECT_EQ(console.text(), "ok: first\r\nok: made later, shown before\r\nfix: held\r\nnote: held too\r\nok: last\r\n");
+  EXPECT_EQ(report_status(), 1);
+}
+
 TEST(Report, WhatAnEntryIs) {
   dos::Entry entry;
   entry.kind = dos::Kind::kDirectory;
