@@ -436,13 +436,13 @@ Status open(std::string_view name, Access access, int* handle, std::string_view 
   if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
   Found found;
   Status status = resolve(name, written, false, taken, &found);
+  kept = Kept{};  // the open's own lookup serves no request after it, whatever the open's outcome
   if (!status.ok()) return status;
   // Looked at before the open (by the lookup), so that a FIFO is never opened
   // and a read-only file refuses writing even to root.
   if (found.err != 0) return status_for_errno(found.err);
   if (!openable(found.st)) return Status{kAccessDenied, false};
   if (access != kReadAccess && S_ISREG(found.st.st_mode) && read_only(found.st)) return Status{kAccessDenied, false};
-  kept = Kept{};  // the lookup's answer has served
   constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   return open_path(found.path, kFlags[access], handle);
 }
@@ -542,11 +542,36 @@ Status close(int handle) {
   return Status{};
 }
 
-Status length(int handle, uint64_t* size) {
+namespace {
+
+// What the open file is now: the open's own look when asked right after it.
+Status look_at_open(int handle, struct stat* st) {
   Kept taken = take_kept();
-  struct stat st = taken.opened;
-  // Asked right after the open, the open's own look at the file answers.
-  if (taken.handle != handle && file_seams.stat_open(handle, &st) != 0) return status_for_errno(errno);
+  *st = taken.opened;
+  if (taken.handle != handle && file_seams.stat_open(handle, st) != 0) return status_for_errno(errno);
+  return Status{};
+}
+
+}  // namespace
+
+Status length(int handle, uint64_t* size) {
+  struct stat st;
+  Status status = look_at_open(handle, &st);
+  if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
+  return status;
+}
+
+Status size_of_open(int handle, uint64_t* size) {
+  const bool right_after_open = kept.handle == handle;
+  struct stat st;
+  Status status = look_at_open(handle, &st);
+  if (!status.ok()) return status;
+  // The open's look serves the hole probe that a scan makes next as well.
+  if (right_after_open) {
+    kept.handle = handle;
+    kept.opened = st;
+  }
+  if (!S_ISREG(st.st_mode)) return Status{kFileNotFound, false};
   *size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }
@@ -572,7 +597,14 @@ Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
     return Status{};
   }
   off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
-  if (data < 0) return errno == ENXIO ? Status{} : status_for_errno(errno);  // a hole to the end
+  if (data < 0 && errno == ENXIO) {
+    // A hole to the end: nothing but NUL bytes until the end as it is now.
+    off_t file_end = lseek(handle, 0, SEEK_END);
+    if (file_end < 0) return status_for_errno(errno);
+    *start = *end = std::max(offset, static_cast<uint64_t>(file_end));
+    return Status{};
+  }
+  if (data < 0) return status_for_errno(errno);
   // A device answers with its own position, and data written since tells
   // nothing either.
   if (static_cast<uint64_t>(data) <= offset) return Status{};
