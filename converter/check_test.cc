@@ -91,18 +91,18 @@ const Case kCases[] = {
      1,
      "DOOR.TXT"},
     {"LF line ends",
-     {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n"}},
+     {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n6\n45\n8\n9\nTRUE\n"}},
      "",
-     "fix: SFDOORS.DAT has LF line ends: an LF alone ends no line, so the whole file reads as one line; convert them "
-     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
-     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
-     1},
+     "note: SFDOORS.DAT has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule "
+     "of the Linux door files (a file with any CR in it keeps the CR LF rule)",
+     0},
     {"mixed line ends",
      {{"SFDOORS.DAT", "0\r\nANN\n3\r\n"}},
      "",
-     "fix: SFDOORS.DAT has CR LF and LF line ends mixed: an LF alone ends no line, so each line it ends runs on into "
-     "the next; convert them to CR LF in the door script before the programs run, since the BBS writes the file "
-     "anew for each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
+     "fix: SFDOORS.DAT has CR LF and LF line ends mixed: a file with any CR in it is read by the CR LF rule of DOS "
+     "files, where an LF alone ends no line, so each line it ends runs on into the next; convert them to CR LF in "
+     "the door script before the programs run, since the BBS writes the file anew for each caller (or have the BBS "
+     "write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
     {"LF line ends of a Linux format",
      {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n"}},

@@ -105,9 +105,17 @@ const Case kCases[] = {
      0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "", "L6", "45")}}},
     {"EndOfFileMark", {}, {{"SFDOORS.DAT", door() + "\x1a"}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
-    {"LineFeedOnlyIsOneLine",
+    // No CR at all: the LF rule of a Linux BBS's drop files.
+    {"LineFeedOnlyReadByTheLfRule",
      {},
      {{"SFDOORS.DAT", "1\nJoe\n3\n"}},
+     kCreated,
+     0,
+     {{"DOORFILE.SR", drop("Joe", "0", "1", "", "", "")}}},
+    // Any CR keeps the CR rule: the LF alone is a byte of its line.
+    {"LineFeedWithACrIsOneLine",
+     {},
+     {{"SFDOORS.DAT", "1\nJoe\n3\r\n"}},
      kCreated,
      0,
      {{"DOORFILE.SR", drop("", "0", "1", "", "", "")}}},
