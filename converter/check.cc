@@ -127,6 +127,12 @@ void check_drop_file() {
                        ": let the door's user write the directory");
     return;
   }
+  if (entry.kind == dos::Kind::kMissing) {  // a link that leads to no file, or loops
+    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) + " (or loops): veskar creates no file through a link, " +
+                     unable + ": create the node's file that it leads to (a node's file must exist before its link " +
+                     "is used), or remove the link");
+    return;
+  }
   if (entry.kind != dos::Kind::kFile) {
     report(kFix, Text(kDropFile) + " is " + what_it_is(entry) +
                      ", not a plain file: veskar would write the drop file " +

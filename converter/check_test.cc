@@ -177,6 +177,34 @@ const Case kCases[] = {
      "",
      "",
      "/dev/null"},
+    {"DOORFILE.SR a link to no file",
+     {{"SFDOORS.DAT", kDoor}, {"nodes/x", ""}},
+     "",
+     "fix: DOORFILE.SR is a symbolic link to nodes/node7.sr, which leads nowhere (or loops): veskar creates no file "
+     "through a link, so each run ends with \"Unable to create DOORFILE.SR\": create the node's file that it leads "
+     "to (a node's file must exist before its link is used), or remove the link",
+     1,
+     "",
+     "",
+     "nodes/node7.sr"},
+    {"DOORFILE.SR a link that loops",
+     {{"SFDOORS.DAT", kDoor}},
+     "",
+     "fix: DOORFILE.SR is a symbolic link to DOORFILE.SR, which leads nowhere (or loops): veskar creates no file "
+     "through a link, so each run ends with \"Unable to create DOORFILE.SR\": create the node's file that it leads "
+     "to (a node's file must exist before its link is used), or remove the link",
+     1,
+     "",
+     "",
+     "DOORFILE.SR"},
+    {"DOORFILE.SR a link to a node's file",
+     {{"SFDOORS.DAT", kDoor}, {"nodes/node7.sr", "old\r\n"}},
+     "",
+     "ok: DOORFILE.SR: here (5 bytes); veskar writes it anew",
+     0,
+     "",
+     "",
+     "nodes/node7.sr"},
 };
 
 class Check : public ::testing::TestWithParam<Case> {};

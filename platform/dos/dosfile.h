@@ -70,7 +70,9 @@ enum Access : uint8_t { kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2 
 // look at the file serves the length asked right after it.
 Status open(std::string_view name, Access access, int* handle, std::string_view written = {});
 // Creates the file empty, or cuts an existing one to length 0; refused for a
-// read-only file. The handle is open for reading and writing.
+// read-only file, and for a symbolic link that leads to no file or loops (a
+// link is followed to a file that exists, never created through). The handle
+// is open for reading and writing.
 Status create(std::string_view name, int* handle);
 // DOS's extended open: an existing file opens for reading and writing as it
 // is, a missing one is created empty; refused as create refuses it. For a file

@@ -402,18 +402,47 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether path is a symbolic link (one that leads to no file, where nothing
+// else is there).
+bool is_link(const std::string& path) {
+  struct stat st;
+  return file_seams.stat_at(path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Where a name leads, for a file that is about to be created or opened in
 // place: refused, as DOS refuses it, where that is a read-only file or
-// anything but a file or a device.
-Status creatable(std::string_view name, std::string* path) {
+// anything but a file or a device, and where it is a symbolic link that
+// leads to no file (or loops): a file is followed to through a link, never
+// created through one, which could put it anywhere. *there: a file or device
+// is there now.
+Status creatable(std::string_view name, std::string* path, bool* there) {
   Found found;
   Status status = resolve(name, {}, true, take_kept(), &found);
   if (!status.ok()) return status;
   if (found.err == 0 && (!openable(found.st) || (S_ISREG(found.st.st_mode) && read_only(found.st))))
     return Status{kAccessDenied, false};
   if (found.err != 0 && found.err != ENOENT) return status_for_errno(found.err);
+  if (found.err == ENOENT && is_link(found.path)) return Status{kAccessDenied, false};
   *path = found.path;
+  *there = found.err == 0;
   return Status{};
+}
+
+// Opens what a name leads to for reading and writing (flags adds O_TRUNC or
+// nothing), creating it empty where nothing is there. A file that is not there
+// is created exclusively, so that no link made after the look is created
+// through; when another program created the file in between, or removed it,
+// the name is looked at once more.
+Status open_for_writing(std::string_view name, int flags, int* handle) {
+  for (int look = 0;; look++) {
+    std::string path;
+    bool there = false;
+    Status status = creatable(name, &path, &there);
+    if (!status.ok()) return status;
+    status = open_path(path, there ? O_RDWR | flags : O_RDWR | O_CREAT | O_EXCL, handle);
+    const int err = errno;
+    if (status.ok() || look == 1 || err != (there ? ENOENT : EEXIST)) return status;
+  }
 }
 
 // The whole file as one lock's reach: from offset 0 to whatever end it has.
@@ -447,19 +476,9 @@ Status open(std::string_view name, Access access, int* handle, std::string_view 
   return open_path(found.path, kFlags[access], handle);
 }
 
-Status create(std::string_view name, int* handle) {
-  std::string path;
-  Status status = creatable(name, &path);
-  if (!status.ok()) return status;
-  return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
-}
+Status create(std::string_view name, int* handle) { return open_for_writing(name, O_TRUNC, handle); }
 
-Status open_or_create(std::string_view name, int* handle) {
-  std::string path;
-  Status status = creatable(name, &path);
-  if (!status.ok()) return status;
-  return open_path(path, O_RDWR | O_CREAT, handle);
-}
+Status open_or_create(std::string_view name, int* handle) { return open_for_writing(name, 0, handle); }
 
 Status lock(int handle, bool* held) {
   take_kept();
