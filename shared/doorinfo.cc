@@ -77,7 +77,15 @@ struct Format {
 
 // One row per format, its columns the six values.
 constexpr Format kFormats[] = {
-    {kSfdoorsDat, "SFDOORS.DAT", kCrUnlessNoCr, {kLine, 2}, {kLine, 5}, {kLine, 6}, {kLine, 7}, {kIsTrue, 10}, {kLine, 20}},
+    {kSfdoorsDat,
+     "SFDOORS.DAT",
+     kCrUnlessNoCr,
+     {kLine, 2},
+     {kLine, 5},
+     {kLine, 6},
+     {kLine, 7},
+     {kIsTrue, 10},
+     {kLine, 20}},
     {kDoor32Sys,
      "DOOR32.SYS",
      kLfLines,

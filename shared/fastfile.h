@@ -41,9 +41,9 @@ enum class LinesOutcome : uint8_t {
 };
 struct LinesRead {
   LinesOutcome outcome = LinesOutcome::kNotLoaded;
-  uint16_t error = 0;  // the error number that read_lines tested last: 0 for kRead and kTooFewLines
-  int16_t count = 0;   // the line count that Load gave, from kTooFewLines on
-  std::string bytes;   // the bytes that Load held, when asked for, from kTooFewLines on
+  uint16_t error = 0;        // the error number that read_lines tested last: 0 for kRead and kTooFewLines
+  int16_t count = 0;         // the line count that Load gave, from kTooFewLines on
+  std::string bytes;         // the bytes that Load held, when asked for, from kTooFewLines on
   LineEnds ends = kCrLines;  // the rule that cut the lines (kCrUnlessNoCr decided), from kTooFewLines on
 };
 // Whether the held bytes are copied into LinesRead::bytes, for the dry run,

@@ -40,7 +40,7 @@ void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end)
 // Writes the bytes; fewer taken is kDiskFull, 0 given is kNothingToMove.
 void file_write(int handle, std::string_view bytes);
 void file_close(int handle);
-int64_t file_length(int handle);                                                  // -1 when it cannot be taken
+int64_t file_length(int handle);  // -1 when it cannot be taken
 // The size of the open file when it is a regular file (dos::size_of_open), as
 // the directory search gives one by name: -1 for anything else, or when it
 // cannot be taken.

@@ -98,7 +98,8 @@ const FormatCase kDoor32Cases[] = {
     // A line ends at its first CR: the lines that a CR would forge for a DOS
     // game are dropped, and the name looked for is the one written.
     {"CrForgesNoLinesInTheAlias", with(kDoor32, 7, "RITA\r1\r1\r-1\r38400\r1\r9999"), kDoor32Values},
-    {"AliasOfACrFirstFallsBackToTheRealName", with(kDoor32, 7, "\rRITA"),
+    {"AliasOfACrFirstFallsBackToTheRealName",
+     with(kDoor32, 7, "\rRITA"),
      {"Rita Moss", true, "38400", "1", "60", "38400"}},
     {"CrInTheRate", with(kDoor32, 3, "38400\r9"), kDoor32Values},
     {"CrInTheTimeLeft", with(kDoor32, 9, "60\r\r9999"), kDoor32Values},
@@ -418,10 +419,9 @@ TEST(DoorFileSettingTorvanek, EmptySettingReadsSfdoorsDat) {
 // game.
 
 const std::vector<std::string> kSynchronet = {
-    "1",         "Zed Tester", "SECRET", "Zed",   "38400", "0",        "59",           "49500",
-    "/sbbs/node1/", "TRUE",    "50",     "0",     "0",     "60",       "49440",        "0",
-    "FALSE",     "FALSE",      "FALSE",  "38400", "FALSE", "0",        "0",            "1",
-    "10",        "0",          "104857600", "0",  "0",     "0",        "555-1212",     "Testville, TS"};
+    "1", "Zed Tester", "SECRET", "Zed",   "38400",     "0",     "59",    "49500", "/sbbs/node1/", "TRUE",         "50",
+    "0", "0",          "60",     "49440", "0",         "FALSE", "FALSE", "FALSE", "38400",        "FALSE",        "0",
+    "0", "1",          "10",     "0",     "104857600", "0",     "0",     "0",     "555-1212",     "Testville, TS"};
 
 // The fixture with every line end but the first made CR LF, and the same with
 // CR alone: what the CR rule then makes of each.
@@ -543,14 +543,15 @@ TEST_P(SfdoorsLineEnds, BothProgramsAndBothChecks) {
     if (!finding.empty()) {
       EXPECT_NE(check.out.find(finding + "\r\n"), std::string::npos) << visible(check.out);
     }
-    EXPECT_EQ(check.out.find("fix: " + file + " has"), row.finding.rfind("fix: ", 0) == 0 ? check.out.find(finding)
-                                                                                          : std::string::npos)
+    EXPECT_EQ(check.out.find("fix: " + file + " has"),
+              row.finding.rfind("fix: ", 0) == 0 ? check.out.find(finding) : std::string::npos)
         << "no other line-end fix: " << visible(check.out);
     EXPECT_EQ(check.out.find("note: " + label + " has LF"),
               row.finding == kLfNote ? check.out.find(finding) : std::string::npos)
         << visible(check.out);
     if (program == std::string(TORVANEK_PATH)) {
-      const std::string name = row.caller_name.size() > 64 ? "" : "the caller's name \"" + shown(row.caller_name) + "\"";
+      const std::string name =
+          row.caller_name.size() > 64 ? "" : "the caller's name \"" + shown(row.caller_name) + "\"";
       EXPECT_NE(check.out.find(name), std::string::npos) << visible(check.out);
       EXPECT_NE(check.out.find("ok: verdict for game 1: would be let in"), std::string::npos) << visible(check.out);
       EXPECT_EQ(check.status, row.check_status);

@@ -110,7 +110,9 @@ TEST(Console, AReasonShowsControlAndHighBytesAndEndsWithLf) {
        "torvanek: TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)\n"},
       {std::string("a\nb\r\x1b[0m\0\x7f\x1f\t", 12), "torvanek: a\\x0Ab\\x0D\\x1B[0m\\x00\\x7F\\x1F\\x09\n"},
       {"\xe9t\xe9 ~\\", "torvanek: \\xE9t\\xE9 ~\\\n"},  // the backslash as it is
-      {"\x80\x9b""2J\x9f", "torvanek: \\x80\\x9B2J\\x9F\n"},
+      {"\x80\x9b"
+       "2J\x9f",
+       "torvanek: \\x80\\x9B2J\\x9F\n"},
       {"J\xc3\xb6rg \xa0\xff", "torvanek: J\\xC3\\xB6rg \\xA0\\xFF\n"},
       {"", "torvanek: \n"},
   };
