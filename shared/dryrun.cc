@@ -182,11 +182,14 @@ void report_cut_lines(const Text& shown_name, std::string_view bytes) {
     std::string_view dropped = line.substr(cr + 1);
     if (lf < bytes.size() && !dropped.empty() && dropped.back() == '\r') dropped.remove_suffix(1);  // its CR LF
     if (dropped.empty()) continue;
-    Text rest = quoted(dropped.substr(0, kDroppedShown)) + (dropped.size() > kDroppedShown ? "..." : "");
-    report(kNote, shown_name + " line " + std::to_string(k) + " holds a CR: the line ends there, and the " +
-                      counted(dropped.size(), "byte") + " after it, " + rest +
-                      ", are dropped, so that no line of a drop file can hold a line end; it reads " +
-                      quoted(line.substr(0, cr)));
+    Text words = shown_name + " line " + std::to_string(k) + " holds a CR: the line ends there, and the ";
+    words += counted(dropped.size(), "byte");
+    words += " after it, ";
+    words += quoted(dropped.substr(0, kDroppedShown));
+    if (dropped.size() > kDroppedShown) words += "...";
+    words += ", are dropped, so that no line of a drop file can hold a line end; it reads ";
+    words += quoted(line.substr(0, cr));
+    report(kNote, words);
   }
 }
 
