@@ -311,6 +311,11 @@ const SettingCase kSettingCases[] = {
      {{"DOORFILE.SR", kOldDrop}}},
     {"UnknownNameWithControlBytes", {"TORVANEK_DOOR_FILE=DOOR\x1b\r.SYS"}, {}, {}, veskar_read_error("DOOR\x1b\r.SYS"),
      "veskar: TORVANEK_DOOR_FILE=DOOR\\x1B\\x0D.SYS" + kUnknownReason, 1, {absent("DOORFILE.SR")}},
+    // 80h to 9Fh (9Bh is CSI to a terminal that takes 8-bit controls) and A0h
+    // to FFh, a UTF-8 letter among them, escaped alike.
+    {"UnknownNameWithHighBytes", {"TORVANEK_DOOR_FILE=D\x9b" "2J\xc3\xa9\xff.SYS"}, {}, {},
+     veskar_read_error("D\x9b" "2J\xc3\xa9\xff.SYS"), "veskar: TORVANEK_DOOR_FILE=D\\x9B2J\\xC3\\xA9\\xFF.SYS" + kUnknownReason, 1,
+     {absent("DOORFILE.SR")}},
     {"NameEndingInASeparator", {"TORVANEK_DOOR_FILE=DOOR32.SYS/"}, {}, {{"DOOR32.SYS", kDoor32Lf}},
      veskar_read_error("DOOR32.SYS/"), "veskar: TORVANEK_DOOR_FILE=DOOR32.SYS/" + kUnknownReason, 1,
      {absent("DOORFILE.SR")}},
