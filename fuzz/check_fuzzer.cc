@@ -120,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int ran = run({game});
   unchanged();
-  if (verdict >= 0) FUZZ_CHECK(ran == verdict);
-  else FUZZ_CHECK(ran == 50);
+  if (verdict >= 0)
+    FUZZ_CHECK(ran == verdict);
+  else
+    FUZZ_CHECK(ran == 50);
   return 0;
 }

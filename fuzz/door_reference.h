@@ -22,7 +22,9 @@ constexpr Named kNamed[] = {{kUnset, "SFDOORS.DAT"},    {kDoor32, "DOOR32.SYS"},
                             {kUnknown, "DOOR.TXT"},     {kUnknown, "DORINFO10.DEF"}};
 
 inline bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-inline bool number(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+inline bool number(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
 inline std::string digits(const std::string& s, size_t from) {
   size_t end = s.find_first_not_of("0123456789", from);
   return s.substr(from, (end == std::string::npos ? s.size() : end) - from);
