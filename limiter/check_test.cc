@@ -427,24 +427,23 @@ const Case kCases[] = {
     {"door file with LF line ends",
      {{"SFDOORS.DAT", "0\nDAVE\n"}},
      "1",
-     "fix: the caller's name is empty, and an empty name is found in the first record of any other game's player "
-     "file, so every caller would be refused: have the BBS write the caller's name in SFDOORS.DAT (SFDOORS.DAT: line "
-     "2, lines ended with CR LF)",
-     1},
+     "note: SFDOORS.DAT has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule "
+     "of the Linux door files (a file with any CR in it keeps the CR LF rule)",
+     0},
     {"door file with CR line ends",
      {{"SFDOORS.DAT", "0\rDAVE\r"}},
      "1",
-     "fix: SFDOORS.DAT has CR line ends: the byte after each CR is dropped as if it were the LF, so every line after "
-     "the first loses its first byte; convert them to CR LF in the door script before the programs run, since the "
-     "BBS writes the file anew for each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' "
-     "SFDOORS.DAT",
+     "fix: SFDOORS.DAT has CR line ends: a file with any CR in it is read by the CR LF rule of DOS files, where the "
+     "byte after each CR is dropped as if it were the LF, so every line after the first loses its first byte; "
+     "convert them to CR LF in the door script before the programs run, since the BBS writes the file anew for each "
+     "caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
     {"empty caller's name",
      {{"SFDOORS.DAT", bbs::door_file({{2, ""}}, 22)}},
      "1",
      "fix: the caller's name is empty, and an empty name is found in the first record of any other game's player "
      "file, so every caller would be refused: have the BBS write the caller's name in SFDOORS.DAT (SFDOORS.DAT: line "
-     "2, lines ended with CR LF)",
+     "2, lines ended with CR LF, or all with LF alone)",
      1},
     {"empty caller's name in a DOOR32.SYS",
      {{"DOOR32.SYS", "0\n\n38400\nBBS\n1\n\n\n100\n60\n1\n1\n"}},

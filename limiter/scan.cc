@@ -117,12 +117,11 @@ uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t lengt
   while (first < records && first * kRecordSize >= *data_end) {
     uint64_t start, end;
     file_next_data(handle, first * kRecordSize, &start, &end);
-    if (start == end) {
-      *data_end = UINT64_MAX;
-    } else {
-      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
-      *data_end = end;
-    }
+    // Past the records whose first length bytes all lie in the hole before
+    // start; a hole to the end ends where the file does, and nothing more is
+    // asked after it.
+    if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
+    *data_end = start == end ? UINT64_MAX : end;
   }
   return first;
 }
@@ -154,9 +153,9 @@ uint64_t record_count(int64_t size) { return size <= 0 ? 0 : (static_cast<uint64
 
 PlayerFile open_player_file(const GameLine& game) {
   PlayerFile file;
-  file.size = file_size_by_name(game.path, game.written);
   file.handle = file_open_read(game.path, game.written);
   file.error = error_number();
+  if (file.error == 0) file.size = file_size_of_open(file.handle);
   return file;
 }
 
