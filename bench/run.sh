@@ -100,6 +100,14 @@ if [ -n "${BENCH_BEFORE_VESKAR:-}" ]; then
   cp "$BENCH_BEFORE_VESKAR" "$work/bin/veskar.before"
   veskar_before=(-- before "$work/bin/veskar.before")
 fi
+# How a copy's pages came into the page cache moves its start-up by as much as
+# the figures measure (identical copies ran 0.86 to 1.23 times /bin/true here):
+# every copy is dropped from the cache and read back whole, so that all of them
+# start alike, whatever wrote them.
+for program in "$work"/bin/*; do
+  dd if="$program" iflag=nocache count=0 status=none 2>/dev/null || true
+  cat "$program" >/dev/null
+done
 
 # The example BBS, or one of its shape when the examples are not there.
 bbs=$work/bbs
