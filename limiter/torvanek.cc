@@ -5,7 +5,7 @@
 // --check hands the run to the dry run, and --players to the players' verdicts.
 // Standard error gets one line when the port that line 1 names was put
 // elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
-// telnet handle of a DOOR32.SYS, which the port takes when TORVANEK_COMn
+// connection a DOOR32.SYS names, which the port takes when TORVANEK_COMn
 // leaves it to its default).
 #include "limiter/torvanek.h"
 
@@ -55,7 +55,7 @@ void failure(const char* message) {
 }
 
 // Opens the caller's serial line on the port that line 1 names, once the
-// host has put there the line that a DOOR32.SYS's telnet handle offers (where
+// host has put there the line that a DOOR32.SYS's connection offers (where
 // TORVANEK_COMn leaves the port to it). The BBS's log learns why the port is
 // absent; the run itself goes on exactly as without the port.
 void open_caller_line(const CallerPort& port, host::Lines& lines) {

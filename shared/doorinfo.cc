@@ -29,6 +29,10 @@ constexpr uint16_t kNoFormatError = errors::kBadFileName;
 constexpr int kConnectionLine = 1;
 constexpr int kHandleLine = 2;
 constexpr std::string_view kTelnetConnection = "2";
+constexpr std::string_view kLocalConnection = "0";
+// What a BBS writes on line 2 for a door it runs on its standard I/O, which
+// has no socket of its own to hand over.
+constexpr std::string_view kStandardIoHandles[] = {"-1", "0", "1", "2"};
 // No string space takes a larger file, so it could never be door information.
 constexpr int64_t kConnectionFileLimit = 65536;
 
@@ -128,6 +132,11 @@ const Format* format_of(std::string_view name) {
   for (const Format& f : kFormats)
     if (matches(file, f.name)) return &f;
   return nullptr;
+}
+
+bool is_standard_io_handle(std::string_view handle) {
+  return std::find(std::begin(kStandardIoHandles), std::end(kStandardIoHandles), handle) !=
+         std::end(kStandardIoHandles);
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
@@ -236,10 +245,24 @@ DoorConnection door_connection() {
   file_close(file);
   const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
   uint32_t length = static_cast<uint32_t>(bytes.size());
-  if (line_at(text, length, kConnectionLine, read->ends) != kTelnetConnection) return {};
-  Text handle(line_at(text, length, kHandleLine, read->ends));
-  Text shown = Text(kDoorFileSetting) + "=" + name + " line " + std::to_string(kHandleLine) + " \"" + handle + "\"";
-  return {"telnet:" + handle, shown};
+  const std::string_view connection = line_at(text, length, kConnectionLine, read->ends);
+  DoorConnection door;
+  door.handle = Text(line_at(text, length, kHandleLine, read->ends));
+  door.shown =
+      Text(kDoorFileSetting) + "=" + name + " line " + std::to_string(kHandleLine) + " \"" + door.handle + "\"";
+  door.setting = "telnet:" + door.handle;
+  if (connection == kLocalConnection) {
+    door.link = kLocalHandle;
+  } else if (connection != kTelnetConnection) {
+    return {};
+  } else if (is_standard_io_handle(door.handle)) {
+    door.link = kStandardIo;
+    door.setting = "stdio";
+    door.shown += " (standard I/O)";
+  } else {
+    door.link = kTelnetHandle;
+  }
+  return door;
 }
 
 bool door_read(DoorLines& door, HeldCopy copy) {

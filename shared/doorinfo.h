@@ -27,14 +27,26 @@ const char* door_file_name();
 DoorFormat door_file_format(std::string_view name);
 
 // The caller's connection that a DOOR32.SYS names, for the host to judge
-// before the run: when the door file is a DOOR32.SYS whose line 1 is 2
-// (telnet), setting is "telnet:" and line 2 as written, and shown names where
-// it came from for a reason line (TORVANEK_DOOR_FILE=/bbs/DOOR32.SYS line 2
-// "7"); otherwise both are empty. Only the first two lines are looked at,
-// without the string space or the file buffer.
+// before the run, by lines 1 (0 local, 1 serial, 2 telnet) and 2 (a handle):
+// line 1 2 with line 2 exactly -1, 0, 1 or 2 (a BBS that runs the door on
+// its standard I/O) offers "stdio"; line 1 2 with any other line 2 offers
+// "telnet:" and line 2 as written; line 1 0 offers "telnet:" and line 2 only
+// where that is a connected socket (a BBS that calls its socket doors local),
+// and nothing else without a word. shown names where it came from for a
+// reason line (TORVANEK_DOOR_FILE=/bbs/DOOR32.SYS line 2 "7"). Any other file
+// offers nothing: all empty. Only the first two lines are looked at, without
+// the string space or the file buffer.
+enum DoorLink : uint8_t {
+  kNoLink,        // no DOOR32.SYS, or line 1 names no connection of the door's
+  kTelnetHandle,  // line 1 2: line 2 is the caller's telnet socket
+  kStandardIo,    // line 1 2, line 2 -1 to 2: the door's standard I/O
+  kLocalHandle,   // line 1 0: line 2 is taken when it is a connected socket
+};
 struct DoorConnection {
+  DoorLink link = kNoLink;
   Text setting;
   Text shown;
+  Text handle;  // line 2 as written, for every DOOR32.SYS whose line 1 is 0 or 2
 };
 DoorConnection door_connection();
 

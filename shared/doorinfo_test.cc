@@ -244,43 +244,62 @@ TEST_F(DoorInfo, GraphicsEncodings) {
   }
 }
 
-// DOOR32.SYS names the caller's connection in lines 1 and 2: only a telnet
-// connection (line 1 exactly 2) gives a setting, its handle as line 2 holds
-// it, for the host to judge; the string space and the file buffer are not used.
-TEST_F(DoorInfo, Door32TelnetConnectionGivesItsHandleAsASetting) {
+// DOOR32.SYS names the caller's connection in lines 1 and 2: a telnet
+// connection (line 1 exactly 2) gives its handle as line 2 holds it, or the
+// door's standard I/O for exactly -1 to 2; a local one (0) gives its handle
+// for the host to take only where it is a socket; the string space and the
+// file buffer are not used.
+TEST_F(DoorInfo, Door32ConnectionGivesItsHandleOrStandardIoAsASetting) {
   struct {
     const char* what;
     const char* name;  // the file put and named
     std::string bytes;
-    std::string handle;  // the setting's "telnet:" and this, or no setting when "-"
+    DoorLink link;
+    std::string handle;  // line 2 as the setting holds it
   } cases[] = {
-      {"telnet, LF", "DOOR32.SYS", "2\n7\n38400\n", "7"},
-      {"telnet, CR LF", "DOOR32.SYS", "2\r\n12\r\n38400\r\n", "12"},
-      {"telnet, two lines only", "door32.sys", "2\n7", "7"},
-      {"the handle as written", "DOOR32.SYS", "2\n 7 x\r\n", " 7 x"},
-      {"a negative handle", "DOOR32.SYS", "2\n-1\n", "-1"},
-      {"no line 2", "DOOR32.SYS", "2\n", ""},
-      {"a CR alone stays in line 1", "DOOR32.SYS", "2\r7\n8\n", "-"},
-      {"serial", "DOOR32.SYS", "1\n7\n", "-"},
-      {"local", "DOOR32.SYS", "0\n0\n", "-"},
-      {"line 1 padded", "DOOR32.SYS", " 2\n7\n", "-"},
-      {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", "-"},
-      {"an empty file", "DOOR32.SYS", "", "-"},
-      {"DOOR.SYS is no DOOR32.SYS", "DOOR.SYS", "2\n7\n", "-"},
-      {"SFDOORS.DAT is no DOOR32.SYS", "SFDOORS.DAT", "2\r\n7\r\n", "-"},
+      {"telnet, LF", "DOOR32.SYS", "2\n7\n38400\n", kTelnetHandle, "7"},
+      {"telnet, CR LF", "DOOR32.SYS", "2\r\n12\r\n38400\r\n", kTelnetHandle, "12"},
+      {"telnet, two lines only", "door32.sys", "2\n7", kTelnetHandle, "7"},
+      {"the handle as written", "DOOR32.SYS", "2\n 7 x\r\n", kTelnetHandle, " 7 x"},
+      {"no line 2", "DOOR32.SYS", "2\n", kTelnetHandle, ""},
+      {"-1: standard I/O", "DOOR32.SYS", "2\n-1\n", kStandardIo, "-1"},
+      {"0: standard I/O", "DOOR32.SYS", "2\r\n0\r\n", kStandardIo, "0"},
+      {"1: standard I/O", "DOOR32.SYS", "2\n1\n", kStandardIo, "1"},
+      {"2: standard I/O", "DOOR32.SYS", "2\n2\n", kStandardIo, "2"},
+      {"3 is a handle", "DOOR32.SYS", "2\n3\n", kTelnetHandle, "3"},
+      {"-1 padded is a handle", "DOOR32.SYS", "2\n-1 \n", kTelnetHandle, "-1 "},
+      {"00 is a handle", "DOOR32.SYS", "2\n00\n", kTelnetHandle, "00"},
+      {"-2 is a handle", "DOOR32.SYS", "2\n-2\n", kTelnetHandle, "-2"},
+      {"local", "DOOR32.SYS", "0\n4\n", kLocalHandle, "4"},
+      {"local, CR LF", "DOOR32.SYS", "0\r\n0\r\n", kLocalHandle, "0"},
+      {"local, no line 2", "DOOR32.SYS", "0\n", kLocalHandle, ""},
+      {"a CR alone stays in line 1", "DOOR32.SYS", "2\r7\n8\n", kNoLink, ""},
+      {"serial", "DOOR32.SYS", "1\n7\n", kNoLink, ""},
+      {"line 1 padded", "DOOR32.SYS", " 2\n7\n", kNoLink, ""},
+      {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", kNoLink, ""},
+      {"local padded", "DOOR32.SYS", "0 \n7\n", kNoLink, ""},
+      {"an empty file", "DOOR32.SYS", "", kNoLink, ""},
+      {"DOOR.SYS is no DOOR32.SYS", "DOOR.SYS", "2\n7\n", kNoLink, ""},
+      {"SFDOORS.DAT is no DOOR32.SYS", "SFDOORS.DAT", "2\r\n7\r\n", kNoLink, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     use(c.name, c.bytes);
     uint32_t free_space = strspace_free(), free_memory = dos::largest_free_block();
     DoorConnection connection = door_connection();
-    if (c.handle == "-") {
+    EXPECT_EQ(connection.link, c.link);
+    const std::string shown = std::string("TORVANEK_DOOR_FILE=") + c.name + " line 2 \"" + c.handle + "\"";
+    if (c.link == kNoLink) {
       EXPECT_EQ(connection.setting, "");
       EXPECT_EQ(connection.shown, "");
+    } else if (c.link == kStandardIo) {
+      EXPECT_EQ(connection.setting, "stdio");
+      EXPECT_EQ(connection.shown, shown + " (standard I/O)");
     } else {
       EXPECT_EQ(connection.setting, "telnet:" + c.handle);
-      EXPECT_EQ(connection.shown, std::string("TORVANEK_DOOR_FILE=") + c.name + " line 2 \"" + c.handle + "\"");
+      EXPECT_EQ(connection.shown, shown);
     }
+    EXPECT_EQ(connection.handle, c.handle);
     EXPECT_EQ(strspace_free(), free_space);
     EXPECT_EQ(dos::largest_free_block(), free_memory);
     std::filesystem::remove(dir.path / c.name);
