@@ -598,7 +598,7 @@ void report_caller_name(const Text& name, const DoorLines& door) {
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
            "player file, so every caller would be refused: have the BBS write the caller's name in " +
-               Text(door_file_name()) + " (" + door_name_lines(door.format) + ")");
+               Text(door_file_name()) + " (" + door_name_lines(door) + ")");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");

@@ -118,6 +118,25 @@ constexpr Format kFormats[] = {
      {kAsDceRate}},
 };
 
+// The formats that carry both an alias and a real name, and the rule of
+// each choice; every other format gives its one name whatever the choice.
+struct TwoNames {
+  DoorFormat format;
+  TextValue alias, real;
+};
+constexpr TwoNames kTwoNames[] = {
+    {kDoor32Sys, {kLineElse, 7, 6}, {kLineElse, 6, 7}},
+    {kDoorSys, {kLineElse, 36, 10}, {kLineElse, 10, 36}},
+    {kChainTxt, {kLineElse, 2, 3}, {kLineElse, 3, 2}},
+};
+
+// The settings' values and the choice each makes.
+struct NameValue {
+  std::string_view value;
+  NameChoice choice;
+};
+constexpr NameValue kNameValues[] = {{"alias", kAliasName}, {"real", kRealName}};
+
 bool matches(std::string_view upper_name, std::string_view pattern) {
   if (upper_name.size() != pattern.size()) return false;
   for (size_t i = 0; i < pattern.size(); i++)
@@ -161,6 +180,13 @@ const Format& row_of(DoorFormat format) {
   for (const Format& f : kFormats)
     if (f.format == format) return f;
   return kFormats[0];
+}
+
+// The rule of the caller's name in a format, by the name chosen.
+const TextValue& name_rule(DoorFormat format, NameChoice choice) {
+  for (const TwoNames& two : kTwoNames)
+    if (two.format == format && choice != kEachFormatsOwn) return choice == kAliasName ? two.alias : two.real;
+  return row_of(format).caller_name;
 }
 
 // A value by a rule that reads its own lines; the rules that fall back on the
@@ -265,19 +291,42 @@ DoorConnection door_connection() {
   return door;
 }
 
-bool door_read(DoorLines& door, HeldCopy copy) {
+NameSetting caller_name_setting() {
+  NameSetting setting;
+  setting.value = std::getenv(kCallerNameSetting);
+  if (setting.value == nullptr || setting.value[0] == '\0') return setting;
+  setting.usable = false;
+  for (const NameValue& v : kNameValues)
+    if (v.value == setting.value) {
+      setting.choice = v.choice;
+      setting.usable = true;
+    }
+  return setting;
+}
+
+bool door_load(DoorLines& door, HeldCopy copy) {
   const char* name = door_file_name();
   door.format = door_file_format(name);
+  door.name = caller_name_setting().choice;
   door.read = LinesRead{};
   if (door.format == kNoDoorFormat) {
-    console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
-                    door_format_names() + " (in any case)");
     set_error_number(kNoFormatError);
     door.read.error = kNoFormatError;
     return false;
   }
   door.read = read_lines(name, door.lines, 1, row_of(door.format).ends, copy);
   return door.read.outcome == LinesOutcome::kRead;
+}
+
+bool door_read(DoorLines& door) {
+  const char* name = door_file_name();
+  const NameSetting setting = caller_name_setting();
+  if (!setting.usable)
+    console::reason(Text(kCallerNameSetting) + "=" + setting.value + ": neither alias nor real, so taken as unset");
+  if (door_file_format(name) == kNoDoorFormat)
+    console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
+                    door_format_names() + " (in any case)");
+  return door_load(door, kNoCopy);
 }
 
 bool door_reads_line(DoorFormat format, int line) {
@@ -290,7 +339,7 @@ bool door_reads_line(DoorFormat format, int line) {
 
 int door_highest_line(const DoorLines& door, bool with_dte_rate) {
   const Format& format = row_of(door.format);
-  const TextValue* values[] = {&format.caller_name, &format.dce_rate, &format.line6, &format.time_limit,
+  const TextValue* values[] = {&name_rule(door.format, door.name), &format.dce_rate, &format.line6, &format.time_limit,
                                with_dte_rate ? &format.dte_rate : &format.dce_rate};
   int highest = format.graphics.a;
   for (const TextValue* v : values) {
@@ -302,7 +351,9 @@ int door_highest_line(const DoorLines& door, bool with_dte_rate) {
   return highest;
 }
 
-Text door_caller_name(const DoorLines& door) { return value_of(door, &Format::caller_name); }
+Text door_caller_name(const DoorLines& door) {
+  return text_value(name_rule(door.format, door.name), row_of(door.format), door.lines);
+}
 bool door_graphics(const DoorLines& door) { return flag_value(row_of(door.format).graphics, door.lines); }
 Text door_dce_rate(const DoorLines& door) { return value_of(door, &Format::dce_rate); }
 Text door_line6(const DoorLines& door) { return value_of(door, &Format::line6); }
@@ -327,15 +378,27 @@ Text door_format_names() {
 
 LineEnds door_line_ends(DoorFormat format) { return row_of(format).ends; }
 
-Text door_name_lines(DoorFormat format) {
-  if (format == kNoDoorFormat) return "a door file of no known format";
-  const Format& f = row_of(format);
-  const TextValue& v = f.caller_name;
+Text door_name_lines(const DoorLines& door) {
+  if (door.format == kNoDoorFormat) return "a door file of no known format";
+  const Format& f = row_of(door.format);
+  const NameLines two = door_two_names(door.format);
+  const TextValue& v = name_rule(door.format, door.name);
   const Text a = std::to_string(v.a), b = std::to_string(v.b);
   Text where = "line " + a;
-  if (v.rule == kLineElse) where += ", the alias, or line " + b;
+  if (v.rule == kLineElse) where += (v.a == two.alias ? ", the alias, or line " : ", the real name, or line ") + b;
   if (v.rule == kWithLastName) where = "lines " + a + " and " + b + ", the first and last name";
   // A DOS file's lines end with CR LF; the others' ends are as the BBS writes them.
   if (f.ends == kCrLines) where += ", lines ended with CR LF";
-  return door_format_name(format) + ": " + where;
+  return door_format_name(door.format) + ": " + where;
+}
+
+NameLines door_two_names(DoorFormat format) {
+  for (const TwoNames& two : kTwoNames)
+    if (two.format == format) return {two.alias.a, two.real.a};
+  return {};
+}
+
+int door_name_line(const DoorLines& door) {
+  const TextValue& v = name_rule(door.format, door.name);
+  return v.rule == kLineElse && blank(door.lines[v.a]) ? v.b : v.a;
 }

@@ -43,7 +43,10 @@ class DoorInfo : public ::testing::Test {
     dos::memory_init();
     unsetenv(kDoorFileSetting);
   }
-  void TearDown() override { unsetenv(kDoorFileSetting); }
+  void TearDown() override {
+    unsetenv(kDoorFileSetting);
+    unsetenv(kCallerNameSetting);
+  }
   // Puts the file and names it in the setting.
   void use(const std::string& name, const std::string& bytes) {
     dir.put(name, bytes);
@@ -244,6 +247,66 @@ TEST_F(DoorInfo, GraphicsEncodings) {
   }
 }
 
+// TORVANEK_CALLER_NAME chooses between the alias and the real name where a
+// format carries both, each falling back on the other when blank or missing;
+// unset, empty or unusable keeps each format's own rule (DOOR.SYS line 10
+// alone); a format of one name gives it whatever the choice.
+TEST_F(DoorInfo, TheNameSettingChoosesBetweenAliasAndRealName) {
+  struct {
+    const char* name;
+    std::vector<std::pair<int, std::string>> lines;
+    int count;            // the file's lines
+    const char* setting;  // null: unset
+    std::string caller;   // the caller's name given
+    int line;             // the line it came from
+    NameChoice choice;
+  } cases[] = {
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, nullptr, "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "", "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "alias", "Blue Heron", 7, kAliasName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "real", "Ada Newcomb", 6, kRealName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "Real", "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, " "}, {7, "Blue Heron"}}, 11, "real", "Blue Heron", 7, kRealName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, ""}}, 11, "alias", "Ada Newcomb", 6, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, nullptr, "Ada Newcomb", 10, kEachFormatsOwn},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, "alias", "Blue Heron", 36, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, "real", "Ada Newcomb", 10, kRealName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "  "}}, 52, "alias", "Ada Newcomb", 10, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}}, 20, "alias", "Ada Newcomb", 10, kAliasName},
+      {"DOOR.SYS", {{10, ""}, {36, "Blue Heron"}}, 52, nullptr, "", 10, kEachFormatsOwn},
+      {"DOOR.SYS", {{10, ""}, {36, "Blue Heron"}}, 52, "real", "Blue Heron", 36, kRealName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, nullptr, "NIGHTOWL", 2, kEachFormatsOwn},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, "alias", "NIGHTOWL", 2, kAliasName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, "real", "Harriet Vane", 3, kRealName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, ""}}, 37, "real", "NIGHTOWL", 2, kRealName},
+      {"DORINFO1.DEF", {{7, "Blue"}, {8, "Blue"}}, 13, "real", "Blue Blue", 7, kRealName},
+      {"DORINFO1.DEF", {{7, "Blue"}, {8, "Blue"}}, 13, "alias", "Blue Blue", 7, kAliasName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + (c.setting != nullptr ? c.setting : "(unset)") + " " + c.caller);
+    use(c.name, joined(lines_with(c.count, c.lines), "\n"));
+    if (c.setting != nullptr)
+      setenv(kCallerNameSetting, c.setting, 1);
+    else
+      unsetenv(kCallerNameSetting);
+    DoorLines lines;
+    ASSERT_TRUE(door_read(lines));
+    EXPECT_EQ(lines.name, c.choice);
+    EXPECT_EQ(door_caller_name(lines), c.caller);
+    EXPECT_EQ(door_name_line(lines), c.line);
+    std::filesystem::remove(dir.path / c.name);
+  }
+  dir.put("SFDOORS.DAT", door_file("Plain", "TRUE"));
+  unsetenv(kDoorFileSetting);
+  setenv(kCallerNameSetting, "real", 1);
+  DoorLines sfdoors;
+  ASSERT_TRUE(door_read(sfdoors));
+  EXPECT_EQ(door_caller_name(sfdoors), "Plain");
+  EXPECT_EQ(door_two_names(kSfdoorsDat).alias, 0);
+  EXPECT_EQ(door_two_names(kDoorSys).alias, 36);
+  EXPECT_EQ(door_two_names(kDoorSys).real, 10);
+}
+
 // DOOR32.SYS names the caller's connection in lines 1 and 2: a telnet
 // connection (line 1 exactly 2) gives its handle as line 2 holds it, or the
 // door's standard I/O for exactly -1 to 2; a local one (0) gives its handle
@@ -378,7 +441,7 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
 TEST_F(DoorInfo, TheHeldBytesComeWithTheRead) {
   use("DOOR32.SYS", joined(lines_with(11, {{7, "Ann"}}), "\n"));
   DoorLines lines;
-  ASSERT_TRUE(door_read(lines, kCopyHeld));
+  ASSERT_TRUE(door_load(lines, kCopyHeld));
   ASSERT_EQ(error_number(), 0);
   EXPECT_EQ(lines.read.count, 11);
   EXPECT_EQ(lines.read.bytes.size(), 24u);  // ten "x" lines and "Ann", each with its LF

@@ -144,8 +144,8 @@ TEST(CheckReport, BeginsWithWhereAndAsWhom) {
     ASSERT_FALSE(report.lines.empty());
     EXPECT_EQ(report.lines[0], "ok: checking " + std::filesystem::canonical(dir.path).string() + " as user ID " +
                                    std::to_string(geteuid()) +
-                                   "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE) is this "
-                                   "shell's, the door script's may differ");
+                                   "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE, "
+                                   "TORVANEK_CALLER_NAME) is this shell's, the door script's may differ");
   }
 }
 
