@@ -44,7 +44,7 @@ enum TextRule : uint8_t {
   kLeadingDigits,     // the digits at the start of line a
   kFirstDigits,       // the first run of digits in line a (COM2: gives 2)
   kZeroElseOne,       // "0" when line a is "0", else "1"
-  kSecondsAsMinutes,  // line a, a number of seconds, divided by 60 and rounded down
+  kSecondsAsMinutes,  // line a, a number of seconds (blank-padded, with a fraction), divided by 60 and rounded down
   kAsDceRate,         // the DCE rate
   kNumberElseDce,     // line a when it is a number, else the DCE rate
 };
@@ -130,6 +130,9 @@ constexpr TwoNames kTwoNames[] = {
     {kChainTxt, {kLineElse, 2, 3}, {kLineElse, 3, 2}},
 };
 
+// The formats whose time limit line is minutes as written.
+constexpr DoorFormat kTimeInMinutes[] = {kDoor32Sys, kDoorSys, kDorinfoDef};
+
 // The settings' values and the choice each makes.
 struct NameValue {
   std::string_view value;
@@ -160,10 +163,22 @@ bool is_standard_io_handle(std::string_view handle) {
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// Long division of the digits by 60, so that no count of seconds can overflow;
-// the empty text when the line is not a number.
-Text seconds_as_minutes(std::string_view seconds) {
-  if (!is_number(seconds)) return "";
+// CHAIN.TXT's seconds as WWIV writes them: blanks, one or more digits, and
+// a fraction of one or more digits after a ".", which is dropped ("   15278.00"
+// is 15278); the empty view for any other text.
+std::string_view whole_seconds(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  const size_t point = text.find('.');
+  if (point == std::string_view::npos) return is_number(text) ? text : std::string_view();
+  if (!is_number(text.substr(0, point)) || !is_number(text.substr(point + 1))) return {};
+  return text.substr(0, point);
+}
+
+// Long division of the whole seconds by 60, so that no count of seconds can
+// overflow; the empty text when the line holds none.
+Text seconds_as_minutes(std::string_view line) {
+  const std::string_view seconds = whole_seconds(line);
+  if (seconds.empty()) return "";
   Text minutes;
   unsigned remainder = 0;
   for (char c : seconds) {
@@ -401,4 +416,10 @@ NameLines door_two_names(DoorFormat format) {
 int door_name_line(const DoorLines& door) {
   const TextValue& v = name_rule(door.format, door.name);
   return v.rule == kLineElse && blank(door.lines[v.a]) ? v.b : v.a;
+}
+
+int door_minutes_line(DoorFormat format) {
+  for (DoorFormat f : kTimeInMinutes)
+    if (f == format) return row_of(format).time_limit.a;
+  return 0;
 }

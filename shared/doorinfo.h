@@ -113,6 +113,10 @@ struct NameLines {
   int real = 0;
 };
 NameLines door_two_names(DoorFormat format);
+// The line that a format takes its time limit from as it is written, in
+// minutes (DOOR32.SYS line 9, DOOR.SYS line 19, DORINFOx.DEF line 12); 0 for
+// a format that says no unit (SFDOORS.DAT) or computes it (CHAIN.TXT).
+int door_minutes_line(DoorFormat format);
 // The line that the caller's name came from, by the name choice: the first
 // of the rule's lines, or its second where the first is blank.
 int door_name_line(const DoorLines& door);

@@ -199,6 +199,8 @@ TEST_F(DoorInfo, FailuresOfANamedFile) {
   EXPECT_EQ(error_number(), 14);
 }
 
+// CHAIN.TXT's seconds, as WWIV writes them too (blank-padded, with a
+// fraction), become whole minutes; any other text gives none.
 TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
   struct {
     std::string seconds;
@@ -213,7 +215,17 @@ TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
                {"", ""},
                {"90 min", ""},
                {"-60", ""},
-               {" 60", ""},
+               {" 60", "1"},
+               {"   15278.00", "254"},
+               {"15278.5", "254"},
+               {"59.99", "0"},
+               {".00", ""},
+               {"15278.", ""},
+               {"15278 ", ""},
+               {"15278.00 ", ""},
+               {"\t60", ""},
+               {"1.2.3", ""},
+               {"   ", ""},
                {"6e3", ""}};
   for (const auto& c : cases) {
     use("CHAIN.TXT", joined(lines_with(21, {{16, c.seconds}}), "\n"));
