@@ -193,7 +193,8 @@ std::vector<Seen> run_rows(const std::vector<Row>& rows, int port, std::string* 
   while (!report.empty()) {
     Seen s;
     for (std::string* part : {&s.tty, &s.handle, &s.out, &s.err}) *part = take_string(&report);
-    s.status = std::stoi("0" + take_string(&report));
+    const std::string status = take_string(&report);
+    s.status = status.empty() ? -1 : std::stoi(status);
     seen.push_back(s);
   }
   return seen;
