@@ -29,9 +29,16 @@ const std::string kHelp =
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
     "   /?   Display this help\r\n   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
-const std::string kLongOptions =
+// What --help prints after the switches: the long options, what veskar does,
+// its files and statuses, the setting and the manual page.
+const std::string kLongHelpEnd =
     "   --help      Display this help\r\n   --version   Display the version\r\n"
     "   --check     Check the set-up here; change nothing\r\n"
+    "\r\nWrites a door game's drop file DOORFILE.SR, seven lines, from the BBS's door\r\n"
+    "information file; /I, /B and /T change three of the lines.\r\n"
+    "\r\nReads SFDOORS.DAT and writes DOORFILE.SR, both in the current directory.\r\n"
+    "\r\nExit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game\r\n"
+    "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
     "\r\nSettings read from the environment:\r\n"
     "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
     "\r\nSee veskar(1).\r\n";
@@ -221,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(out.rfind("\r\n" + texts::kVeskarVersion + "  ", 0) == 0);
   if (cmd == "/?" || cmd == "--help") {
     FUZZ_CHECK(status == 0);
-    FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongOptions : kHelp));
+    FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongHelpEnd : kHelp));
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;

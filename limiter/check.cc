@@ -102,23 +102,6 @@ Seen seen_of(const PlayerLook& look) {
 // to the line prints "Error reading " and its path.
 bool scan_refuses(const PlayerLook& look) { return !look.device && look.file.error != 0; }
 
-// How to mend a player file whose directory part cannot be looked up, by why.
-struct LookUpMend {
-  uint16_t error;
-  const char* mend;
-};
-constexpr LookUpMend kLookUpMends[] = {
-    {errors::kBadFileName, "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
-    {errors::kPathNotFound, "create the directory, or correct the line"},
-};
-constexpr const char* kOtherLookUpMend = "let the door's user in";
-
-const char* look_up_mend(uint16_t error) {
-  for (const LookUpMend& row : kLookUpMends)
-    if (row.error == error) return row.mend;
-  return kOtherLookUpMend;
-}
-
 // The check's finding on one player file: what it is, then the words, what a
 // run that reaches the line prints (left out for the game's own line, which
 // its run never reads), and the mend.

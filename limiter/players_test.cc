@@ -390,8 +390,9 @@ TEST(PlayersReport, EveryGameThenOne) {
   const std::string q70 = std::string(70, 'Q');
   EXPECT_EQ(
       report_of(config, 0),
-      "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
-      "so the scan finds no one in it\r\n"
+      "fix: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
+      "so the scan finds no one in it and lets its players into another copy: create the directory, or correct "
+      "the line\r\n"
       "fix: \"ANN\" (3 bytes) plays in game 1, record 0, and would be refused there: found in game 2, record 4 "
       "(\"annabel\")\r\n"
       "note: \"" +
@@ -405,11 +406,52 @@ TEST(PlayersReport, EveryGameThenOne) {
           "ok: 5 games, 10 records, 7 players, 2 refused\r\n");
   EXPECT_EQ(report_status(), 1);
   EXPECT_EQ(report_of(config, 2),
-            "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
-            "so the scan finds no one in it\r\n"
+            "fix: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
+            "so the scan finds no one in it and lets its players into another copy: create the directory, or "
+            "correct the line\r\n"
             "note: game 2, line 4 \"games/two\": 2 empty slots (a record whose name is empty), not judged\r\n"
             "ok: 1 game, 5 records, 3 players, 0 refused\r\n");
-  EXPECT_EQ(report_status(), 0);
+  EXPECT_EQ(report_status(), 1);
 }
+
+// A game line whose directory is not there (misspelt, or a DOS drive) hides
+// its players from every other copy's scan: a fix: naming the line, so that a
+// pre-flight that runs --players stops. A directory without USER.SR is a new
+// copy with no players yet: a note.
+struct LineCase {
+  const char* what;
+  std::string line;   // game 2's line; game 1 is games/one with its player
+  std::string first;  // the report's first line
+  int status;
+};
+
+const LineCase kLineCases[] = {
+    {"a misspelt directory", "games/tow",
+     "fix: game 2, line 4 \"games/tow\": GAMES/TOW\\USER.SR: its directory is not there, so the scan finds no one "
+     "in it and lets its players into another copy: create the directory, or correct the line",
+     1},
+    {"a drive letter", "C:\\BBS\\GAMES\\TWO",
+     "fix: game 2, line 4 \"C:\\BBS\\GAMES\\TWO\": C:\\BBS\\GAMES\\TWO\\USER.SR begins with a drive, which no Linux "
+     "path has, so the scan finds no one in it and lets its players into another copy: a Linux path has no drive: "
+     "write the directory's path",
+     1},
+    {"a directory without USER.SR yet", "games/two",
+     "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet, so the scan finds no one in it", 0},
+};
+
+class PlayersGameLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PlayersGameLine, ThatNamesNoDirectoryIsAFix) {
+  const LineCase& c = GetParam();
+  TempDir dir;
+  dir.put("games/one/USER.SR", records({"ANN"}));
+  std::filesystem::create_directories(dir.path / "games/two");
+  LineArray config;
+  configure(config, {"games/one", c.line});
+  EXPECT_EQ(report_of(config, 0), c.first + "\r\nok: 2 games, 1 record, 1 player, 0 refused\r\n");
+  EXPECT_EQ(report_status(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PlayersGameLine, ::testing::ValuesIn(kLineCases), NameFromWhat());
 
 }  // namespace

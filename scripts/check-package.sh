@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks it as a Debian user would
-# take it: its control fields and the exact list of files it holds (dpkg-deb
-# -I and -c), stripped programs, man pages and changelog gzipped with -9n, the
-# installed README's paths, and lintian. Then it unpacks the package into a
-# scratch root and runs the example BBS from it as that README says: the
-# set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
-# regular is refused with 50, and with the caller on standard input and output
-# the caller gets none of veskar's lines.
+# Checks the install and the Debian package as a sysop takes them, from the
+# tree that the README's run command leaves: scripts/example.sh builds a new
+# build directory (without the tests), then cmake --install puts exactly the
+# files it should under a scratch prefix, and cpack -G DEB builds the package
+# there with nothing built in between. The package is then checked as a
+# Debian user would take it: its control fields and the exact list of files
+# it holds (dpkg-deb -I and -c), stripped programs, man pages and changelog
+# gzipped with -9n, the installed README's paths, and lintian. Then it unpacks
+# the package into a scratch root and runs the example BBS from it as that
+# README says: the set-up checks clean, the newcomer is let in and gets
+# DOORFILE.SR, the regular is refused with 50, with the caller on standard
+# input and output the caller gets none of veskar's lines, and a second door
+# run into the same copy waits for the first one's lock.
 # Without dpkg-deb (or lintian) the check fails under CI and is skipped
 # elsewhere (scripts/lib.sh).
 set -euo pipefail
@@ -16,44 +21,23 @@ cd "$(dirname "$0")/.."
 command -v dpkg-deb >/dev/null || missing_tool check-package "Debian package" "no dpkg-deb" "apt-get install dpkg"
 have_lintian=true
 command -v lintian >/dev/null || { have_lintian=false; skip_part check-package lintian "no lintian" "apt-get install lintian"; }
-build=${BUILD_DIR:-build/release}
 package=torvanek-veskar
 doc=usr/share/doc/$package
 version=$(sed -n 's/^project(torvanek_veskar VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# A new build directory needs no GoogleTest for the package; an existing one
-# keeps its own setting.
-testing=()
-[ -e "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
-echo "check-package: building the release programs and the package in $build"
-quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release \
-  "${testing[@]}" $(ci_flags)
-quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)"
-show_warnings "$scratch/build.log"
-rm -f "$build"/${package}_*.deb
-(cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB)
-deb=$(ls "$build"/${package}_*.deb)
+build=$scratch/build
+echo "check-package: the run command's tree (scripts/example.sh in a new build directory), then cmake --install and cpack"
+BUILD_DIR=$build quietly "$scratch/example.log" scripts/example.sh
 failed=0
 fail() {
   echo "check-package: $*"
   failed=1
 }
 
-# The control fields. An empty Depends is right: the programs are static.
-fields=$(dpkg-deb -f "$deb")
-field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
-[ "$(field Package)" = $package ] || fail "Package is '$(field Package)', not $package"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
-[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
-[ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
-
-# What it holds: exactly these files, owned by root, with these modes.
+# What the package holds and what cmake --install puts under its prefix:
+# exactly these files (the package's owned by root, with these modes).
 sort >"$scratch/expected" <<EOF
 -rwxr-xr-x usr/bin/torvanek
 -rwxr-xr-x usr/bin/veskar
@@ -77,6 +61,32 @@ sort >"$scratch/expected" <<EOF
 -rw-r--r-- $doc/examples/games/two/USER.SR
 -rwxr-xr-x $doc/examples/make-users.sh
 EOF
+
+# cmake --install straight after the run command: every file, and no other.
+installed=$scratch/installed
+quietly "$scratch/install.log" cmake --install "$build" --prefix "$installed/usr" || fail "cmake --install failed"
+(cd "$installed" && find . ! -type d | sed 's|^\./||' | sort) >"$scratch/installed-files"
+if ! awk '{ print $2 }' "$scratch/expected" | sort | cmp -s - "$scratch/installed-files"; then
+  fail "cmake --install does not put what it should (< expected, > installed):"
+  awk '{ print $2 }' "$scratch/expected" | sort | diff - "$scratch/installed-files" | grep '^[<>]' | sed 's/^/  /' || true
+fi
+
+(cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB) || fail "cpack -G DEB failed"
+deb=$(ls "$build"/${package}_*.deb)
+
+# The control fields. An empty Depends is right: the programs are static.
+fields=$(dpkg-deb -f "$deb")
+field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
+[ "$(field Package)" = $package ] || fail "Package is '$(field Package)', not $package"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
+[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+[ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
+
+# What it holds: exactly the files above, owned by root, with those modes.
 dpkg-deb -c "$deb" >"$scratch/contents"
 awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' "$scratch/contents" | sort >"$scratch/held"
 if ! cmp -s "$scratch/expected" "$scratch/held"; then
@@ -152,7 +162,7 @@ expect "torvanek --check 1 in the example BBS" 0 sh -c 'cd "$1" && exec torvanek
 expect "torvanek --players in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --players' sh "$bbs"
 grep -q '^ok: 3 games, 7 records, 7 players, 0 refused' "$scratch/out" ||
   fail "torvanek --players does not find the example BBS's 7 players let in"
-expect "door.sh 1 games/one for the newcomer" 0 "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT
+expect "door.sh 1 for the newcomer" 0 "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT
 printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected-drop"
 if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
   fail "games/one/DOORFILE.SR is not the newcomer's drop file:"
@@ -165,7 +175,7 @@ for log in "" "$scratch/veskar.log"; do
   rm -f "$bbs/games/one/DOORFILE.SR"
   (
     status=0
-    TORVANEK_COM1=stdio VESKAR_LOG=$log "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT \
+    TORVANEK_COM1=stdio VESKAR_LOG=$log "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT \
       2>"$scratch/door.err" </dev/null || status=$?
     echo "$status" >"$scratch/status"
   ) | cat >"$scratch/caller"
@@ -178,7 +188,7 @@ for log in "" "$scratch/veskar.log"; do
 done
 grep -q '^DOORFILE.SR created' "$scratch/veskar.log" || fail "veskar's lines are not in VESKAR_LOG"
 rm -f "$bbs/games/one/DOORFILE.SR"
-expect "door.sh 1 games/one for the regular" 50 "$bbs/door.sh" 1 games/one callers/regular/SFDOORS.DAT
+expect "door.sh 1 for the regular" 50 "$bbs/door.sh" 1 callers/regular/SFDOORS.DAT
 [ ! -e "$bbs/games/one/DOORFILE.SR" ] || fail "a DOORFILE.SR was written for the refused regular"
 
 # DOOR_LOCK_HOLD=game: a second door run into the same copy waits, before it
@@ -206,11 +216,11 @@ waits_in_flock() {
 }
 DOOR_LOCK_HOLD=game GAME_COMMAND='touch "$MARKS/a-in"; n=0
   until [ -e "$MARKS/go" ] || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; touch "$MARKS/a-out"' \
-  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/first.out" 2>&1 </dev/null &
+  "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT >"$scratch/first.out" 2>&1 </dev/null &
 first=$!
 wait_for [ -e "$MARKS/a-in" ] || fail "DOOR_LOCK_HOLD: the first run's game did not start"
 DOOR_LOCK_HOLD=game GAME_COMMAND='[ ! -e "$MARKS/a-out" ] || touch "$MARKS/b-after"' \
-  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/second.out" 2>&1 </dev/null &
+  "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT >"$scratch/second.out" 2>&1 </dev/null &
 second=$!
 wait_for waits_in_flock $second || fail "DOOR_LOCK_HOLD: the second run did not wait for the first one's lock"
 touch "$MARKS/go"
@@ -225,7 +235,7 @@ if [ "$failed" -ne 0 ]; then
   echo "check-package: FAILED ($deb)"
   exit 1
 fi
-echo "check-package: $deb: $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
+echo "check-package: installed after scripts/example.sh; $(basename "$deb"): $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
   "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
   "the newcomer let in and the regular refused (50) by the installed door.sh, and DOOR_LOCK_HOLD=game" \
   "holding a second run until the first run's game ended"
