@@ -63,6 +63,7 @@ constexpr const char* kHelpEnd[] = {
     "Settings read from the environment:",
     "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none",
     "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_CALLER_NAME             alias or real: which of a door file's two names is the caller's",
     "",
     "See torvanek(1) and torvanek.cfg(5).",
 };
