@@ -40,7 +40,8 @@ const std::string kLongHelpEnd =
     "\r\nExit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game\r\n"
     "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
     "\r\nSettings read from the environment:\r\n"
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the caller's\r\n"
     "\r\nSee veskar(1).\r\n";
 const std::string kCreated = "\r\n" + texts::kCreated + "\r\n";
 const std::string kFailed = "\r\n" + texts::kUnableToCreate + "\r\n";  // after the Error reading line
@@ -101,9 +102,13 @@ Six six(Kind kind, const std::vector<reference::Piece>& pieces, bool* time_check
               l(12),
               digits(l(5), 0)};
     case kChain: {
+      // Seconds as WWIV writes them too: blanks first, a fraction dropped.
+      std::string seconds = l(16).substr(std::min(l(16).find_first_not_of(' '), l(16).size()));
+      const size_t point = seconds.find('.');
+      if (point != std::string::npos) seconds = number(seconds.substr(point + 1)) ? seconds.substr(0, point) : "";
       std::string minutes;
-      if (number(l(16))) {
-        std::string n = l(16).substr(std::min(l(16).find_first_not_of('0'), l(16).size()));
+      if (number(seconds)) {
+        std::string n = seconds.substr(std::min(seconds.find_first_not_of('0'), seconds.size()));
         if (n.size() <= 36) {
           unsigned __int128 value = 0;
           for (char c : n) value = value * 10 + static_cast<unsigned>(c - '0');
@@ -183,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("TORVANEK_DOOR_FILE");
   else
     setenv("TORVANEK_DOOR_FILE", named.name, 1);
+  unsetenv("TORVANEK_CALLER_NAME");  // each format's own name, as the reference takes it
   unlink("DOORFILE.SR");
   if (old_drop_file) scratch_put("DOORFILE.SR", kOldDropFile);
   ftruncate(console_fd, 0);
