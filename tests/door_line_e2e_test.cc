@@ -39,8 +39,8 @@ const std::string kShown = texts::kTorvanekGreeting + kNotice;
 // Where the greeting and the notice reach the caller.
 enum class To : uint8_t { kStandardOutput, kHandle, kTtyS, kNowhere };
 // The door's standard input and output: a pipe (standard input /dev/null),
-// a pseudo-terminal, or a connected socket.
-enum class Out : uint8_t { kPipe, kPty, kSocket };
+// a pseudo-terminal, a connected socket, or /dev/null (the console lost).
+enum class Out : uint8_t { kPipe, kPty, kSocket, kNull };
 // What the door is handed at the row's descriptor.
 enum class Handed : uint8_t { kNothing, kConnected, kListening, kPipeEnd };
 // Where console lines go.
@@ -140,6 +140,7 @@ Seen run_row(const Row& row, const TempDir& dir, int port, int tty_master) {
     out_peer = kept.keep(ends[1]);
     start.fds.insert(start.fds.end(), {{ends[0], 0}, {ends[0], 1}});
   }
+  if (row.out == Out::kNull) start.fds.emplace_back(kept.keep(open("/dev/null", O_WRONLY | O_CLOEXEC)), 1);
   int master = -1, slave = -1;
   if (row.out == Out::kPty) {
     termios raw{};
@@ -208,7 +209,8 @@ Seen expected(const Row& row, int port) {
   if (row.to == To::kHandle) want.handle = caller;
   if (row.to == To::kStandardOutput) want.out = caller;
   if (!row.reason.empty()) want.err = "torvanek: " + row.reason + " (COM" + std::to_string(port) + " is absent)\n";
-  (row.console == Console::kOut ? want.out : want.err) += kShown;
+  if (row.out != Out::kNull || row.console == Console::kErr)
+    (row.console == Console::kOut ? want.out : want.err) += kShown;
   want.status = 50;
   return want;
 }
@@ -222,7 +224,7 @@ void run_table(const std::vector<Row>& rows) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   ASSERT_EQ(seen.size(), rows.size());
   for (size_t k = 0; k < rows.size(); k++) {
-    constexpr const char* kOuts[] = {"a pipe", "a tty", "a socket"};
+    constexpr const char* kOuts[] = {"a pipe", "a tty", "a socket", "/dev/null"};
     SCOPED_TRACE(rows[k].what + ", standard output " + kOuts[static_cast<int>(rows[k].out)]);
     const Seen want = expected(rows[k], port);
     EXPECT_EQ(visible(seen[k].tty), visible(want.tty)) << "/dev/ttyS" << port - 1;
@@ -320,6 +322,9 @@ TEST(DoorLine, LocalSocketRule) {
       row("telnet, 2", door32("2", "2"), Handed::kNothing, 0, To::kStandardOutput),
       row("telnet, -1", door32("2", "-1"), Handed::kNothing, 0, To::kStandardOutput),
       row("WWIV's door32.sys, its socket handed over", wwiv, Handed::kConnected, 4, To::kHandle),
+      // The door's standard I/O that cannot be used tells why, as stdio does.
+      Row{"telnet, -1, no line on standard output", door32("2", "-1"), Out::kNull, Handed::kNothing, 0, nullptr, true,
+          To::kNowhere, Console::kOut, kBadHandle + "\"-1\" (standard I/O): not a tty, socket, pipe or FIFO"},
       row("WWIV's door32.sys, no socket", wwiv, Handed::kNothing, 0, To::kTtyS),
   };
   ASSERT_EQ(wwiv.substr(0, 4), "0\n4\n") << "the fixture: line 1 0, line 2 4";
