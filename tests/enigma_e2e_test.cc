@@ -338,7 +338,11 @@ TEST_F(Enigma, ARefusedCallerSeesTheNoticeThroughThePause) {
   std::string skipped;
   const DoorRun run = run_in_harness(h, {}, During::kTyping, colour_notice(), &skipped);
   if (!skipped.empty()) GTEST_SKIP() << skipped;
-  EXPECT_EQ(visible(run.caller), visible(shown + "q\r\n")) << "the typed key is echoed by the tty, and read by none";
+  // The tty echoes the key once torvanek has given its settings back; while
+  // torvanek still holds it raw, nothing does. Either way no one reads it.
+  ASSERT_EQ(visible(run.caller.substr(0, shown.size())), visible(shown));
+  const std::string after = run.caller.substr(shown.size());
+  EXPECT_TRUE(after.empty() || after == "q\r\n") << visible(after);
   EXPECT_EQ(run.status, 50);
   EXPECT_TRUE(run.alive_in_pause) << "the script ended within a second of the notice";
   EXPECT_FALSE(std::filesystem::exists(h.bbs / "games/two/DOORFILE.SR"));
