@@ -136,6 +136,21 @@ void check_drop_file_lock() {
                     "examples/door.sh shows)");
 }
 
+// A DOORFILE.SR that is there but no plain file a run can write: a link that
+// leads to no file or loops, a directory, a device. False when it is a file.
+bool report_not_a_file(const dos::Entry& entry, const Text& unable) {
+  if (entry.kind == dos::Kind::kMissing) {  // a link that leads to no file, or loops
+    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) + " (or loops): veskar creates no file through a link, " +
+                     unable + ": create the node's file that it leads to (a node's file must exist before its link " +
+                     "is used), or remove the link");
+    return true;
+  }
+  if (entry.kind == dos::Kind::kFile) return false;
+  report(kFix, Text(kDropFile) + " is " + what_it_is(entry) + ", not a plain file: veskar would write the drop file " +
+                   "into it or fail: remove it, and veskar creates a plain one");
+  return true;
+}
+
 // DOORFILE.SR as it is now: whether a run can create it or write it anew.
 void check_drop_file() {
   dos::Entry entry;
@@ -154,12 +169,7 @@ void check_drop_file() {
                        ": let the door's user write the directory");
     return;
   }
-  if (entry.kind != dos::Kind::kFile) {
-    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) +
-                     ", not a plain file: veskar would write the drop file " +
-                     "into it or fail: remove it, and veskar creates a plain one");
-    return;
-  }
+  if (report_not_a_file(entry, unable)) return;
   if (entry.read_only) {
     report(kFix, Text(kDropFile) + " is read-only, " + unable + ": make it writable: chmod u+w " + entry.path +
                      ", or remove it");

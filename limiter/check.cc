@@ -5,8 +5,8 @@
 // verdict from the scan itself, and last the notice files, loaded with the
 // string space as a refusal would find it. The words are the check's; what a
 // run does with each file, it takes from the steps (the scan's open of each
-// player file, the scan's record, the refusal's load of each notice), never
-// from a rule of its own.
+// player file, the scan's record, the notice step's read for a caller with
+// graphics and one without), never from a rule of its own.
 #include "limiter/check.h"
 
 #include <cstdlib>
@@ -64,9 +64,39 @@ constexpr char kBlankLine[] = "blank, so never scanned; its game number stays ta
 // What a run that comes to a game line whose player file the scan's own open
 // refused prints: the scan goes through the games in order and stops at the
 // first one the caller is found in, so only a run that comes to the line reads
-// its file. {} stands for the player file's path.
-constexpr char kNeverScanned[] = "a run that reaches this line prints \"Error reading {}\" and never scans this game";
-constexpr char kUntilWritten[] = "until the game writes it, a run that reaches this line prints \"Error reading {}\"";
+// its file. Worded for any run that reaches the line, and for this caller's,
+// when the scan's record shows that it came to the line and the open refused
+// the file there. {} stands for the player file's path.
+struct ReachedWords {
+  const char* any_run;
+  const char* this_caller;
+};
+constexpr ReachedWords kNeverScanned = {
+    "a run that reaches this line prints \"Error reading {}\" and never scans this game",
+    "this caller's run prints \"Error reading {}\" and never scans this game"};
+constexpr ReachedWords kUntilWritten = {
+    "until the game writes it, a run that reaches this line prints \"Error reading {}\"",
+    "until the game writes it, this caller's run prints \"Error reading {}\""};
+// A game line after the one that this caller is found in. {} stands for the
+// game the caller is found in.
+constexpr char kPastTheFind[] =
+    "this caller's run stops at game {}, where it finds the caller, and never reaches this line";
+
+// What this caller's run does at a game line, by the scan's record: passes it
+// over as the game's own, stops at the find before it (the scan opens nothing
+// after the find), or comes to it and reads its player file or prints its
+// error. kUnknown without a verdict, or where the record says nothing of the
+// line: then the check says what a run that reaches the line does.
+enum class Reach : uint8_t { kUnknown, kOwnLine, kPastTheFind, kRead, kRefused };
+
+Reach reach_of(const ScanRecord* scan, int line) {
+  if (scan == nullptr) return Reach::kUnknown;
+  if (line == scan->current) return Reach::kOwnLine;
+  if (scan->found && line > scan->find.line) return Reach::kPastTheFind;
+  for (const GameScanned& game : scan->games)
+    if (game.line == line) return game.error != 0 ? Reach::kRefused : Reach::kRead;
+  return Reach::kUnknown;
+}
 
 // What the check finds at a game line's player file: its own look-up, which
 // opens nothing, and, unless that found a device (which the check never
@@ -103,13 +133,13 @@ Seen seen_of(const PlayerLook& look) {
 bool scan_refuses(const PlayerLook& look) { return !look.device && look.file.error != 0; }
 
 // The check's finding on one player file: what it is, then the words, what a
-// run that reaches the line prints (left out for the game's own line, which
-// its run never reads), and the mend.
+// run that comes to the line and whose open refuses the file prints (left out
+// for the game's own line, which its run never reads), and the mend.
 struct GameWords {
   Finding finding = kOk;
   Text detail;
   const char* words = "";
-  const char* reached = "";
+  const ReachedWords* reached = nullptr;
   const char* mend = "";
 };
 
@@ -117,7 +147,7 @@ struct GameWords {
 // a plain file.
 GameWords file_words(const Text& is, const PlayerLook& look) {
   if (look.file.error != 0)
-    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", kNeverScanned,
+    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", &kNeverScanned,
             "let the door's user read it"};
   const uint64_t records = record_count(look.file.size);
   if (records == 0) return {kOk, is + ", empty", "no players yet"};
@@ -129,17 +159,17 @@ GameWords file_words(const Text& is, const PlayerLook& look) {
           "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"};
 }
 
-GameWords game_words(const Text& path, const PlayerLook& look, bool own_line) {
+// refused: a run that comes to the line is refused the file by its open.
+GameWords game_words(const Text& path, const PlayerLook& look, bool refused) {
   const Text is = path + (look.entry.path.empty() ? Text() : " is " + look.entry.path);
-  const bool refused = scan_refuses(look) && !own_line;
   switch (seen_of(look)) {
     case Seen::kNoLookUp:
-      return {kFix, look_up_failure(path, look.look_up_error), "", kNeverScanned, look_up_mend(look.look_up_error)};
+      return {kFix, look_up_failure(path, look.look_up_error), "", &kNeverScanned, look_up_mend(look.look_up_error)};
     case Seen::kNoPlayerFile:
-      return {kNote, path + ": no USER.SR there yet", "no players yet", kUntilWritten};
+      return {kNote, path + ": no USER.SR there yet", "no players yet", &kUntilWritten};
     case Seen::kNotAFile:
       if (refused)
-        return {kFix, is + ", " + what_it_is(look.entry), "", kNeverScanned,
+        return {kFix, is + ", " + what_it_is(look.entry), "", &kNeverScanned,
                 "move it away; the game writes its own USER.SR"};
       return {kFix, is + ", " + what_it_is(look.entry),
               "no player is read from it: move it away; the game writes its own USER.SR"};
@@ -489,11 +519,28 @@ bool report_stray_blanks(const Text& head, std::string_view text, const PlayerLo
   return true;
 }
 
-void check_game(const LimiterRun& run, int line, int current) {
+// What a run does at the line: where this caller's run stops before it, and
+// what a run whose open refuses the file prints, this caller's when the record
+// shows it, else any run's that reaches the line.
+Text run_words(const GameWords& row, Reach reach, bool refused, const ScanRecord* scan, const Text& path) {
+  Text words;
+  if (reach == Reach::kPastTheFind)
+    words = filled_in(kPastTheFind, std::to_string(scan->find.line - kLinesBeforeGames));
+  if (refused && row.reached != nullptr)
+    words += (words.empty() ? "" : "; ") +
+             filled_in(reach == Reach::kRefused ? row.reached->this_caller : row.reached->any_run, path);
+  return words;
+}
+
+// One game line; scan: the scan's record when there is a verdict, else null.
+// The game's own line is the record's, without a verdict the game number's.
+void check_game(const LimiterRun& run, int line, int current, const ScanRecord* scan) {
   const std::string& text = run.config[line];
   const int game = line - kLinesBeforeGames;
-  const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
-                    std::to_string(line) + " " + quoted(text) + ": ";
+  const Reach reach = reach_of(scan, line);
+  const bool own = scan != nullptr ? reach == Reach::kOwnLine : line == current;
+  const Text head = "game " + std::to_string(game) + (own ? " (this one)" : "") + ", line " + std::to_string(line) +
+                    " " + quoted(text) + ": ";
   const GameLine player_file = game_line(text);
   if (player_file.blank) {
     report(kNote, head + kBlankLine);
@@ -501,11 +548,14 @@ void check_game(const LimiterRun& run, int line, int current) {
   }
   const PlayerLook look = look_at(player_file);
   if (report_stray_blanks(head, text, look)) return;
-  const GameWords row = game_words(player_file.path, look, line == current);
+  // By the record where this caller's run came to the line, else by the
+  // scan's own open here.
+  const bool refused = !own && (reach == Reach::kRefused || (reach != Reach::kRead && scan_refuses(look)));
+  const GameWords row = game_words(player_file.path, look, refused);
   Text words = filled_in(row.words, player_file.path);
-  const bool reached = line != current && scan_refuses(look) && row.reached[0] != '\0';
-  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, player_file.path);
-  if (row.mend[0] != '\0') words += (words.empty() ? "" : reached ? ": " : "; ") + Text(row.mend);
+  const Text does = run_words(row, reach, refused, scan, player_file.path);
+  if (!does.empty()) words += (words.empty() ? "" : "; ") + does;
+  if (row.mend[0] != '\0') words += (words.empty() ? "" : !does.empty() ? ": " : "; ") + Text(row.mend);
   report(row.finding, head + row.detail + (words.empty() ? Text() : "; " + words));
 }
 
@@ -558,8 +608,8 @@ void check_shared_player_files(const LineArray& config) {
   }
 }
 
-void check_games(const LimiterRun& run, int current) {
-  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current);
+void check_games(const LimiterRun& run, int current, const ScanRecord* scan) {
+  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current, scan);
   check_shared_player_files(run.config);
 }
 
@@ -614,9 +664,9 @@ bool check_door(LimiterRun& run) {
 
 // The verdict of the scan itself on these files: what a normal run with this
 // game number would do for this caller.
-void check_verdict(LimiterRun& run) {
+void check_verdict(const LimiterRun& run) {
   const Text head = "verdict for game " + std::to_string(run.game.game) + ": ";
-  const ScanRecord& scan = scan_games(run);
+  const ScanRecord& scan = run.scan;
   if (!scan.found) {
     report(kOk, head + "would be let in: the caller's name is in no other game's player file");
     return;
@@ -627,36 +677,44 @@ void check_verdict(LimiterRun& run) {
                     " at byte " + std::to_string(find.record * kRecordSize) + ")");
 }
 
-// Whom a notice file is shown to, by the choice a refusal makes.
-Text shown_to(std::string_view base, const Text& name) {
-  bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
+// The two notices a refusal reads, the notice step's own reads for a caller
+// with graphics and one without, each loaded with the string space as that
+// refusal finds it and released again at once; a device is not opened.
+struct Notices {
+  NoticeRead with, without;
+};
+
+Notices read_notices(std::string_view base) {
+  Notices notices;
+  {
+    LineArray lines;
+    notices.with = read_notice(base, true, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  }
+  LineArray lines;
+  notices.without = read_notice(base, false, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  return notices;
+}
+
+// Whom a notice file is shown to, by the reads of the refusal.
+Text shown_to(const Notices& notices, const Text& name) {
+  bool with = notices.with.name == name, without = notices.without.name == name;
   if (with && without) return "a refused caller sees it, with graphics or without";
   if (with) return "a refused caller with graphics sees it";
   if (without) return "a refused caller without graphics sees it";
   return "no refused caller sees it";
 }
 
-// A notice file as the check finds it: its look-up, which opens nothing, and
-// the refusal's own load of it (load_notice), with the string space as that
-// refusal finds it, released again at once.
+// A notice file as the check's own look-up finds it, which opens nothing.
 struct NoticeFile {
+  Text name;
   bool looked_up = false;  // false: its directory is not there
   dos::Entry entry;
-  NoticeRead read;
 };
 
-NoticeFile look_at_notice(const Text& name) {
+NoticeFile look_up_notice(const Text& name) {
   NoticeFile file;
+  file.name = name;
   file.looked_up = file_look_up(name, &file.entry);
-  // A device is never opened here. Its length is never above 0, so a refusal
-  // never loads it either.
-  if (file.looked_up && file.entry.kind == dos::Kind::kCharacterDevice) {
-    file.read.name = name;
-    file.read.fallback = true;
-    return file;
-  }
-  LineArray lines;
-  file.read = load_notice(name, lines, kCopyHeld);
   return file;
 }
 
@@ -666,10 +724,17 @@ bool missing(const NoticeFile& file) {
   return file.looked_up && file.entry.kind == dos::Kind::kMissing && !file.entry.link;
 }
 
+// The refusal's read of a notice file, when one reads it.
+const NoticeRead* read_of(const Notices& notices, const Text& name) {
+  if (notices.with.name == name) return &notices.with;
+  if (notices.without.name == name) return &notices.without;
+  return nullptr;
+}
+
 // What the check finds at one notice file: why it does not load, or its
 // lines, whom it is shown to and its line ends.
-void report_notice_file(std::string_view base, const NoticeFile& file) {
-  const Text& name = file.read.name;
+void report_notice_file(const Notices& notices, const NoticeFile& file) {
+  const Text& name = file.name;
   if (!file.looked_up) {
     report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
     return;
@@ -680,43 +745,45 @@ void report_notice_file(std::string_view base, const NoticeFile& file) {
            shown(name) + " is " + what_it_is(file.entry) + ", not a plain file: not opened here; make it a plain file");
     return;
   }
-  const LinesRead& read = file.read.read;
+  const NoticeRead* notice = read_of(notices, name);
+  if (notice == nullptr) return;
+  const LinesRead& read = notice->read;
   const LineEndShape* shape = report_read(name, file.entry, read);
   if (shape == nullptr) return;
   report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(read.count), "line") + ", " + shape->words + "; " +
-                  shown_to(base, name));
+                  shown_to(notices, name));
   report_byte_order_mark(file.entry.path, read.bytes, kNote,
                          "a refused caller gets them before the notice's first line, three odd signs on a PC's "
                          "character set");
   report_line_ends(file.entry.path, *shape, kCrLines);
 }
 
-// What a refused caller sees where the check found the notices so: the
-// notice that the refusal chose, or the fallback line in its place.
-Text what_is_seen(const NoticeFile& chosen) {
-  if (chosen.read.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
-  return shown(chosen.read.name);
+// What a refused caller sees by a refusal's read: the notice it chose, or the
+// fallback line in its place.
+Text what_is_seen(const NoticeRead& notice) {
+  if (notice.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
+  return shown(notice.name);
 }
 
 // Who sees what, for each notice file that is not there or does not load.
-void report_who_sees_what(std::string_view base, const NoticeFile& clr, const NoticeFile& bbs) {
-  const NoticeFile& with = notice_file_name(base, true) == clr.read.name ? clr : bbs;
-  const NoticeFile& without = notice_file_name(base, false) == clr.read.name ? clr : bbs;
-  const char* also_with = with.read.fallback ? ", and one with graphics," : "";
+void report_who_sees_what(const Notices& notices, const NoticeFile& clr, const NoticeFile& bbs) {
+  const NoticeRead& with = notices.with;
+  const NoticeRead& without = notices.without;
+  const char* also_with = with.fallback ? ", and one with graphics," : "";
   if (missing(clr))
-    report(kNote, shown(clr.read.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
+    report(kNote, shown(clr.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
                       "; write one for callers with ANSI colour");
   if (missing(bbs))
-    report(kNote, shown(bbs.read.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
+    report(kNote, shown(bbs.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
                       what_is_seen(without));
   // A notice that a refusal chooses, because it is there, but that does not
   // load gives way to the fallback line, as in the run.
-  if (&with == &clr && clr.read.fallback)
-    report(kNote, shown(clr.read.name) + " is there but does not load, so a refused caller with graphics sees " +
+  if (with.name == clr.name && with.fallback)
+    report(kNote, shown(clr.name) + " is there but does not load, so a refused caller with graphics sees " +
                       what_is_seen(with));
-  if (file_exists(bbs.read.name) && bbs.read.fallback)
-    report(kNote, shown(bbs.read.name) + " is there but does not load, so a refused caller without graphics" +
-                      (&with == &bbs && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
+  if (file_exists(bbs.name) && without.fallback)
+    report(kNote, shown(bbs.name) + " is there but does not load, so a refused caller without graphics" +
+                      (with.name == bbs.name && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
 }
 
 void check_notices(const LimiterRun& run) {
@@ -731,11 +798,12 @@ void check_notices(const LimiterRun& run) {
                      " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
     return;
   }
-  const NoticeFile clr_file = look_at_notice(clr);
-  report_notice_file(base, clr_file);
-  const NoticeFile bbs_file = look_at_notice(bbs);
-  report_notice_file(base, bbs_file);
-  report_who_sees_what(base, clr_file, bbs_file);
+  const Notices notices = read_notices(base);
+  const NoticeFile clr_file = look_up_notice(clr);
+  report_notice_file(notices, clr_file);
+  const NoticeFile bbs_file = look_up_notice(bbs);
+  report_notice_file(notices, bbs_file);
+  report_who_sees_what(notices, clr_file, bbs_file);
 }
 
 }  // namespace
@@ -749,10 +817,18 @@ int check_limiter() {
   if (configured) {
     game = check_game_number(run);
     check_port(run);
-    check_games(run, game + kLinesBeforeGames);
   }
+  // The game lines come before the door information file in the report, but
+  // what this caller's run does at each is known only once the caller is
+  // taken from it and the scan has run: the door's findings wait until then.
+  report_hold();
   const bool door = check_door(run);
-  if (configured && door && game > 0) check_verdict(run);
+  const Text door_findings = report_held();
+  const bool verdict = configured && door && game > 0;
+  if (verdict) scan_games(run);
+  if (configured) check_games(run, game + kLinesBeforeGames, verdict ? &run.scan : nullptr);
+  report_put_held(door_findings);
+  if (verdict) check_verdict(run);
   if (configured) check_notices(run);
   return report_status();
 }

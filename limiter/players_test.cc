@@ -233,6 +233,33 @@ TEST(PlayersLimits, TheHolesOfASparsePlayerFileAreEmptySlotsUnread) {
   EXPECT_LT(bytes_read, 4u * 128 * 512);  // the data's chunks and game two, not the 2 MiB
 }
 
+// A player file of one record and then a hole to its end, 2 GiB: the host
+// tells that no data follows, and the records in the hole are empty slots,
+// none read past the chunk that holds the data.
+TEST(PlayersLimits, AHoleToTheEndIsEmptySlotsUnread) {
+  TempDir dir;
+  constexpr uint64_t kSize = 1ull << 31;
+  std::filesystem::create_directories("one");
+  int fd = open("one/USER.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "ANN", 3, 0), 3);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
+  const off_t data = lseek(fd, 4096, SEEK_DATA);
+  close(fd);
+  if (data >= 0) GTEST_SKIP() << "the file system of " << dir.path.string() << " keeps no holes";
+  dir.put("two/USER.SR", records({"BOB"}));
+  LineArray config;
+  configure(config, {"one", "two"});
+  bytes_read = 0;
+  dos::file_seams.read_at = counted_read;
+  const std::string report = report_of(config, 1);
+  dos::file_seams = dos::kHostFileSeams;
+  EXPECT_EQ(report,
+            "note: game 1, line 3 \"one\": 4194303 empty slots (a record whose name is empty), not judged\r\n"
+            "ok: 1 game, 4194304 records, 1 player, 0 refused\r\n");
+  EXPECT_LE(bytes_read, 2u * 128 * 512);  // the data's chunk and game two, not the 2 GiB
+}
+
 // A read that touches record 130 of a player file fails, as a bad sector does.
 dos::Status failing_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
   constexpr uint64_t kBad = 130 * 512;

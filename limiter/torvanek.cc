@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kStringSpace = 49152;
 constexpr const char* kUsage = "Usage: TORVANEK gamenumber";
 constexpr const char* kVersion = "TORVANEK 1.0";
 // --game-dir's last line when the host's memory runs out, whole.
@@ -162,7 +161,7 @@ bool long_option_answered() {
 int torvanek_run(int argc, const char* const* argv, host::Lines host) {
   // Out of memory, the caller is refused and the line given back, in silence.
   on_no_memory(50, "");
-  frame_start(argc, argv, kStringSpace);
+  frame_start(argc, argv, kLimiterStringSpace);
   if (long_option_answered()) return frame_end(0);
   if (asks_for_check(command_line())) {
     on_no_memory(1, kNoMemoryInCheck);

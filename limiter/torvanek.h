@@ -1,7 +1,12 @@
 // TORVANEK, the game limiter: keeps a caller to one copy of the door game.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/host/hostpc.h"
+
+// The limiter's string space, in bytes.
+constexpr uint32_t kLimiterStringSpace = 49152;
 
 // One whole run; returns the exit status: 0 when the caller may enter the game
 // (or after --help or --version), 50 when the caller already plays in another

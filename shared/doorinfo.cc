@@ -1,8 +1,10 @@
 // The door information reader: the file that the setting names, loaded whole
 // into a line array by its format's line ends, and the six values that each
-// format gives. SFDOORS.DAT is cut by the CR rule of every DOS file; the other
-// formats come from Linux BBSes and are cut at CR LF or LF alone. A DOOR32.SYS
-// is also looked at once before the run, for the caller's connection.
+// format gives. SFDOORS.DAT is cut by the CR rule of every DOS file, unless it
+// holds no CR at all: a Linux BBS writes it for a native door with LF alone,
+// and it is then cut as the other formats are. Those come from Linux BBSes
+// and are cut at CR LF or LF alone, each line at its first CR. A DOOR32.SYS is
+// also looked at once before the run, for the caller's connection.
 #include "shared/doorinfo.h"
 
 #include <algorithm>
@@ -79,7 +81,15 @@ struct Format {
 
 // One row per format, its columns the six values.
 constexpr Format kFormats[] = {
-    {kSfdoorsDat, "SFDOORS.DAT", kCrLines, {kLine, 2}, {kLine, 5}, {kLine, 6}, {kLine, 7}, {kIsTrue, 10}, {kLine, 20}},
+    {kSfdoorsDat,
+     "SFDOORS.DAT",
+     kCrUnlessNoCr,
+     {kLine, 2},
+     {kLine, 5},
+     {kLine, 6},
+     {kLine, 7},
+     {kIsTrue, 10},
+     {kLine, 20}},
     {kDoor32Sys,
      "DOOR32.SYS",
      kLfLines,
@@ -402,8 +412,9 @@ Text door_name_lines(const DoorLines& door) {
   Text where = "line " + a;
   if (v.rule == kLineElse) where += (v.a == two.alias ? ", the alias, or line " : ", the real name, or line ") + b;
   if (v.rule == kWithLastName) where = "lines " + a + " and " + b + ", the first and last name";
-  // A DOS file's lines end with CR LF; the others' ends are as the BBS writes them.
-  if (f.ends == kCrLines) where += ", lines ended with CR LF";
+  // A DOS file's lines end with CR LF (a Linux BBS's, for a native door, may
+  // end them with LF alone throughout); the others' ends are as the BBS writes them.
+  if (f.ends == kCrUnlessNoCr) where += ", lines ended with CR LF, or all with LF alone";
   return door_format_name(door.format) + ": " + where;
 }
 

@@ -102,7 +102,7 @@ Text door_format_name(DoorFormat format);
 // Every format's name so written, in a list: "SFDOORS.DAT, DOOR32.SYS, ...
 // or CHAIN.TXT".
 Text door_format_names();
-LineEnds door_line_ends(DoorFormat format);
+LineEnds door_line_ends(DoorFormat format);  // SFDOORS.DAT's: kCrUnlessNoCr
 // Where the door file holds the caller's name by its name choice, for the
 // mend of an empty one: "DOOR32.SYS: line 7, the alias, or line 6".
 Text door_name_lines(const DoorLines& door);

@@ -169,14 +169,22 @@ TEST_F(DoorInfo, LinuxFormatsSplitAtCrLfOrLf) {
   DoorLines lines;
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(lines.lines.count(), 11);
-  EXPECT_EQ(lines.lines[4], "BBS\r1");  // a CR alone is a byte of the line
+  EXPECT_EQ(lines.lines[4], "BBS");  // a line ends at its first CR
   EXPECT_EQ(door_caller_name(lines), "Alias");
   EXPECT_EQ(door_dce_rate(lines), "38400");
-  // SFDOORS.DAT keeps the CR rule, also when the setting names it.
+  EXPECT_EQ(lines.read.ends, kLfLines);
+  // SFDOORS.DAT keeps the CR rule when it holds a CR, also when the setting
+  // names it; with no CR it is read as the Linux formats are.
   use("node/sfdoors.dat", "1\nx\r\nJoe\r\n");
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(lines.lines[1], "1\nx");
   EXPECT_EQ(door_caller_name(lines), "Joe");
+  EXPECT_EQ(lines.read.ends, kCrLines);
+  use("node/sfdoors.dat", "1\nJoe\n");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(lines.lines.count(), 2);
+  EXPECT_EQ(door_caller_name(lines), "Joe");
+  EXPECT_EQ(lines.read.ends, kLfLines);
 }
 
 TEST_F(DoorInfo, FailuresOfANamedFile) {
@@ -348,7 +356,9 @@ TEST_F(DoorInfo, Door32ConnectionGivesItsHandleOrStandardIoAsASetting) {
       {"local", "DOOR32.SYS", "0\n4\n", kLocalHandle, "4"},
       {"local, CR LF", "DOOR32.SYS", "0\r\n0\r\n", kLocalHandle, "0"},
       {"local, no line 2", "DOOR32.SYS", "0\n", kLocalHandle, ""},
-      {"a CR alone stays in line 1", "DOOR32.SYS", "2\r7\n8\n", kNoLink, ""},
+      {"line 1 cut at its CR", "DOOR32.SYS", "2\r7\n8\n", kTelnetHandle, "8"},
+      {"line 2 cut at its CR", "DOOR32.SYS", "2\n7\r1\r9999\n", kTelnetHandle, "7"},
+      {"line 2 cut at its CR, standard I/O", "DOOR32.SYS", "2\n-1\r5\n", kStandardIo, "-1"},
       {"serial", "DOOR32.SYS", "1\n7\n", kNoLink, ""},
       {"line 1 padded", "DOOR32.SYS", " 2\n7\n", kNoLink, ""},
       {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", kNoLink, ""},
@@ -445,7 +455,7 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
   dir.put("SFDOORS.DAT", "x\r\n");
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(door_format_name(lines.format), "SFDOORS.DAT");
-  EXPECT_EQ(door_line_ends(lines.format), kCrLines);
+  EXPECT_EQ(door_line_ends(lines.format), kCrUnlessNoCr);
 }
 
 // A read that is asked for the held bytes gives them as Load held them, with

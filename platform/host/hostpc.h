@@ -3,6 +3,7 @@
 // cannot be used, and hands that to the program; the virtual PC itself holds
 // only its ports and their wires.
 #pragma once
+#include <array>
 #include <string>
 
 #include "platform/host/com_setting.h"
@@ -27,7 +28,9 @@ struct ComLine {
 // knows which port it uses: a port whose TORVANEK_COMn leaves it to its
 // default may take it.
 struct Lines {
-  ComLine own[ibm_pc::kComCount];
+  // std::array: clang-tidy 14 reads the implicit copy of a built-in array of
+  // strings as a reserved name (__i0).
+  std::array<ComLine, ibm_pc::kComCount> own;
   ComLine offered;  // setting empty when nothing is offered
   bool may_take[ibm_pc::kComCount] = {};
 };

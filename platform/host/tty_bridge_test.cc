@@ -488,6 +488,20 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
   close(p[1]);
 }
 
+// A boot starts clean: a port whose line refused at its first access under
+// the last boot answers once a new boot puts it on a line that works, and
+// says nothing of the old setting.
+TEST_F(HostSettings, ANewBootKeepsNothingOfTheLastOne) {
+  boot("/dev/null");
+  EXPECT_EQ(pc::in(base + 3), 0xFF);
+  const std::string old = "TORVANEK_COM" + std::to_string(port) + "=/dev/null: not a tty";
+  ASSERT_EQ(host::why_absent(host::settle(lines, port)), old);
+  pc::shutdown();
+  boot(path);
+  EXPECT_NE(pc::in(base + 3), 0xFF);
+  EXPECT_EQ(host::why_absent(host::settle(lines, port)), "");
+}
+
 // A setting offered at boot (the door file's telnet handle) is judged then,
 // offered only where the port's own setting is unset or empty, and placed
 // when the program names the port: a socket answers with its carrier on, a
