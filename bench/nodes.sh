@@ -34,6 +34,7 @@ mkdir -p "$work/bin"
 cp "$build/limiter/torvanek" "$build/converter/veskar" "$work/bin/"
 export PATH=$work/bin:$PATH
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+export REFUSAL_PAUSE=0
 export GAME_DELAY=${GAME_DELAY:-0.02}
 unset DOOR_LOCK_HOLD TORVANEK_DOOR_FILE VESKAR_LOG TORVANEK VESKAR
 # The game: a moment after its start, it reads its caller's name.

@@ -59,7 +59,8 @@ constexpr const char* kHelpEnd[] = {
     "must not start. --check: 1 when it shows a fix:, else 0.",
     "",
     "Settings read from the environment:",
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the caller's",
     "",
     "See veskar(1).",
 };

@@ -54,20 +54,27 @@
 # A lock that another run holds is waited for 60 seconds at most.
 #
 # Exit status: 0 (or the game's own status) the game ran; 50 torvanek refused
-# the caller or failed (its message says which); 1 veskar could not write the
-# drop file; 2 this script could not run (usage, BBS_DIR, the game's
-# directory, the lock), with one line on standard error; above 128 a program
-# was killed by a signal.
+# the caller or failed (its message says which), after REFUSAL_PAUSE; 1 veskar
+# could not write the drop file; 2 this script could not run (usage, BBS_DIR,
+# the game's directory, the lock, REFUSAL_PAUSE), with one line on standard
+# error; above 128 a program was killed by a signal, or the script was, in
+# the refusal's pause (129 a hang-up, 143 SIGTERM).
 #
 # Variables: TORVANEK, VESKAR (the programs; default: from PATH),
 # VESKAR_OPTIONS (e.g. "/B" or "/T"), VESKAR_LOG (below), HANDLE_PORT,
-# DOOR_LOCK_HOLD (above), GAME_COMMAND (below), BBS_DIR (above).
+# DOOR_LOCK_HOLD (above), GAME_COMMAND (below), BBS_DIR (above), and
+# REFUSAL_PAUSE: the seconds to wait after torvanek's status 50 before the
+# script ends, so that the refusal notice stays on the caller's screen while
+# the BBS redraws its own (default 5; 0 for none). The wait reads nothing from
+# the caller, and a hang-up or a signal ends it, and the script, at once.
+# TORVANEK_CALLER_NAME reaches both programs as it is: set it to alias or
+# real for a new board, so that every drop-file type gives one name.
 # TORVANEK_COM1 to TORVANEK_COM4 reach torvanek as they are: set all four in
 # the BBS's door command, each port that is not the caller's to none, so that
 # none is left to what an unset one means, e.g. for a caller on standard
 # input and output:
 #   TORVANEK_COM1=stdio TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none \
-#     /bbs/door.sh 2 "$NODE/DOOR32.SYS"
+#     TORVANEK_CALLER_NAME=alias /bbs/door.sh 2 "$NODE/DOOR32.SYS"
 set -u
 
 # >>> Replace this placeholder with the command that starts your door game.
@@ -79,19 +86,38 @@ VESKAR=${VESKAR:-veskar}
 VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
 HANDLE_PORT=${HANDLE_PORT:-1}
 hold=${DOOR_LOCK_HOLD:-5}
+pause=${REFUSAL_PAUSE:-5}
 # Where veskar's console lines go. A port set to stdio or telnet:stdio makes
-# standard output the caller's line, and inetd points standard error there
-# too: then they go to VESKAR_LOG, by default /dev/null, and never to the
-# caller. Otherwise they go to VESKAR_LOG when it is set, else to standard
-# output as usual.
+# standard output the caller's line, and so does a socket on standard output
+# (torvanek takes it for a port left unset); inetd points standard error
+# there too: then they go to VESKAR_LOG, by default /dev/null, and never to
+# the caller. Otherwise they go to VESKAR_LOG when it is set, else to
+# standard output as usual.
 VESKAR_LOG=${VESKAR_LOG:-}
 case " ${TORVANEK_COM1:-} ${TORVANEK_COM2:-} ${TORVANEK_COM3:-} ${TORVANEK_COM4:-} " in
   *' stdio '* | *' telnet:stdio '*) VESKAR_LOG=${VESKAR_LOG:-/dev/null} ;;
 esac
+[ -S /dev/stdout ] && VESKAR_LOG=${VESKAR_LOG:-/dev/null}
 case $VESKAR_LOG in
   '' | /*) ;;
   *) VESKAR_LOG=$PWD/$VESKAR_LOG ;;
 esac
+
+# refusal_pause: REFUSAL_PAUSE seconds after a refusal, so that the notice
+# stays on the caller's screen: many BBSes clear the screen and redraw their
+# menu the moment the door ends. Nothing is read from the caller (what the
+# caller types stays for the BBS), and a hang-up or an ending signal ends the
+# pause, and the script, at once.
+refusal_pause() {
+  [[ $pause =~ ^0+(\.0+)?$ ]] && return
+  sleep "$pause" </dev/null >/dev/null 2>&1 &
+  local sleeper=$!
+  trap 'kill $sleeper 2>/dev/null; exit 129' HUP
+  trap 'kill $sleeper 2>/dev/null; exit 130' INT
+  trap 'kill $sleeper 2>/dev/null; exit 131' QUIT
+  trap 'kill $sleeper 2>/dev/null; exit 143' TERM
+  wait $sleeper
+}
 
 # stop WHY: this script cannot run; one line for the BBS's log.
 stop() {
@@ -119,6 +145,7 @@ fi
 door_info=${2:-${TORVANEK_DOOR_FILE:-SFDOORS.DAT}}
 handle=${3:-}
 [[ $hold =~ ^([0-9]+(\.[0-9]+)?|game)$ ]] || stop "DOOR_LOCK_HOLD=$hold: give seconds, game or 0"
+[[ $pause =~ ^[0-9]+(\.[0-9]+)?$ ]] || stop "REFUSAL_PAUSE=$pause: give seconds, or 0 for none"
 locked=true
 [[ $hold =~ ^0+(\.0+)?$ ]] && locked=false
 
@@ -171,9 +198,11 @@ status=$?
 case $status in
   0) ;;
   # 50: the caller already plays in another copy, or torvanek failed (its
-  # message says which). A pause that keeps the notice on the caller's
-  # screen belongs here.
-  50) exit 50 ;;
+  # message says which).
+  50)
+    refusal_pause
+    exit 50
+    ;;
   # Above 128: it was killed by a signal.
   *) exit $status ;;
 esac

@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_SYSCALL(setenv(variable.c_str(), values[static_cast<size_t>(n - 1)].c_str(), 1));
     const char* value = unset ? nullptr : values[static_cast<size_t>(n - 1)].c_str();
     check_setting(n, value, com::classify(n, value));
-    at[n - 1] = com::at_boot(n, "");
+    at[n - 1] = com::at_boot(n, com::Setting{}, com::Judged::kTheDoors);
     check_setting(n, value, at[n - 1].own);
     FUZZ_CHECK(!at[n - 1].takes_offered);
   }

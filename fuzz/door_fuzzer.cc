@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_SYSCALL(unsetenv("TORVANEK_DOOR_FILE"));
   else
     FUZZ_SYSCALL(setenv("TORVANEK_DOOR_FILE", named.name, 1));
+  FUZZ_SYSCALL(unsetenv("TORVANEK_CALLER_NAME"));  // each format's own name, as the reference takes it
 
   const bool cr_lines = reference::door_cr_lines(named.kind, door);
   const std::string text = reference::buffer_text(reference::buffer_bytes(door));
@@ -49,13 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   strspace_init(kLimiterSpace);
   const DoorConnection connection = door_connection();
   FUZZ_CHECK(strspace_free() == kLimiterSpace);
-  const bool telnet = named.kind == reference::kDoor32 && !pieces.empty() && pieces[0].line == "2";
-  if (telnet) {
+  // Line 1 2 (telnet) or 0 (local) names a connection by line 2: the door's
+  // standard I/O for a telnet line 2 of exactly -1 to 2, else a handle.
+  const std::string line1 = !pieces.empty() ? pieces[0].line : "";
+  const bool linked = named.kind == reference::kDoor32 && !pieces.empty() && (line1 == "2" || line1 == "0");
+  if (linked) {
     const std::string handle = pieces.size() > 1 ? pieces[1].line : "";
-    FUZZ_CHECK(connection.setting == "telnet:" + handle);
-    FUZZ_CHECK(connection.shown == std::string("TORVANEK_DOOR_FILE=") + named.name + " line 2 \"" + handle + "\"");
+    const std::string shown = std::string("TORVANEK_DOOR_FILE=") + named.name + " line 2 \"" + handle + "\"";
+    const bool standard_io = line1 == "2" && (handle == "-1" || handle == "0" || handle == "1" || handle == "2");
+    FUZZ_CHECK(connection.link == (line1 == "0" ? kLocalHandle : standard_io ? kStandardIo : kTelnetHandle));
+    FUZZ_CHECK(connection.setting == (standard_io ? "stdio" : "telnet:" + handle));
+    FUZZ_CHECK(connection.shown == (standard_io ? shown + " (standard I/O)" : shown));
+    FUZZ_CHECK(connection.handle == handle);
   } else {
-    FUZZ_CHECK(connection.setting.empty() && connection.shown.empty());
+    FUZZ_CHECK(connection.link == kNoLink && connection.setting.empty() && connection.shown.empty());
   }
 
   const int64_t s = static_cast<int64_t>(door.size());

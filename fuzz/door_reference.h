@@ -64,9 +64,13 @@ inline Six six(Kind kind, const std::vector<Piece>& pieces, bool* time_checked) 
               l(12),
               digits(l(5), 0)};
     case kChain: {
+      // Seconds as WWIV writes them too: blanks first, a fraction dropped.
+      std::string seconds = l(16).substr(std::min(l(16).find_first_not_of(' '), l(16).size()));
+      const size_t point = seconds.find('.');
+      if (point != std::string::npos) seconds = number(seconds.substr(point + 1)) ? seconds.substr(0, point) : "";
       std::string minutes;
-      if (number(l(16))) {
-        std::string n = l(16).substr(std::min(l(16).find_first_not_of('0'), l(16).size()));
+      if (number(seconds)) {
+        std::string n = seconds.substr(std::min(seconds.find_first_not_of('0'), seconds.size()));
         if (n.size() <= 36) {
           unsigned __int128 value = 0;
           for (char c : n) value = value * 10 + static_cast<unsigned>(c - '0');

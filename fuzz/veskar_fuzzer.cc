@@ -46,7 +46,8 @@ const std::string kLongHelpEnd =
     "\r\nExit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game\r\n"
     "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
     "\r\nSettings read from the environment:\r\n"
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the caller's\r\n"
     "\r\nSee veskar(1).\r\n";
 const std::string kCreated = "\r\n" + texts::kCreated + "\r\n";
 const std::string kFailed = "\r\n" + texts::kUnableToCreate + "\r\n";  // after the Error reading line
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("TORVANEK_DOOR_FILE");
   else
     setenv("TORVANEK_DOOR_FILE", named.name, 1);
+  unsetenv("TORVANEK_CALLER_NAME");  // each format's own name, as the reference takes it
   unlink("DOORFILE.SR");
   if (old_drop_file) scratch_put("DOORFILE.SR", kOldDropFile);
   ftruncate(console_fd, 0);

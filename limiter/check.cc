@@ -9,6 +9,7 @@
 // graphics and one without), never from a rule of its own.
 #include "limiter/check.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,23 @@ int check_game_number(LimiterRun& run) {
   return game;
 }
 
+// The connection that the door file names, as the check finds it: read only
+// when the file is plain, and judged here by the host's rule (judge_offer),
+// in this shell, whose descriptors are not the door's.
+struct DoorOffer {
+  DoorConnection door;
+  com::Setting judged;  // the default kind when nothing is offered here
+};
+
+DoorOffer door_offer_here() {
+  DoorOffer offer;
+  dos::Entry entry;
+  if (!file_look_up(door_file_name(), &entry) || entry.kind != dos::Kind::kFile) return offer;
+  offer.door = door_connection();
+  offer.judged = com::judge_offer({offer.door.setting, offer.door.shown, offer.door.link == kLocalHandle});
+  return offer;
+}
+
 // Where the caller's port is, as the check names it: the DOOR32.SYS handle it
 // takes, the default tty, or its own setting.
 Text where_it_is(int16_t port, const com::AtBoot& at_boot, const DoorConnection& offered) {
@@ -323,18 +341,89 @@ bool report_line_from_here(const Text& head, const com::Setting& s) {
   return false;
 }
 
+// "TORVANEK_DOOR_FILE=/bbs/DOOR32.SYS line 1 "0" (local), line 2 "4"".
+Text door_lines_named(const DoorConnection& door, const char* kind) {
+  const char* setting = std::getenv(kDoorFileSetting);
+  const Text name = setting != nullptr && setting[0] != '\0' ? Text(kDoorFileSetting) + "=" + shown(setting)
+                                                             : shown(door_file_name());
+  return name + " line 1 " + quoted(door.link == kLocalHandle ? "0" : "2") + " (" + kind + "), line 2 " +
+         quoted(door.handle);
+}
+
+// Why a DOOR32.SYS's local line 2 is no socket of the caller's, in the
+// check's words where the setting's own would mislead.
+struct LocalWhy {
+  const char* reason;
+  const char* words;
+};
+constexpr LocalWhy kLocalWhys[] = {
+    {"a standard descriptor: use stdio", "a standard descriptor, below 3"},
+};
+
+// A DOOR32.SYS whose line 1 is 0 (local) on a port left unset: whether a run
+// takes its line 2 as the caller's socket, and why not. A BBS may call its
+// socket doors local and still hand the socket over.
+void report_local_handle(int16_t port, const DoorOffer& offer) {
+  const Text head = door_lines_named(offer.door, "local");
+  const com::Setting handle = com::classify(port, offer.door.setting.c_str());
+  const Text elsewhere = "COM" + std::to_string(port) + " goes where it would without the file";
+  if (handle.line == com::Line::kSocket) {
+    report(kOk, head + ": a connected socket here, so a run takes it as the caller's line, as for a line 1 of \"2\"");
+    return;
+  }
+  if (handle.not_open) {
+    report(kNote, head + ": descriptor " + std::to_string(handle.fd) +
+                      " is not open in this shell, so it cannot be checked from here: a run takes it as the caller's "
+                      "line when the BBS hands the door a connected socket there (WWIV does), else " +
+                      elsewhere);
+    return;
+  }
+  Text why = handle.reason;
+  for (const LocalWhy& row : kLocalWhys)
+    if (why == row.reason) why = row.words;
+  report(kOk, head + ": not the caller's socket (" + why + "), so " + elsewhere);
+}
+
+// The door's standard I/O that a DOOR32.SYS names for a port left unset.
+void report_standard_io(int16_t port, const DoorOffer& offer) {
+  const std::string variable = com::variable(port);
+  report(kNote, "COM" + std::to_string(port) + " is the door's standard I/O, as " +
+                    door_lines_named(offer.door, "telnet") +
+                    " say: the BBS runs the door on its standard input and output and hands over no socket (" +
+                    variable + " unset or empty); a run takes it as " + variable +
+                    "=stdio would, the caller on standard output, which cannot be checked from here");
+}
+
+// A port that a run leaves to its default: which default, by the door's
+// standard output, and why.
+void report_default_port(int16_t port, const com::Setting& s) {
+  const std::string variable = com::variable(port);
+  report(kNote, "COM" + std::to_string(port) + " left unset: a run puts it on stdio when the door's standard " +
+                    "output is a connected stream socket (inetd, tcpserver, a socket unit with Accept=yes), for " +
+                    "the caller is on that socket, and else on " + s.path +
+                    " (a tty, pipe or file on standard output: a sysop at a terminal sees the console); for a BBS " +
+                    "that runs its doors on telnet or a pseudo-terminal, set " + variable + "=stdio (or none)");
+}
+
 // The caller's COM port, where its setting puts it, judged by the host
 // machine's own rule at boot (com::at_boot), by stat and fstat alone; the door file
 // is read for the connection it names only when it is a plain file. Whether
 // the line shows carrier, and what the UART probe would find, only the run
 // can tell.
-void check_caller_line(int16_t port) {
-  dos::Entry door;
-  const bool plain_door = file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile;
-  const DoorConnection offered = plain_door ? door_connection() : DoorConnection{};
-  const com::AtBoot at_boot = com::at_boot(port, offered.setting);
+void check_caller_line(int16_t port, const DoorOffer& offer) {
+  const com::AtBoot at_boot = com::at_boot(port, offer.judged, com::Judged::kTheDoors);
+  const bool left_unset = at_boot.own.kind == com::Kind::kDefault;
+  if (offer.door.link == kLocalHandle && left_unset) report_local_handle(port, offer);
+  if (offer.door.link == kLocalHandle && !left_unset)
+    report(kOk,
+           door_lines_named(offer.door, "local") + ": " + com::variable(port) + " is set, so a run never takes line 2");
+  if (at_boot.takes_offered && offer.door.link == kStandardIo) {
+    report_standard_io(port, offer);
+    return;
+  }
   const com::Setting& s = at_boot.takes_offered ? at_boot.offered : at_boot.own;
-  const Text head = "COM" + std::to_string(port) + " is " + where_it_is(port, at_boot, offered);
+  const Text head = "COM" + std::to_string(port) + " is " + where_it_is(port, at_boot, offer.door);
+  if (!at_boot.takes_offered && left_unset) report_default_port(port, s);
   Text mend;
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
@@ -358,10 +447,10 @@ void check_caller_line(int16_t port) {
 // A port on standard output that line 1 does not name: the caller sees
 // nothing. And where console lines go when one is there, by the boot's own
 // rule (com::console_place): a run keeps them off the caller's line.
-void check_standard_output(int16_t port, bool com) {
+void check_standard_output(int16_t port, bool com, const DoorOffer& offer) {
   com::AtBoot at[ibm_pc::kComCount];
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    at[n - ibm_pc::kFirstCom] = com::at_boot(n, "");
+    at[n - ibm_pc::kFirstCom] = com::at_boot(n, com::Setting{}, com::Judged::kTheDoors);
     if (n == port || at[n - ibm_pc::kFirstCom].own.kind != com::Kind::kStdio) continue;
     Text words = com::variable(n);
     words += " names standard output, but line " + std::to_string(kPortNumberLine) + " names port " +
@@ -370,16 +459,26 @@ void check_standard_output(int16_t port, bool com) {
     if (com) words += ", or set " + com::variable(port) + "=stdio";
     report(kFix, words);
   }
-  const com::ConsolePlace place = com::console_place(at, com::Setting{}, com::Judged::kTheDoors);
+  // The door's standard I/O goes to the port that line 1 names, and the
+  // console off it in any case: with no COM port there, the caller sees nothing.
+  if (offer.door.link == kStandardIo && !com)
+    report(kFix, door_lines_named(offer.door, "telnet") + " name the door's standard I/O, but line " +
+                     std::to_string(kPortNumberLine) +
+                     " names no COM port, so the caller sees nothing: write on line " +
+                     std::to_string(kPortNumberLine) + " a COM port whose TORVANEK_COMn is unset");
+  const com::ConsolePlace place = com::console_place(at, offer.judged, com::Judged::kTheDoors);
   if (place.lines == com::ConsoleLines::kStandardOutput) return;
-  report(kNote, "console lines: on standard error, as " + com::variable(place.com) +
-                    " names standard output, or nowhere when standard error is the caller's line too");
+  const Text why = place.com != 0 ? com::variable(place.com) + " names standard output"
+                                  : Text("the door file names the door's standard I/O");
+  report(kNote,
+         "console lines: on standard error, as " + why + ", or nowhere when standard error is the caller's line too");
 }
 
 void check_port(LimiterRun& run) {
   const std::string& line = run.config[kPortNumberLine];
   const CallerPort& caller = read_port(run);
   const int16_t port = caller.port;
+  const DoorOffer offer = door_offer_here();
   const Text head = "line " + std::to_string(kPortNumberLine) + " " + quoted(line);
   const Text ports = std::to_string(ibm_pc::kFirstCom) + " to " + std::to_string(ibm_pc::kLastCom);
   if (port == 0 && caller.whole) {
@@ -397,9 +496,9 @@ void check_port(LimiterRun& run) {
                      " name a COM port, so the caller sees nothing: write " + ports + ", or 0 for none");
   } else {
     report(kOk, head + ": COM" + std::to_string(port));
-    check_caller_line(port);
+    check_caller_line(port, offer);
   }
-  check_standard_output(port, caller.com);
+  check_standard_output(port, caller.com, offer);
 }
 
 // The line without its stray blanks and tabs, when the player file is not
@@ -532,7 +631,7 @@ void report_caller_name(const Text& name, const DoorLines& door) {
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
            "player file, so every caller would be refused: have the BBS write the caller's name in " +
-               Text(door_file_name()) + " (" + door_name_lines(door.format) + ")");
+               Text(door_file_name()) + " (" + door_name_lines(door) + ")");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");

@@ -7,7 +7,7 @@
 // prints the game's directory.
 // Standard error gets one line when the port that line 1 names was put
 // elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
-// telnet handle of a DOOR32.SYS, which the port takes when TORVANEK_COMn
+// connection a DOOR32.SYS names, which the port takes when TORVANEK_COMn
 // leaves it to its default).
 #include "limiter/torvanek.h"
 
@@ -62,6 +62,7 @@ constexpr const char* kHelpEnd[] = {
     "Settings read from the environment:",
     "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none",
     "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_CALLER_NAME             alias or real: which of a door file's two names is the caller's",
     "",
     "See torvanek(1) and torvanek.cfg(5).",
 };
@@ -72,7 +73,7 @@ void failure(const char* message) {
 }
 
 // Opens the caller's serial line on the port that line 1 names, once the
-// host has put there the line that a DOOR32.SYS's telnet handle offers (where
+// host has put there the line that a DOOR32.SYS's connection offers (where
 // TORVANEK_COMn leaves the port to it). The BBS's log learns why the port is
 // absent; the run itself goes on exactly as without the port.
 void open_caller_line(const CallerPort& port, host::Lines& lines) {

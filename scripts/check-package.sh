@@ -154,6 +154,7 @@ expect() {
 # installed examples, door.sh with the programs from the package. No COM port
 # of this machine is ever opened.
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+export REFUSAL_PAUSE=0
 export PATH=$root/usr/bin:$PATH
 bbs=$scratch/bbs
 cp -R "$root/$doc/examples" "$bbs"

@@ -28,6 +28,8 @@ export TORVANEK=$bin/limiter/torvanek VESKAR=$bin/converter/veskar
 # The example BBS has no serial line (TORVANEK.CFG line 1 is 0); no COM port
 # of this machine is opened in any case.
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+# The refused caller's door.sh ends at once: no one reads the notice here.
+export REFUSAL_PAUSE=0
 
 cp -R examples "$scratch/bbs"
 bbs=$scratch/bbs

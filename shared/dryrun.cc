@@ -246,7 +246,7 @@ void report_where() {
   Text directory = session::directory();
   report(kOk, "checking " + shown(directory.empty() ? Text("the current directory") : directory) + " as user ID " +
                   std::to_string(user) + "; the environment (" + com::variable(ibm_pc::kFirstCom) + " to " +
-                  com::variable(ibm_pc::kLastCom) + ", " + kDoorFileSetting +
+                  com::variable(ibm_pc::kLastCom) + ", " + kDoorFileSetting + ", " + kCallerNameSetting +
                   ") is this shell's, the door script's may differ");
   if (user == 0)
     report(kNote,
@@ -409,6 +409,58 @@ bool report_door_file_there(const char* name, bool named, const Text& shown_name
   return true;
 }
 
+// TORVANEK_CALLER_NAME when it cannot be used: each run says so on standard
+// error and goes on as unset.
+void report_name_setting() {
+  const NameSetting setting = caller_name_setting();
+  if (setting.usable) return;
+  report(kFix, Text(kCallerNameSetting) + "=" + quoted(setting.value) +
+                   " is neither alias nor real, so each run says so on standard error and takes the name as unset: "
+                   "write alias or real, or unset it");
+}
+
+// "line 7, the alias".
+Text name_line_words(int line, const NameLines& two) {
+  return "line " + std::to_string(line) + (line == two.alias ? ", the alias" : ", the real name");
+}
+
+// The name that the caller's name comes from and the other name that the
+// file carries, when its format carries two; for one, only that the setting
+// changes nothing there.
+void report_caller_names(const DoorLines& door) {
+  const NameSetting setting = caller_name_setting();
+  const NameLines two = door_two_names(door.format);
+  const bool chosen = setting.usable && setting.choice != kEachFormatsOwn;
+  const Text by = chosen ? Text(" (") + kCallerNameSetting + "=" + setting.value + ")" : Text();
+  if (two.alias == 0) {
+    if (chosen)
+      report(kOk, door_format_name(door.format) + " carries one name, so " + kCallerNameSetting + "=" + setting.value +
+                      " changes nothing here");
+    return;
+  }
+  const int used = door_name_line(door);
+  const int other = used == two.alias ? two.real : two.alias;
+  const std::string& other_name = door.lines[other];
+  // An empty name has its own finding.
+  if (door.lines[used].empty() && other_name.empty()) return;
+  Text words = "the caller's name comes from " + door_format_name(door.format) + " " + name_line_words(used, two) + by +
+               "; " + name_line_words(other, two) + ", is ";
+  const bool blank = other_name.find_first_not_of(' ') == std::string::npos;
+  if (other_name == door.lines[used] || blank) {
+    report(kOk, words + (other_name.empty() ? "empty" : blank ? "blank" : "the same"));
+    return;
+  }
+  words += described(other_name) + ", which differs";
+  if (chosen) {
+    report(kOk, words);
+    return;
+  }
+  report(kNote, words + ": with " + kCallerNameSetting +
+                    " unset each drop-file type gives its own name (DOOR32.SYS and CHAIN.TXT the alias, DOOR.SYS the "
+                    "real name), so a board that changes its drop-file type makes its players new players; " +
+                    kCallerNameSetting + "=alias or real makes every drop-file type give one name");
+}
+
 }  // namespace
 
 bool report_door_file(DoorLines& door, bool with_dte_rate) {
@@ -416,10 +468,11 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   const char* setting = std::getenv(kDoorFileSetting);
   const bool named = setting != nullptr && setting[0] != '\0';
   const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+  report_name_setting();
   dos::Entry entry;
   if (!report_door_file_there(name, named, shown_name, &entry)) return false;
 
-  door_read(door, kCopyHeld);
+  door_load(door, kCopyHeld);
   const int16_t count = door.read.count;
   const LineEndShape* read = report_read(shown_name, entry, door.read);
   if (read == nullptr) return false;
@@ -446,5 +499,6 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   if (count < highest)
     report(kNote, shown_name + " has " + counted(static_cast<uint64_t>(count), "line") + ", but its values come from " +
                       "lines up to " + std::to_string(highest) + ": those it does not have read as empty");
+  report_caller_names(door);
   return true;
 }

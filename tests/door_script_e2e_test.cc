@@ -58,9 +58,10 @@ std::vector<File> board() {
 }
 
 // How the script is run: as bbs/door.sh, through a link in another
-// directory, with BBS_DIR set to a directory without TORVANEK.CFG, or with a
-// fourth game line whose directory is not there.
-enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing };
+// directory, with BBS_DIR set to a directory without TORVANEK.CFG, with a
+// fourth game line whose directory is not there, or with a REFUSAL_PAUSE
+// that is no number of seconds.
+enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing, kBadPause };
 
 struct Case {
   const char* what;
@@ -130,6 +131,13 @@ const Case kCases[] = {
      "door.sh: GAMEDIR @/elsewhere is not game 2's directory games/two: give the game number alone\n",
      ""},
     {"a refused caller starts no game", kInBbs, {"1", "callers/regular/SFDOORS.DAT"}, "", 50, "", ""},
+    {"a REFUSAL_PAUSE of no seconds is refused before anything runs",
+     kBadPause,
+     {"1", "callers/regular/SFDOORS.DAT"},
+     "",
+     2,
+     "door.sh: REFUSAL_PAUSE=soon: give seconds, or 0 for none\n",
+     ""},
     {"a game number that is none of the games",
      kInBbs,
      {"9", "callers/SFDOORS.DAT"},
@@ -182,9 +190,13 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
   const Snapshot before = snapshot(dir.path);
 
   Start start;
-  start.env = {
-      {"TORVANEK", TORVANEK_PATH}, {"VESKAR", VESKAR_PATH}, {"GAME_COMMAND", kGame}, {"TMPDIR", root + "/tmp"}};
+  start.env = {{"TORVANEK", TORVANEK_PATH},
+               {"VESKAR", VESKAR_PATH},
+               {"GAME_COMMAND", kGame},
+               {"TMPDIR", root + "/tmp"},
+               {"REFUSAL_PAUSE", "0"}};
   if (c.how == kEmptyBbsDir) start.env.emplace_back("BBS_DIR", root + "/elsewhere");
+  if (c.how == kBadPause) start.env.emplace_back("REFUSAL_PAUSE", "soon");
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(at(a, root));
   Outcome o = run_program(root + "/" + script, args, root, start);
@@ -249,7 +261,9 @@ struct Nodes {
       const std::string n = root + "/node" + std::to_string(node);
       Start start;
       start.env = env;
-      start.env.insert(start.env.end(), {{"TORVANEK", TORVANEK_PATH}, {"VESKAR", VESKAR_PATH}, {"TMPDIR", root}});
+      start.env.insert(
+          start.env.end(),
+          {{"TORVANEK", TORVANEK_PATH}, {"VESKAR", VESKAR_PATH}, {"TMPDIR", root}, {"REFUSAL_PAUSE", "0"}});
       start.fds = {{go[0], 3}};
       runs.push_back(start_program(
           "/bin/bash", {"-c", "read -r _ <&3; exec 3<&-; exec \"$0\" \"$@\"", n + "/door.sh", "1", n + "/SFDOORS.DAT"},

@@ -39,7 +39,9 @@ const std::string kVeskarHelp = texts::kVeskarBanner +
                                 "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
                                 "\r\n"
                                 "Settings read from the environment:\r\n"
-                                "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+                                "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT\r\n"
+                                "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the "
+                                "caller's\r\n"
                                 "\r\n"
                                 "See veskar(1).\r\n";
 const std::string kTorvanekHelp =
@@ -67,6 +69,7 @@ const std::string kTorvanekHelp =
     "Settings read from the environment:\r\n"
     "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none\r\n"
     "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_CALLER_NAME             alias or real: which of a door file's two names is the caller's\r\n"
     "\r\n"
     "See torvanek(1) and torvanek.cfg(5).\r\n";
 const std::string kVeskarVersion = texts::kVeskarVersion + "\r\n";
