@@ -18,7 +18,15 @@
 #     as fd:3 against cat of the same bytes, from the connect to the last byte
 #     of the refusal notice, with and without TCP_NODELAY (bench/stdio_line.cc).
 #
-#   bench/run.sh [RUNS]
+#   - the four figures that the programs' start-up and the caller's line are
+#     held to, each for this build and the build before side by side: veskar
+#     over /bin/true (target 1.0 at most), the typical scan over the chunk
+#     reference (1.10 at most), the large scan's peak memory (1 MiB at most,
+#     or the build before's own where /bin/true peaks above 1 MiB), and the
+#     writes on a pseudo-terminal for the example refusal (one a text at most),
+#     with the system calls of a veskar run (bench/syscalls.cc).
+#
+#   bench/run.sh [--figures] [RUNS]     --figures: those four alone
 #
 #   - the typical scan once more on a file server: the same board over sshfs,
 #     its own and the kernel's caches off, to an sshd that this script starts
@@ -38,6 +46,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+figures_only=
+if [ "${1:-}" = --figures ]; then
+  figures_only=1
+  shift
+fi
 runs=${1:-21}
 build=$(realpath -m "${BENCH_BUILD:-build/release}")
 gen=()
@@ -53,6 +66,7 @@ c++ -std=c++20 -O2 -static -o "$build/bench/runner" bench/runner.cc
 c++ -std=c++20 -O2 -static -o "$build/bench/reference" bench/reference.cc
 c++ -std=c++20 -O2 -o "$build/bench/players_board" bench/players_board.cc
 c++ -std=c++20 -O2 -o "$build/bench/stdio_line" bench/stdio_line.cc
+c++ -std=c++20 -O2 -o "$build/bench/syscalls" bench/syscalls.cc
 for p in "$torvanek" "$veskar"; do
   file -L "$p" 2>/dev/null | grep -q 'statically linked' || echo "note: $p is not statically linked"
 done
@@ -86,6 +100,14 @@ if [ -n "${BENCH_BEFORE_VESKAR:-}" ]; then
   cp "$BENCH_BEFORE_VESKAR" "$work/bin/veskar.before"
   veskar_before=(-- before "$work/bin/veskar.before")
 fi
+# How a copy's pages came into the page cache moves its start-up by as much as
+# the figures measure (identical copies ran 0.86 to 1.23 times /bin/true here):
+# every copy is dropped from the cache and read back whole, so that all of them
+# start alike, whatever wrote them.
+for program in "$work"/bin/*; do
+  dd if="$program" iflag=nocache count=0 status=none 2>/dev/null || true
+  cat "$program" >/dev/null
+done
 
 # The example BBS, or one of its shape when the examples are not there.
 bbs=$work/bbs
@@ -202,7 +224,7 @@ start_share() {
   done
   share_skipped="sshfs did not mount: $(tail -1 "$share/sshfs.log")"
 }
-start_share
+[ -n "$figures_only" ] || start_share
 # A node of a multi-node BBS keeps its own directory (TORVANEK.CFG, the
 # caller's SFDOORS.DAT) on its own disk and names the shared game directories
 # by absolute paths, as examples/door.sh advises: the scan's player files are
@@ -223,6 +245,7 @@ fi
 # The boards of --players: plain and hostile, 20,000 and 80,000 records a game.
 for kind in plain hostile; do
   for records in 20000 80000; do
+    [ -z "$figures_only" ] || continue
     mkdir -p "$work/$kind-$records"
     "$build/bench/players_board" "$work/$kind-$records" 16 "$records" "$kind" >"$work/$kind-$records/names"
   done
@@ -232,89 +255,91 @@ for g in $(seq -w 1 16); do players_users+=("G$g/USER.SR"); done
 
 run() { "$work/bin/runner" "$runs" "$@"; }
 reference=$work/bin/reference
-echo "== $runs runs each, side by side"
-results=$work/results
-{
-  run "$work/let-in" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/let-in /'
-  run "$work/refused" torvanek "$torvanek" 2 -- true /bin/true ${before[@]+"${before[@]}" 2} | sed 's/^/refused /'
-  run "$exact" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/exact /'
-  run "$work/let-in" veskar "$veskar" -- true /bin/true ${veskar_before[@]+"${veskar_before[@]}"} | sed 's/^/veskar /'
-  run "$work/big" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${big_users[@]}" \
-    -- per-record "$reference" record "$name" "${big_users[@]}" | sed 's/^/scan /'
-  run "$work/typical" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
-    -- per-record "$reference" record "$name" "${typical_users[@]}" ${before[@]+"${before[@]}" 1} |
-    sed 's/^/typical /'
-  run "$work/mixed" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${mixed_users[@]}" | sed 's/^/mixed /'
-  if [ -n "$mounted" ]; then
-    run "$node" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${node_users[@]}" \
-      ${before[@]+"${before[@]}" 1} | sed 's/^/share /'
-    run "$mounted" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
-      ${before[@]+"${before[@]}" 1} | sed 's/^/share-all /'
-  fi
-  for kind in plain hostile; do
-    for records in 20000 80000; do
-      "$work/bin/runner" "${PLAYER_RUNS:-5}" "$work/$kind-$records" torvanek "$torvanek" --players \
-        -- chunk "$reference" chunk "$name" "${players_users[@]}" | sed "s/^/$kind-$records /"
-    done
-  done
-  run "$work/let-in" torvanek "$torvanek" --players -- true /bin/true | sed 's/^/players-example /'
-} >"$results"
-
-# A row for each command that a program is held to: the first line of a key
-# is the program, the lines after it what it is measured against.
-awk -v mib=1024 '
-  $1 != key {
-    key = $1; split($0, a, " ")
-    if (a[4] >= mib && key !~ /^(plain|hostile)-/) over = over " " key
-    ms[key] = a[3] * 1000
-    next
-  }
+if [ -z "$figures_only" ]; then
+  echo "== $runs runs each, side by side"
+  results=$work/results
   {
-    title["let-in"] = "torvanek, example BBS, caller let in"
-    title["refused"] = "torvanek, example BBS, caller refused"
-    title["exact"] = "torvanek, as let in, names in exact case"
-    title["veskar"] = "veskar, example BBS"
-    title["scan"] = "torvanek, 16 x 20,000 records, caller in none"
-    title["typical"] = "torvanek, 4 x 500 records, caller in none"
-    title["plain-20000"] = "torvanek --players, 16 x 20,000, plain"
-    title["plain-80000"] = "torvanek --players, 16 x 80,000, plain"
-    title["hostile-20000"] = "torvanek --players, 16 x 20,000, hostile"
-    title["hostile-80000"] = "torvanek --players, 16 x 80,000, hostile"
-    title["players-example"] = "torvanek --players, example BBS"
-    title["mixed"] = "torvanek, 4 x 500, directories in mixed case"
-    title["share"] = "torvanek, 4 x 500, game directories on sshfs"
-    title["share-all"] = "torvanek, 4 x 500, whole board on sshfs"
-    if (!header++)
-      printf "%-46s %10s %10s %7s %7s %9s %9s %5s  %s\n", "run", "ms", "vs ms", "ratio", "rounds", "peak KiB",
-             "vs KiB", "exit", "held to"
-    printf "%-46s %10.3f %10.3f %7.3f %7.3f %9d %9d %5d  %s\n", title[key], a[3] * 1000, $3 * 1000, a[3] / $3, $7,
-           a[4], $4, a[6], $2
-  }
-  END {
-    if (over != "") print "peak memory of 1 MiB or more:" over
-    for (kind in ms) if (kind ~ /-20000$/) {
-      more = kind; sub(/-20000$/, "-80000", more)
-      printf "--players, %s: 4 x the records in %.2f x the time\n", substr(kind, 1, length(kind) - 6), ms[more] / ms[kind]
+    run "$work/let-in" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/let-in /'
+    run "$work/refused" torvanek "$torvanek" 2 -- true /bin/true ${before[@]+"${before[@]}" 2} | sed 's/^/refused /'
+    run "$exact" torvanek "$torvanek" 1 -- true /bin/true ${before[@]+"${before[@]}" 1} | sed 's/^/exact /'
+    run "$work/let-in" veskar "$veskar" -- true /bin/true ${veskar_before[@]+"${veskar_before[@]}"} | sed 's/^/veskar /'
+    run "$work/big" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${big_users[@]}" \
+      -- per-record "$reference" record "$name" "${big_users[@]}" | sed 's/^/scan /'
+    run "$work/typical" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
+      -- per-record "$reference" record "$name" "${typical_users[@]}" ${before[@]+"${before[@]}" 1} |
+      sed 's/^/typical /'
+    run "$work/mixed" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${mixed_users[@]}" | sed 's/^/mixed /'
+    if [ -n "$mounted" ]; then
+      run "$node" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${node_users[@]}" \
+        ${before[@]+"${before[@]}" 1} | sed 's/^/share /'
+      run "$mounted" torvanek "$torvanek" 1 -- chunk "$reference" chunk "$name" "${typical_users[@]}" \
+        ${before[@]+"${before[@]}" 1} | sed 's/^/share-all /'
+    fi
+    for kind in plain hostile; do
+      for records in 20000 80000; do
+        "$work/bin/runner" "${PLAYER_RUNS:-5}" "$work/$kind-$records" torvanek "$torvanek" --players \
+          -- chunk "$reference" chunk "$name" "${players_users[@]}" | sed "s/^/$kind-$records /"
+      done
+    done
+    run "$work/let-in" torvanek "$torvanek" --players -- true /bin/true | sed 's/^/players-example /'
+  } >"$results"
+
+  # A row for each command that a program is held to: the first line of a key
+  # is the program, the lines after it what it is measured against.
+  awk -v mib=1024 '
+    $1 != key {
+      key = $1; split($0, a, " ")
+      if (a[4] >= mib && key !~ /^(plain|hostile)-/) over = over " " key
+      ms[key] = a[3] * 1000
+      next
     }
-  }' "$results"
-# The memory of --players a record: its peak less that of the example BBS,
-# over the records, beside the names' mean length.
-base=$(awk '$1 == "players-example" { print $4; exit }' "$results")
-for board in plain-20000 plain-80000 hostile-20000 hostile-80000; do
-  awk -v board="$board" -v base="$base" -v names="$(cat "$work/$board/names")" '
-    $1 == board && !seen++ {
-      split(names, n, " ")
-      printf "--players, %s: peak %d KiB, %.1f bytes a record beside a name of %.1f bytes on average\n", board, $4,
-             ($4 - base) * 1024 / n[1] - n[2] / n[1], n[2] / n[1]
+    {
+      title["let-in"] = "torvanek, example BBS, caller let in"
+      title["refused"] = "torvanek, example BBS, caller refused"
+      title["exact"] = "torvanek, as let in, names in exact case"
+      title["veskar"] = "veskar, example BBS"
+      title["scan"] = "torvanek, 16 x 20,000 records, caller in none"
+      title["typical"] = "torvanek, 4 x 500 records, caller in none"
+      title["plain-20000"] = "torvanek --players, 16 x 20,000, plain"
+      title["plain-80000"] = "torvanek --players, 16 x 80,000, plain"
+      title["hostile-20000"] = "torvanek --players, 16 x 20,000, hostile"
+      title["hostile-80000"] = "torvanek --players, 16 x 80,000, hostile"
+      title["players-example"] = "torvanek --players, example BBS"
+      title["mixed"] = "torvanek, 4 x 500, directories in mixed case"
+      title["share"] = "torvanek, 4 x 500, game directories on sshfs"
+      title["share-all"] = "torvanek, 4 x 500, whole board on sshfs"
+      if (!header++)
+        printf "%-46s %10s %10s %7s %7s %9s %9s %5s  %s\n", "run", "ms", "vs ms", "ratio", "rounds", "peak KiB",
+               "vs KiB", "exit", "held to"
+      printf "%-46s %10.3f %10.3f %7.3f %7.3f %9d %9d %5d  %s\n", title[key], a[3] * 1000, $3 * 1000, a[3] / $3, $7,
+             a[4], $4, a[6], $2
+    }
+    END {
+      if (over != "") print "peak memory of 1 MiB or more:" over
+      for (kind in ms) if (kind ~ /-20000$/) {
+        more = kind; sub(/-20000$/, "-80000", more)
+        printf "--players, %s: 4 x the records in %.2f x the time\n", substr(kind, 1, length(kind) - 6), ms[more] / ms[kind]
+      }
     }' "$results"
-done
-[ -z "$share_skipped" ] || echo "share case skipped: $share_skipped"
-echo "ratio: the program's median time over the median of what it is held to; rounds: the median over the"
-echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, within 3 % of the build"
-echo "before, <= 1.05 against the chunk reference for the 16 x 20,000 scan and <= 1.10 for the 4 x 500 one,"
-echo "on the local disk and over sshfs; per-record shows the floor of one read per record); peak KiB: the"
-echo "program's own high-water mark (VmHWM) at its exit (target: under 1024; --players: at most 6.0 against"
-echo "the chunk reference, and at most 64 bytes a record beside its name)."
+  # The memory of --players a record: its peak less that of the example BBS,
+  # over the records, beside the names' mean length.
+  base=$(awk '$1 == "players-example" { print $4; exit }' "$results")
+  for board in plain-20000 plain-80000 hostile-20000 hostile-80000; do
+    awk -v board="$board" -v base="$base" -v names="$(cat "$work/$board/names")" '
+      $1 == board && !seen++ {
+        split(names, n, " ")
+        printf "--players, %s: peak %d KiB, %.1f bytes a record beside a name of %.1f bytes on average\n", board, $4,
+               ($4 - base) * 1024 / n[1] - n[2] / n[1], n[2] / n[1]
+      }' "$results"
+  done
+  [ -z "$share_skipped" ] || echo "share case skipped: $share_skipped"
+  echo "ratio: the program's median time over the median of what it is held to; rounds: the median over the"
+  echo "rounds of the same ratio within each round (targets: <= 1.0 against /bin/true, within 3 % of the build"
+  echo "before, <= 1.05 against the chunk reference for the 16 x 20,000 scan and <= 1.10 for the 4 x 500 one,"
+  echo "on the local disk and over sshfs; per-record shows the floor of one read per record); peak KiB: the"
+  echo "program's own high-water mark (VmHWM) at its exit (target: under 1024; --players: at most 6.0 against"
+  echo "the chunk reference, and at most 64 bytes a record beside its name)."
+fi
 
 # The caller on a TCP socket: the time from the connect to the last byte of
 # the refusal notice, torvanek on the caller's socket as TORVANEK_COM1=stdio
@@ -331,12 +356,66 @@ line_before=()
 if [ -n "${BENCH_BEFORE:-}" ]; then
   line_before=(-- "torvanek fd:3, before" 3 env TORVANEK_COM1=fd:3 "${ports[@]}" "$work/bin/torvanek.before" 1)
 fi
-echo "== the caller on a TCP socket: $(wc -c <"$work/notice") bytes, connect to last byte (median s, segments in)"
-for nodelay in 0 1; do
-  [ "$nodelay" = 1 ] && echo "-- with TCP_NODELAY on the door's end"
-  NODELAY=$nodelay "$build/bench/stdio_line" "${LINE_RUNS:-$runs}" "$work/notice" "$line" \
-    "torvanek stdio" stdio env TORVANEK_COM1=stdio "${ports[@]}" "$torvanek" 1 \
-    -- "torvanek fd:3" 3 env TORVANEK_COM1=fd:3 "${ports[@]}" "$torvanek" 1 \
-    ${line_before[@]+"${line_before[@]}"} \
-    -- cat stdio cat "$work/notice"
-done
+if [ -z "$figures_only" ]; then
+  echo "== the caller on a TCP socket: $(wc -c <"$work/notice") bytes, connect to last byte (median s, segments in)"
+  for nodelay in 0 1; do
+    [ "$nodelay" = 1 ] && echo "-- with TCP_NODELAY on the door's end"
+    NODELAY=$nodelay "$build/bench/stdio_line" "${LINE_RUNS:-$runs}" "$work/notice" "$line" \
+      "torvanek stdio" stdio env TORVANEK_COM1=stdio "${ports[@]}" "$torvanek" 1 \
+      -- "torvanek fd:3" 3 env TORVANEK_COM1=fd:3 "${ports[@]}" "$torvanek" 1 \
+      ${line_before[@]+"${line_before[@]}"} \
+      -- cat stdio cat "$work/notice"
+  done
+fi
+
+# The four figures, this build and the build before side by side in the same
+# rounds: each row's command that the others are held to runs first, so that
+# the runner's per-round ratio is that command's time over each other's, and
+# its inverse the figure (an odd number of runs: the median of the inverses is
+# the inverse of the median).
+figures=$work/figures
+veskar_before_cmd=()
+[ -z "${BENCH_BEFORE_VESKAR:-}" ] || veskar_before_cmd=(-- before "$work/bin/veskar.before")
+scan_before_cmd=()
+[ -z "${BENCH_BEFORE:-}" ] || scan_before_cmd=(-- before "$work/bin/torvanek.before" 1)
+odd=$((runs | 1))
+echo "== the four figures, $odd runs each, side by side"
+{
+  "$work/bin/runner" "$odd" "$work/let-in" true /bin/true -- now "$veskar" ${veskar_before_cmd[@]+"${veskar_before_cmd[@]}"} |
+    sed 's/^/veskar /'
+  "$work/bin/runner" "$odd" "$work/typical" chunk "$reference" chunk "$name" "${typical_users[@]}" \
+    -- now "$torvanek" 1 ${scan_before_cmd[@]+"${scan_before_cmd[@]}"} | sed 's/^/typical /'
+  "$work/bin/runner" 3 "$work/big" chunk "$reference" chunk "$name" "${big_users[@]}" \
+    -- now "$torvanek" 1 ${scan_before_cmd[@]+"${scan_before_cmd[@]}"} | sed 's/^/big /'
+  for who in now before; do
+    program=$torvanek
+    [ $who = now ] || program=${BENCH_BEFORE:+$work/bin/torvanek.before}
+    [ -n "$program" ] || continue
+    echo "pty $who $("$build/bench/syscalls" --pty "$line" "$program" 1)"
+  done
+  for who in now before; do
+    program=$veskar
+    [ $who = now ] || program=${BENCH_BEFORE_VESKAR:+$work/bin/veskar.before}
+    [ -n "$program" ] || continue
+    echo "calls $who $("$build/bench/syscalls" "$work/let-in" "$program")"
+  done
+} >"$figures"
+awk '
+  $1 == "veskar" && $2 == "true" { true_kib = $4 }
+  $1 == "veskar" && $2 != "true" { veskar[$2] = sprintf("%.3f", 1 / $7) }
+  $1 == "typical" && $2 != "chunk" { typical[$2] = sprintf("%.3f", 1 / $7) }
+  $1 == "big" && $2 != "chunk" { peak[$2] = $4 }
+  $1 == "pty" { pty[$2] = sprintf("%d writes, %d texts", $4, $5); bytes[$2] = $6 }
+  $1 == "calls" { calls[$2] = $3 }
+  END {
+    target = true_kib > 1024 ? "<= before (true: " true_kib " KiB)" : "<= 1024"
+    printf "%-48s %-26s %-22s %s\n", "figure", "target", "before", "now"
+    printf "%-48s %-26s %-22s %s\n", "veskar / /bin/true", "<= 1.0", veskar["before"], veskar["now"]
+    printf "%-48s %-26s %-22s %s\n", "torvanek, 4 x 500 / 64 KiB-pread reference", "<= 1.10", typical["before"],
+           typical["now"]
+    printf "%-48s %-26s %-22s %s\n", "peak KiB, torvanek, 16 x 20,000", target, peak["before"], peak["now"]
+    printf "%-48s %-26s %-22s %s\n", "writes on a pty, example refusal", "<= 1 a text", pty["before"], pty["now"]
+    printf "%-48s %-26s %-22s %s\n", "system calls, veskar on the example BBS", "", calls["before"], calls["now"]
+    if (bytes["before"] != "" && bytes["before"] != bytes["now"])
+      print "note: the callers got " bytes["before"] " and " bytes["now"] " bytes"
+  }' "$figures"

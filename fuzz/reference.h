@@ -77,6 +77,26 @@ inline std::vector<Piece> cut_lf(const std::string& text) {
   return pieces;
 }
 
+// What a telnet peer must receive for bytes sent as they are: 0FFh doubled,
+// CR followed by LF where one follows it, else by NUL (also a CR at the end).
+inline std::string telnet_escaped(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    const char byte = bytes[i];
+    if (byte == '\xff') {
+      out += "\xff\xff";
+    } else if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += "\r\n";
+      i++;
+    } else if (byte == '\r') {
+      out += std::string("\r\0", 2);
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
 // SFDOORS.DAT's rule: the CR rule where the file holds a CR, else the LF rule.
 inline bool cr_rule_for(const std::string& file) { return file.find('\r') != std::string::npos; }
 

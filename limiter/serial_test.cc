@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "platform/dos/memory.h"
 #include "platform/dos/process.h"
 #include "platform/host/byte_wire.h"
+#include "platform/host/tty_bridge.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 #include "shared/errors.h"
@@ -32,6 +36,7 @@
 #include "testing/fake_wire.h"
 #include "testing/texts.h"
 #include "testing/tmpdir.h"
+#include "testing/write_seams.h"
 
 using namespace ibm_pc;
 
@@ -642,6 +647,28 @@ struct PeerClock : pc::Clock {
   }
 };
 
+// 480 texts of a long ANSI notice through caller output on a line that has
+// stopped taking bytes: one text waits out the limit, and nearly every text
+// after it is dropped at once. now: the test clock's tick. What the console
+// was shown.
+std::string expect_one_limit_for_a_long_notice(const uint32_t& now) {
+  int waited_out = 0, dropped_at_once = 0;
+  std::string shown;
+  for (int i = 0; i < 480; ++i) {
+    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
+    shown += text + "\r\n";
+    uint32_t start = now;
+    caller_output(text);
+    uint32_t spent = now - start;
+    if (spent >= 90u) waited_out++;
+    if (waited_out > 0 && spent == 0) dropped_at_once++;
+    EXPECT_LT(spent, 2 * 90u);
+  }
+  EXPECT_EQ(waited_out, 1);
+  EXPECT_GT(dropped_at_once, 400);
+  return shown;
+}
+
 class SerialByteLine : public ::testing::Test {
  protected:
   static constexpr uint16_t kCom2 = 0x2F8;
@@ -690,20 +717,7 @@ TEST_F(SerialByteLine, APeerThatStopsReadingHoldsTheRunForOneLimit) {
   open_on(false);
   ASSERT_TRUE(serial_is_open());
   clock.stop_reading();
-  int waited_out = 0, dropped_at_once = 0;
-  std::string shown;
-  for (int i = 0; i < 480; ++i) {
-    std::string text = "line " + std::to_string(i) + " of a long ANSI notice, \x1b[1;33mcoloured\x1b[0m";
-    shown += text + "\r\n";
-    uint32_t start = clock.now;
-    caller_output(text);
-    uint32_t spent = clock.now - start;
-    if (spent >= 90u) waited_out++;
-    if (waited_out > 0 && spent == 0) dropped_at_once++;
-    EXPECT_LT(spent, 2 * 90u);
-  }
-  EXPECT_EQ(waited_out, 1);
-  EXPECT_GT(dropped_at_once, 400);
+  const std::string shown = expect_one_limit_for_a_long_notice(clock.now);
   clock.read_all();  // the peer takes the filler: the line can move again
   caller_output("again");
   serial_close();
@@ -747,6 +761,7 @@ TEST_F(SerialByteLine, APeerGoneBeforeTheOpenLeavesTheConsoleOnly) {
 
 // Each text leaves in one write, telnet pairs and all.
 TEST_F(SerialByteLine, EachTextIsOneWrite) {
+  WriteCount count;
   open_on(true);
   ASSERT_TRUE(serial_is_open());
   caller_output(
@@ -754,7 +769,7 @@ TEST_F(SerialByteLine, EachTextIsOneWrite) {
       "A");
   caller_output("");
   caller_output("B");
-  EXPECT_EQ(line.writes, 3);
+  EXPECT_EQ(count.writes_on(clock.line_fd), 3);
   serial_close();
   clock.read_all();
   EXPECT_EQ(clock.got,
@@ -764,7 +779,7 @@ TEST_F(SerialByteLine, EachTextIsOneWrite) {
 
 // The example refusal over TCP, the whole run in this process on the host's
 // clock: the caller gets every byte of it, and each text costs one write of
-// the line, counted at the line itself.
+// the line, counted beneath the line's calls.
 TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   signal(SIGPIPE, SIG_IGN);
   TempDir dir;
@@ -783,9 +798,10 @@ TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   pc::attach_uart(kCom2Base, kCom2Irq, &line);
   dos::memory_init();
   ConsoleCapture console;
+  WriteCount count;
   const char* argv[] = {"torvanek", "1"};
   int status = torvanek_run(2, argv);
-  const int writes = line.writes;
+  const int writes = count.writes_on(door);
   pc::shutdown();
   pc::reset(nullptr);
   close(door);
@@ -801,6 +817,229 @@ TEST(SerialTcpLine, TheExampleRefusalIsOneWriteAText) {
   for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos; at += 2) texts++;
   EXPECT_GT(texts, 5);
   EXPECT_EQ(writes, texts) << "one write a text, where a send per byte made " << shown.size();
+}
+
+// The caller's line on a pseudo-terminal through the tty bridge, on the fake
+// clock. Where a test needs what a pseudo-terminal has not, modem lines (CTS
+// off) and an output queue that moves at the line's speed or stops, it stands
+// in for the tty's requests: the queue grows by what is written to the tty
+// and loses a byte every drain_every ticks (0: never).
+// What waits at the master side of a pseudo-terminal now.
+std::string read_available(int master) {
+  std::string got;
+  char chunk[4096];
+  pollfd p = {master, POLLIN, 0};
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+struct TtyStandIn {
+  int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+  int queue = 0;
+  int most_queued = 0;
+  uint32_t drain_every = 0;
+  int tty_fd = -1;  // where the tty's writes go: the others are the console's
+};
+TtyStandIn stand_in;
+
+struct DrainingClock : FakeClock {
+  uint32_t ticks() override {
+    if (stand_in.drain_every != 0 && now % stand_in.drain_every == 0 && stand_in.queue > 0) stand_in.queue--;
+    return FakeClock::ticks();
+  }
+};
+
+class SerialTtyLine : public ::testing::Test {
+ protected:
+  DrainingClock clock;
+  TtyBridge tty;
+  ConsoleCapture console;
+  int master = -1, slave = -1;
+  std::string path;
+
+  void SetUp() override {
+    termios bbs = bbs_termios();
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs, nullptr), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    path = name;
+    frame_start(0, nullptr, 49152);
+    dos::memory_init();
+    reset_pc(&clock);
+    stand_in = TtyStandIn{};
+  }
+  void TearDown() override {
+    // The pseudo-terminal's own queue, which is empty, for the drain at the end.
+    tty_seams = kHostTtySeams;
+    process::write_seams = process::kHostWriteSeams;
+    serial_close();
+    pc::shutdown();
+    dos::memory_init();
+    close(master);
+    close(slave);
+  }
+  void set_speed(speed_t speed) {
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    cfsetspeed(&t, speed);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+  }
+  // A UART's modem lines and output queue, in place of the pseudo-terminal's.
+  void stand_in_for_a_uart() {
+    tty_seams.modem_lines = [](int, int* lines) {
+      *lines = stand_in.lines;
+      return 0;
+    };
+    tty_seams.output_queue = [](int, int* bytes) {
+      *bytes = stand_in.queue;
+      return 0;
+    };
+    process::write_seams.write = [](int fd, const void* bytes, unsigned long n) {
+      long put = process::kHostWriteSeams.write(fd, bytes, n);
+      if (fd != console_fd && put > 0) {
+        stand_in.queue += static_cast<int>(put);
+        stand_in.most_queued = std::max(stand_in.most_queued, stand_in.queue);
+      }
+      return put;
+    };
+    console_fd = console.fd;
+  }
+  void open_on_com1() {
+    tty = TtyBridge(path);
+    wire_com(1, &tty);
+    serial_open(1);
+    ASSERT_TRUE(serial_is_open());
+  }
+  // What the caller has received so far.
+  std::string at_caller() { return read_available(master); }
+  static inline int console_fd = -1;
+};
+
+// A UART at 2400 bit/s whose output queue moves, slowly: a long text goes out
+// whole, however long it takes, paced by the line, which holds no more than
+// about a second of it at a time.
+TEST_F(SerialTtyLine, ASlowUartWhoseQueueMovesTakesALongTextWhole) {
+  set_speed(B2400);
+  stand_in_for_a_uart();
+  stand_in.drain_every = 2;
+  ASSERT_NO_FATAL_FAILURE(open_on_com1());
+  const std::string text(1000, 'm');
+  uint32_t start = clock.now;
+  caller_output(text);
+  caller_output("NEXT");
+  EXPECT_GE(clock.now - start, 2 * (1000u - TtyBridge::kLeastInFlight)) << "the line did not pace the text";
+  EXPECT_LE(stand_in.most_queued, TtyBridge::kLeastInFlight);
+  EXPECT_EQ(at_caller(), text + "\r\nNEXT\r\n");
+}
+
+// A UART whose queue stops: the first byte the tty does not take waits its 90
+// ticks and the rest of the text is dropped; while the queue stays, the next
+// text is dropped at once; once it moves again, a text goes out whole.
+TEST_F(SerialTtyLine, AUartWhoseQueueStopsMeetsTheLimitAtTheByteItDidNotTake) {
+  set_speed(B2400);
+  stand_in_for_a_uart();
+  ASSERT_NO_FATAL_FAILURE(open_on_com1());
+  uint32_t start = clock.now;
+  caller_output(std::string(600, 'm'));
+  uint32_t waited = clock.now - start;
+  EXPECT_GE(waited, 90u);
+  EXPECT_LT(waited, 90u + 600u);
+  EXPECT_EQ(at_caller(), std::string(TtyBridge::kLeastInFlight, 'm'));
+  start = clock.now;
+  caller_output("DROPPED");
+  EXPECT_LT(clock.now - start, 90u) << "a stalled line held the run a second time";
+  stand_in.drain_every = 1;
+  stand_in.queue = 0;
+  caller_output("NEXT");
+  EXPECT_EQ(at_caller(), "NEXT\r\n");
+}
+
+// Above 2400 bit/s the handshake holds each byte until CTS is on: with CTS
+// off, nothing is gathered, let alone written, and the text meets its limit;
+// with CTS on again, a text goes out.
+TEST_F(SerialTtyLine, CtsOffHoldsEachByteBeforeItIsGathered) {
+  set_speed(B19200);
+  stand_in_for_a_uart();
+  stand_in.lines &= ~TIOCM_CTS;
+  ASSERT_NO_FATAL_FAILURE(open_on_com1());
+  WriteCount count;
+  uint32_t start = clock.now;
+  caller_output("HELLO");
+  EXPECT_GE(clock.now - start, 90u);
+  serial_close();
+  EXPECT_EQ(count.writes_but_on(console.fd), 0);
+  EXPECT_EQ(at_caller(), "");
+  stand_in.lines |= TIOCM_CTS;
+  ASSERT_NO_FATAL_FAILURE(open_on_com1());
+  caller_output("AGAIN");
+  EXPECT_EQ(at_caller(), "AGAIN\r\n");
+}
+
+// A pseudo-terminal whose output stopped during a long notice: the bridge
+// gathers until its buffer is full, then one text meets the limit and every
+// text after it is dropped at once. Output resumes: the next text goes out.
+TEST_F(SerialTtyLine, AStalledPseudoTerminalHoldsTheRunForOneLimit) {
+  ASSERT_NO_FATAL_FAILURE(open_on_com1());
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  const std::string shown = expect_one_limit_for_a_long_notice(clock.now);
+  ASSERT_EQ(tcflow(slave, TCOON), 0);
+  caller_output("again");
+  serial_close();
+  pc::shutdown();
+  EXPECT_EQ(at_caller(), shown.substr(0, TtyBridge::kGatherSize) + "again\r\n");
+}
+
+// The example refusal on a pseudo-terminal, the whole run in this process on
+// the host's clock, on a tty the bridge opens and on one the BBS hands over
+// (blocking, as a door's standard descriptors are): the caller gets every
+// byte, and each text costs at most one write, counted beneath the bridge's
+// calls, where a write per byte made 279.
+TEST(SerialPtyLine, TheExampleRefusalIsOneWriteAText) {
+  for (bool inherited : {false, true}) {
+    SCOPED_TRACE(inherited ? "inherited" : "opened by path");
+    TempDir dir;
+    std::filesystem::copy(EXAMPLES_DIR, dir.path, std::filesystem::copy_options::recursive);
+    {
+      std::ofstream config(dir.path / "TORVANEK.CFG", std::ios::binary | std::ios::trunc);
+      config << "2\r\nNOTICE\r\ngames/one\r\ngames/two\r\ngames/three\r\n";
+    }
+    std::filesystem::copy_file(dir.path / "callers/regular/SFDOORS.DAT", dir.path / "SFDOORS.DAT");
+    int master = -1, slave = -1;
+    termios bbs = bbs_termios();
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs, nullptr), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+
+    TtyBridge line = inherited ? TtyBridge::inherited(slave) : TtyBridge(name);
+    pc::reset(nullptr);
+    pc::set_com_word(2, kCom2Base);
+    pc::attach_uart(kCom2Base, kCom2Irq, &line);
+    dos::memory_init();
+    ConsoleCapture console;
+    int status = 0, writes = 0;
+    {
+      WriteCount count;
+      const char* argv[] = {"torvanek", "1"};
+      status = torvanek_run(2, argv);
+      pc::shutdown();
+      writes = count.writes_but_on(console.fd);
+    }
+    pc::reset(nullptr);
+    const std::string got = read_available(master);
+    close(master);
+    close(slave);
+    const std::string shown = console.text();
+    EXPECT_EQ(status, 50);
+    EXPECT_EQ(got, shown);
+    int texts = 0;
+    for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos; at += 2) texts++;
+    EXPECT_GT(texts, 5);
+    EXPECT_LE(writes, texts);
+  }
 }
 
 }  // namespace

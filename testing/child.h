@@ -6,7 +6,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -74,5 +76,70 @@ ChildEnd run_in_child(Body body) {
   }
   close(fds[0]);
   if (end.report.rfind("skip ", 0) == 0) end.skipped = end.report.substr(5);
+  return end;
+}
+
+// Whether process pid sleeps in the kernel now: state S in /proc/pid/stat.
+inline bool sleeps_now(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text = read_to_end(fd);
+  close(fd);
+  size_t name_end = text.rfind(')');
+  return name_end != std::string::npos && text.compare(name_end, 4, ") S ") == 0;
+}
+
+inline double seconds_since(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// How a child that a test signalled ended: its wait status, and how long it
+// lived on after the signal (0 when it ended before the signal was sent).
+struct SignalledEnd {
+  int status = -1;
+  double seconds_after = -1;
+};
+
+// Runs body(ready) in a forked child that ends the process itself. body writes
+// a byte on ready just before the wait that the test cuts short; once the
+// child has slept in it for settle_ms, sig is sent. A child that ends by
+// itself first is not signalled.
+template <class Body>
+SignalledEnd signal_during_wait(int sig, int settle_ms, Body body) {
+  SignalledEnd end;
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return end;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    body(ready[1]);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte;
+  bool started = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  bool ended = false;
+  for (int i = 0; started && i < 5000 && !ended && !sleeps_now(pid); ++i) {
+    ended = waitpid(pid, &end.status, WNOHANG) == pid;
+    usleep(1000);
+  }
+  if (!ended) usleep(static_cast<useconds_t>(settle_ms) * 1000);
+  ended = ended || waitpid(pid, &end.status, WNOHANG) == pid;
+  if (ended) {
+    end.seconds_after = 0;
+    return end;
+  }
+  timespec sent;
+  clock_gettime(CLOCK_MONOTONIC, &sent);
+  kill(pid, sig);
+  waitpid(pid, &end.status, 0);
+  end.seconds_after = seconds_since(sent);
   return end;
 }

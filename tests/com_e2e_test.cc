@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,18 +162,23 @@ const ByteLine kByteLines[] = {{"socket", true, 0},
                                {"pipe", false, 0},
                                {"non-blocking pipe", false, O_NONBLOCK}};
 
+// A byte line's two ends: ends[0] for the program, ends[1] for the caller.
+void make_ends(const ByteLine& b, int ends[2]) {
+  if (b.socket) {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  } else {
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::swap(ends[0], ends[1]);  // the program writes, the caller reads
+  }
+}
+
 // The exact bytes reach the caller's end; the descriptor's flags, which the
 // program shares with the BBS, are as before.
 TEST_F(ComSetting, AnInheritedSocketOrPipeGetsTheBytesAsTheyAre) {
   for (const ByteLine& b : kByteLines) {
     SCOPED_TRACE(b.what);
     int ends[2];
-    if (b.socket) {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    } else {
-      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-      std::swap(ends[0], ends[1]);  // the program writes, the caller reads
-    }
+    ASSERT_NO_FATAL_FAILURE(make_ends(b, ends));
     int line = kept.keep(ends[0]), caller = kept.keep(ends[1]);
     ASSERT_EQ(fcntl(line, F_SETFL, fcntl(line, F_GETFL) | b.nonblocking), 0);
     int flags = fcntl(line, F_GETFL);
@@ -241,14 +247,63 @@ TEST_F(ComSetting, APeerThatHangsUpWhileTheLineStallsEndsTheRunAsUsual) {
   expect_console_only(o);
 }
 
+// A BBS that ends the door with a signal while its line drains at the end:
+// the caller stopped reading, so the run's texts are still gathered when the
+// run is done, and the drain alone would take 3 seconds. The run ends at once,
+// by that signal; the descriptor is as it was handed over, and what was
+// gathered is dropped.
+TEST_F(ComSetting, ASignalWhileTheLineDrainsEndsTheRunAtOnce) {
+  for (const ByteLine& b : kByteLines) {
+    SCOPED_TRACE(b.what);
+    int ends[2];
+    ASSERT_NO_FATAL_FAILURE(make_ends(b, ends));
+    int line = kept.keep(ends[0]), caller = kept.keep(ends[1]);
+    // The caller has stopped reading: the line takes nothing more.
+    const int flags = fcntl(line, F_GETFL);
+    ASSERT_EQ(fcntl(line, F_SETFL, flags | O_NONBLOCK), 0);
+    char filler[4096] = {};
+    while (write(line, filler, sizeof filler) > 0) {
+    }
+    ASSERT_EQ(fcntl(line, F_SETFL, (flags & ~O_NONBLOCK) | b.nonblocking), 0);
+    const int handed_flags = fcntl(line, F_GETFL);
+
+    Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, handing(line));
+    std::string console;
+    char chunk[256];
+    while (console.size() < kConsole.size()) {
+      ssize_t n = read(running.out, chunk, sizeof chunk);
+      if (n <= 0) break;
+      console.append(chunk, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(visible(console), visible(kConsole)) << "the run is done: its line drains";
+    usleep(200 * 1000);
+    timespec signalled;
+    clock_gettime(CLOCK_MONOTONIC, &signalled);
+    kill(running.pid, SIGTERM);
+    Outcome o = finish_program(running);
+    timespec ended;
+    clock_gettime(CLOCK_MONOTONIC, &ended);
+    const double after = static_cast<double>(ended.tv_sec - signalled.tv_sec) +
+                         static_cast<double>(ended.tv_nsec - signalled.tv_nsec) / 1e9;
+    EXPECT_LT(after, 0.5);
+    EXPECT_EQ(o.status, 128 + SIGTERM);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(fcntl(line, F_GETFL), handed_flags);
+    std::string got = read_available(caller);
+    EXPECT_EQ(got.find_first_not_of('\0'), std::string::npos) << "the gathered texts went out: " << visible(got);
+  }
+}
+
 // Killed while an inherited tty stalls: the termios still comes back exactly.
 TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
   open_pty();
   ASSERT_EQ(tcflow(slave, TCOOFF), 0);
   Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, handing(slave));
+  // The texts for the caller are gathered while the tty stalls: the run shows
+  // every line, and is killed while its line drains at the end.
   char chunk[256];
   std::string console;
-  while (console.size() < 2) {
+  while (console.size() < kConsole.size()) {
     ssize_t n = read(running.out, chunk, sizeof chunk);
     if (n <= 0) break;
     console.append(chunk, static_cast<size_t>(n));
@@ -256,7 +311,7 @@ TEST_F(ComSetting, AKillWhileAnInheritedTtyStallsGivesItBackExactly) {
   kill(running.pid, SIGTERM);
   Outcome o = finish_program(running);
   EXPECT_EQ(o.status, 128 + SIGTERM);
-  EXPECT_EQ(visible(console + o.out), visible("\r\n"));
+  EXPECT_EQ(visible(console + o.out), visible(kConsole));
   tcflow(slave, TCOON);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);

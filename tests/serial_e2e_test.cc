@@ -246,8 +246,9 @@ TEST(SerialLine, KilledWhileTheLineStallsGivesTheLineBack) {
   SerialRun run = run_on_line(dir, true);
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   EXPECT_EQ(run.status, 128 + SIGTERM);
-  // Killed while the first greeting line waited for the line: nothing after it was shown.
-  EXPECT_EQ(visible(run.console), visible("\r\n"));
+  // The texts for the caller are gathered while the line stalls, so the run
+  // has shown every line when it is killed, while its line drains at the end.
+  EXPECT_EQ(visible(run.console), visible(kGreeting + texts::error_reading("GAMES/GONE\\USER.SR") + kNotice));
   EXPECT_EQ(run.termios_change, "");
   EXPECT_FALSE(run.hupcl_after);
 }

@@ -2,7 +2,10 @@
 // failed write (a closed pipe, a full disk) is dropped. Standard error carries
 // only one-line reasons why a host setting cannot be used, for the BBS's log.
 // When standard output is the caller's line, the host's boot puts the console
-// on standard error, or nowhere when that is the caller's line too.
+// on standard error, or nowhere when that is the caller's line too. What each
+// descriptor is, is judged once, at its first line: a regular file or
+// /dev/null gets one write a line, a pipe, socket or tty a wait before each
+// write that a signal ends.
 #pragma once
 #include <cstddef>
 #include <string_view>

@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include "platform/dos/process.h"
 #include "testing/console_capture.h"
+#include "testing/write_seams.h"
 
 namespace {
 
@@ -25,6 +28,67 @@ TEST(Console, WritesTheBytesExactly) {
   console::write("", 0);
   console::write("more", 4);
   EXPECT_EQ(console.text(), bytes + "more");
+}
+
+// Where the console cannot block, a line is one system call: its write, with
+// no wait before it. A pipe, a socket or a tty may block, so each line there
+// waits first, where a signal can end the run.
+TEST(Console, ALineIsOneWriteWhereTheConsoleCannotBlock) {
+  int pipe_fds[2], sockets[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const struct {
+    const char* what;
+    int fd;
+    bool waits;
+  } cases[] = {
+      {"a regular file", memfd_create("console", 0), false},
+      {"/dev/null", open("/dev/null", O_WRONLY), false},
+      {"a pipe", pipe_fds[1], true},
+      {"a socket", sockets[0], true},
+  };
+  const std::string lines[] = {"\r\n", "TORVANEK 1.0\r\n", std::string(3 * PIPE_BUF, 'x') + "\r\n"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(c.fd, 0);
+    WriteCount count;
+    console::set_fd(c.fd);
+    for (const std::string& line : lines) {
+      if (c.waits && line.size() > PIPE_BUF) continue;  // nobody reads the pipe here
+      console::write(line.data(), line.size());
+    }
+    console::set_fd(1);
+    const int written = c.waits ? 2 : 3;
+    EXPECT_EQ(count.writes_on(c.fd), written);
+    EXPECT_EQ(count.waits_on(c.fd), c.waits ? written : 0);
+    if (!c.waits) close(c.fd);
+  }
+  for (int fd : {pipe_fds[0], pipe_fds[1], sockets[0], sockets[1]}) close(fd);
+}
+
+// What the console's descriptor is, is judged at its first line after it was
+// set: a descriptor set again is judged again.
+TEST(Console, EachDescriptorSetIsJudgedAtItsFirstLine) {
+  ConsoleCapture file;
+  console::write("a", 1);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  {
+    WriteCount count;
+    console::set_fd(pipe_fds[1]);
+    console::write("b", 1);
+    EXPECT_EQ(count.waits_on(pipe_fds[1]), 1);
+    console::set_fd(file.fd);
+    console::write("c", 1);
+    EXPECT_EQ(count.waits_on(file.fd), 0);
+    EXPECT_EQ(count.writes_on(file.fd), 1);
+  }
+  char got[2] = {};
+  EXPECT_EQ(read(pipe_fds[0], got, 1), 1);
+  EXPECT_EQ(got[0], 'b');
+  EXPECT_EQ(file.text(), "ac");
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
 }
 
 TEST(Console, AClosedPipeIsDroppedSilently) {

@@ -22,6 +22,8 @@
 // set_host_release(), is what the host itself gives back after them (the
 // virtual PC's wires: the ttys drained and their termios restored).
 #pragma once
+#include <signal.h>
+#include <time.h>
 
 namespace process {
 
@@ -41,13 +43,16 @@ void safe_point();
 void hold_signals(bool hold);
 // The signal recorded so far, 0 when none.
 int pending_signal();
-// Waits until descriptor fd can take bytes: the one place where a write to a
-// descriptor of the BBS's waits, so that a signal ends the wait (also one that
-// comes just before it). False when an ending signal came during the wait:
-// the write is given up, and the next safe point acts on the signal. Once a
-// signal has come (the clean-up runs), it does not wait: false when fd has no
-// room now.
-bool wait_to_write(int fd);
+// Waits until descriptor fd can take bytes, at most timeout_ms (-1: without a
+// bound): the one place where a write to a descriptor of the BBS's waits, so
+// that a signal ends the wait (also one that comes just before it). False when
+// an ending signal came during the wait (the write is given up, and the next
+// safe point acts on the signal) or the time ran out. Once a signal has come
+// (the clean-up runs), it does not wait: false when fd has no room now.
+bool wait_to_write(int fd, int timeout_ms = -1);
+// Sleeps ms, or less when an ending signal comes (also one that comes just
+// before it): false when one came, or had come already.
+bool pause(int ms);
 // One write of up to n bytes to a descriptor of the BBS's that a poll has
 // just found able to take bytes, the way every such write is made: a socket
 // with send(MSG_DONTWAIT | MSG_NOSIGNAL), so that neither its blocking mode
@@ -55,6 +60,18 @@ bool wait_to_write(int fd);
 // with write(), given no more than PIPE_BUF bytes by its caller when it is a
 // pipe, which then takes them whole. Returns and sets errno as write() does.
 long write_ready(int fd, bool socket, const void* bytes, unsigned long n);
+// The host's calls beneath wait_to_write and write_ready, which always call
+// through write_seams, so that a test counts the waits and writes that a line
+// or the console makes (each a system call) or stands in for them;
+// kHostWriteSeams are the host's own, for a stand-in to call and for a test to
+// put back.
+struct WriteSeams {
+  long (*write)(int fd, const void* bytes, unsigned long n);
+  long (*send)(int fd, const void* bytes, unsigned long n, int flags);
+  int (*wait)(int fd, const struct timespec* timeout, const sigset_t* mask);  // ppoll for POLLOUT
+};
+extern const WriteSeams kHostWriteSeams;
+extern WriteSeams write_seams;
 // Ends the process with status, after the host release.
 [[noreturn]] void exit(int status);
 // Ends the process by sig, after the host release, with no core file.

@@ -67,9 +67,12 @@ void process::init() {
   // A door script that closed standard input, output or error would otherwise
   // hand those numbers to the first files opened, and console lines would land
   // in the drop file or on the caller's tty. Filled in order, each closed one
-  // is the lowest free number when its turn comes.
+  // is the lowest free number when its turn comes. One poll tells which are
+  // closed (POLLNVAL); filling one leaves the others as they were.
+  pollfd standard[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  poll(standard, 3, 0);
   for (int fd = 0; fd <= 2; fd++)
-    if (fcntl(fd, F_GETFD) < 0 && !fill_standard(fd)) break;
+    if ((standard[fd].revents & POLLNVAL) && !fill_standard(fd)) break;
 
   // A closed pipe and a file-size limit make the write fail, not the process;
   // a door run outside the foreground group on the caller's tty (its
@@ -116,23 +119,51 @@ int process::pending_signal() { return ending.recorded; }
 // which lets them in again: one that comes in between cuts the wait short.
 // Once one has come, nothing waits: the clean-up's own lines go out only
 // where there is room.
-bool process::wait_to_write(int fd) {
+bool process::wait_to_write(int fd, int timeout_ms) {
   sigset_t blocked, before;
   sigemptyset(&blocked);
   for (int sig : kEndingSignals) sigaddset(&blocked, sig);
   sigprocmask(SIG_BLOCK, &blocked, &before);
   bool came_before = ending.recorded != 0;
-  timespec no_wait = {0, 0};
-  pollfd p = {fd, POLLOUT, 0};
-  int ready = ppoll(&p, 1, came_before ? &no_wait : nullptr, &before);
+  timespec bound = {timeout_ms / 1000, timeout_ms % 1000 * 1000000L};
+  if (came_before) bound = {0, 0};
+  int ready = write_seams.wait(fd, came_before || timeout_ms >= 0 ? &bound : nullptr, &before);
   bool came_meanwhile = !came_before && ending.recorded != 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return ready == 1 && !came_meanwhile;
 }
 
-long process::write_ready(int fd, bool socket, const void* bytes, unsigned long n) {
-  return socket ? ::send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, n);
+bool process::pause(int ms) {
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int sig : kEndingSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  if (ending.recorded == 0) {
+    timespec t = {ms / 1000, ms % 1000 * 1000000L};
+    ppoll(nullptr, 0, &t, &before);
+  }
+  bool came = ending.recorded != 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return !came;
 }
+
+long process::write_ready(int fd, bool socket, const void* bytes, unsigned long n) {
+  return socket ? write_seams.send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : write_seams.write(fd, bytes, n);
+}
+
+namespace {
+long host_write(int fd, const void* bytes, unsigned long n) { return ::write(fd, bytes, n); }
+long host_send(int fd, const void* bytes, unsigned long n, int flags) { return ::send(fd, bytes, n, flags); }
+int host_wait(int fd, const timespec* timeout, const sigset_t* mask) {
+  pollfd p = {fd, POLLOUT, 0};
+  return ppoll(&p, 1, timeout, mask);
+}
+}  // namespace
+
+namespace process {
+constexpr WriteSeams kHostWriteSeams = {host_write, host_send, host_wait};
+WriteSeams write_seams = kHostWriteSeams;
+}  // namespace process
 
 // The console writes straight to its descriptor and nothing else buffers, so
 // there is nothing to flush: _exit, without running static destructors that

@@ -11,6 +11,7 @@
 // buffer is full and the peer takes nothing.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/pc/wire.h"
 
@@ -40,9 +41,5 @@ struct ByteWire : Wire {
   bool after_cr = false;    // the last byte handed over was CR: an LF now ends a text
   bool peer_asked = false;  // modem_inputs() has asked the descriptor for its peer
   // Bytes gathered, escaped as they go out, that the peer has not taken yet.
-  uint8_t gathered[kGatherSize] = {};
-  int gathered_count = 0;
-  // Writes made since the attach: what the line cost the system, for tests
-  // and benchmarks to count.
-  int writes = 0;
+  std::vector<uint8_t> gathered;
 };

@@ -37,36 +37,36 @@ constexpr short kPeerGone = POLLHUP | POLLERR | POLLNVAL;
 constexpr int kDrainSteps = 300;
 constexpr int kDrainStepMs = 10;
 
-bool has_room(const ByteWire* w) { return w->gathered_count <= ByteWire::kGatherSize - kMostPerByte; }
+bool has_room(const ByteWire* w) {
+  return static_cast<int>(w->gathered.size()) <= ByteWire::kGatherSize - kMostPerByte;
+}
 
 // One write of what is gathered, once poll says within wait_ms that the line
 // takes bytes; what the line does not take stays gathered. A peer that has
 // gone takes everything into nothing.
 void flush(ByteWire* w, int wait_ms) {
-  if (w->gone || w->gathered_count == 0) return;
+  if (w->gone || w->gathered.empty()) return;
   pollfd p = {w->fd, POLLOUT, 0};
   if (poll(&p, 1, wait_ms) != 1) return;  // full for now, or a signal: the caller's loop acts on it
   if (p.revents & kPeerGone) w->gone = true;
   if (w->gone || !(p.revents & POLLOUT)) {
-    if (w->gone) w->gathered_count = 0;
+    if (w->gone) w->gathered.clear();
     return;
   }
-  size_t n = static_cast<size_t>(w->gathered_count);
-  w->writes++;
-  long put = process::write_ready(w->fd, w->socket, w->gathered, n);
+  long put = process::write_ready(w->fd, w->socket, w->gathered.data(), w->gathered.size());
   if (put < 0) {
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) w->gone = true;
     // Anything but a line that is full for now, or a signal, loses the bytes
     // on the line, as a wire would.
-    if (w->gone || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) w->gathered_count = 0;
+    if (w->gone || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) w->gathered.clear();
     return;
   }
-  std::memmove(w->gathered, w->gathered + put, n - static_cast<size_t>(put));
-  w->gathered_count -= static_cast<int>(put);
+  w->gathered.erase(w->gathered.begin(), w->gathered.begin() + put);
 }
 
 void gather(ByteWire* w, const uint8_t* bytes, int n) {
-  for (int i = 0; i < n && w->gathered_count < ByteWire::kGatherSize; ++i) w->gathered[w->gathered_count++] = bytes[i];
+  for (int i = 0; i < n && static_cast<int>(w->gathered.size()) < ByteWire::kGatherSize; ++i)
+    w->gathered.push_back(bytes[i]);
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ bool ByteWire::attach(WireSettings* shown) {
   held_cr = false;
   after_cr = false;
   peer_asked = false;
-  gathered_count = 0;
-  writes = 0;
+  gathered.clear();
+  gathered.reserve(kGatherSize);
   shown->divisor = kDivisor;
   shown->lcr = kEightNoneOne;
   shown->mcr = kMcrDtr | kMcrRts | kMcrOut2;
@@ -149,15 +149,18 @@ void ByteWire::send(uint8_t byte) {
 
 bool ByteWire::receive(uint8_t*) { return false; }
 
-// A CR still held goes out as CR NUL. What is gathered gets a bounded time; the
-// descriptor itself stays as the BBS gave it: not flushed, not shut down, not
-// closed, and what the kernel still holds goes out from the BBS's descriptor.
+// A CR still held goes out as CR NUL. What is gathered gets a bounded time,
+// which an ending signal, pending or arriving, ends at once: what is still
+// gathered is dropped. The descriptor itself stays as the BBS gave it: not
+// flushed, not shut down, not closed, and what the kernel still holds goes out
+// from the BBS's descriptor.
 void ByteWire::detach() {
   if (held_cr && !gone) {
     const uint8_t pair[] = {kCr, kNul};
     gather(this, pair, 2);
   }
   held_cr = false;
-  for (int step = 0; step < kDrainSteps && gathered_count > 0 && !gone; ++step) flush(this, kDrainStepMs);
-  gathered_count = 0;
+  for (int step = 0; step < kDrainSteps && !gathered.empty() && !gone && process::pending_signal() == 0; ++step)
+    if (process::wait_to_write(fd, kDrainStepMs)) flush(this, 0);
+  gathered.clear();
 }

@@ -16,9 +16,12 @@
 #include <iterator>
 #include <string>
 
+#include "platform/dos/process.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/uart8250.h"
+#include "testing/child.h"
+#include "testing/write_seams.h"
 
 using namespace ibm_pc;
 
@@ -196,17 +199,18 @@ TEST_F(ByteWireTest, TelnetDoublesIacAndFollowsALoneCrWithNul) {
 // A text leaves in one write at its CR LF; a CR waits only for the byte after
 // it, and nothing goes before the text ends or the line is given back.
 TEST_F(ByteWireTest, TelnetHoldsOnlyACrAndATextLeavesAtItsCrLf) {
+  WriteCount count;
   e = socket_ends();
   ASSERT_TRUE(attach(true));
   send_all(line, "ab\xff\r");
   EXPECT_EQ(read_peer(e.peer), "");
   send_all(line, "\n");
   EXPECT_EQ(read_peer(e.peer), "ab\xff\xff\r\n");
-  EXPECT_EQ(line.writes, 1);
+  EXPECT_EQ(count.writes_on(e.line), 1);
   send_all(line, "c\r");
   line.detach();
   EXPECT_EQ(read_peer(e.peer), std::string("c\r\0", 3));
-  EXPECT_EQ(line.writes, 2);
+  EXPECT_EQ(count.writes_on(e.line), 2);
 }
 
 // One write per text, however many texts, on either kind of line; the last
@@ -214,19 +218,20 @@ TEST_F(ByteWireTest, TelnetHoldsOnlyACrAndATextLeavesAtItsCrLf) {
 TEST_F(ByteWireTest, EachTextIsOneWrite) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
+    WriteCount count;
     e = k.make();
     ASSERT_TRUE(attach(false));
     std::string texts;
     for (int i = 0; i < 20; ++i) texts += "a text of the notice\r\n";
     send_all(line, texts);
     EXPECT_EQ(read_peer(e.peer), texts);
-    EXPECT_EQ(line.writes, 20);
+    EXPECT_EQ(count.writes_on(e.line), 20);
     send_all(line, "\r\r\n\n");  // CR LF ends a text once; a lone CR or LF does not
-    EXPECT_EQ(line.writes, 21);
+    EXPECT_EQ(count.writes_on(e.line), 21);
     send_all(line, "unended");
     line.detach();
     EXPECT_EQ(read_peer(e.peer), "\r\r\n\nunended");
-    EXPECT_EQ(line.writes, 22);
+    EXPECT_EQ(count.writes_on(e.line), 22);
     close_ends(e);
   }
 }
@@ -252,10 +257,11 @@ TEST_F(ByteWireTest, TelnetEscapingIsExactAcrossWrites) {
     SCOPED_TRACE(c.what);
     e = socket_ends();
     ASSERT_TRUE(attach(true));
+    WriteCount count;
     send_all(line, std::string(static_cast<size_t>(c.before), 'a') + c.tail);
     line.detach();
     EXPECT_EQ(read_peer(e.peer), std::string(static_cast<size_t>(c.before), 'a') + c.tail_out);
-    EXPECT_GE(line.writes, 2);
+    EXPECT_GE(count.writes_on(e.line), 2);
     close_ends(e);
   }
 }
@@ -376,6 +382,47 @@ TEST_F(ByteWireTest, APeerThatGoesDropsTheCarrierAndTheLineTakesEverything) {
       EXPECT_EQ(line.modem_inputs(), kPeerGone);
       line.detach();
       close_ends(e);
+    }
+  }
+}
+
+// The line that the end of a child's run gives back.
+ByteWire* given_back = nullptr;
+void give_back() { given_back->detach(); }
+
+// A BBS that ends the door with a signal while its line drains at the end (the
+// caller stopped reading): the drain, 3 seconds by itself, ends at once, and
+// so does the run, by that signal; what was still gathered is dropped. Also a
+// signal that came before the drain began.
+TEST_F(ByteWireTest, AnEndingSignalEndsTheDrainAtOnceAndDropsWhatIsGathered) {
+  for (const Kind& k : kKinds) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      for (bool pending : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + ", signal " + std::to_string(sig) + (pending ? ", pending" : ""));
+        e = k.make();
+        ASSERT_GT(fill(e), 0u);
+        timespec started;
+        clock_gettime(CLOCK_MONOTONIC, &started);
+        SignalledEnd end = signal_during_wait(sig, 100, [&](int ready) {
+          process::init();
+          ByteWire line(e.line, e.socket, false);
+          WireSettings shown;
+          line.attach(&shown);
+          send_all(line, "dropped at the end\r\n");
+          given_back = &line;
+          process::set_host_release(give_back);
+          if (pending) raise(sig);
+          put_report(ready, "r");
+          process::exit(0);
+        });
+        EXPECT_EQ(exit_status(end.status), 128 + sig);
+        EXPECT_LT(end.seconds_after, 0.5);
+        if (pending) {
+          EXPECT_LT(seconds_since(started), 0.5) << "a pending signal waited for the drain";
+        }
+        EXPECT_EQ(read_peer(e.peer).find('d'), std::string::npos) << "the gathered text went out";
+        close_ends(e);
+      }
     }
   }
 }

@@ -2,20 +2,25 @@
 // is taken over as the BBS left it (nothing is reset, DTR never falls), its
 // termios is written only when the program reprograms the UART, and at the end
 // it is given back with its saved termios, HUPCL cleared so that our close
-// cannot hang up the caller. An inherited tty stays the BBS's: not opened, not
-// closed, not flushed, its termios back exactly, and read only after poll says
-// a byte waits, since whether it blocks is the BBS's choice.
+// cannot hang up the caller. An inherited tty stays the BBS's: not closed, not
+// flushed, its termios back exactly and its file status flags untouched, and
+// read only after poll says a byte waits, since whether it blocks is the BBS's
+// choice; where it blocks, the bridge writes through an open of its own of the
+// same tty, which does not.
 #include "platform/host/tty_bridge.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "platform/dos/process.h"
 #include "platform/pc/ibm_pc.h"
 
 using namespace ibm_pc;
@@ -63,6 +68,13 @@ constexpr Speed kSpeeds[] = {
     {B4000000, 4000000},
 };
 
+unsigned bps_of(speed_t speed) {
+  for (const Speed& s : kSpeeds) {
+    if (s.code == speed) return s.bps;
+  }
+  return 0;
+}
+
 // LCR bits 0-1 are the word length less 5.
 constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
 
@@ -95,18 +107,97 @@ constexpr uint8_t kNoModemInputs = kMsrCts | kMsrDsr | kMsrDcd;
 // The drain at the end: long enough for a few hundred bytes at 2400 bps to go
 // out, short enough that a stalled line does not hold the door.
 constexpr int kDrainSteps = 300;
-constexpr long kDrainStepNs = 10 * 1000 * 1000;
+constexpr int kDrainStepMs = 10;
+
+constexpr uint8_t kCr = 0x0D, kLf = 0x0A;
 
 // EINVAL and ENOTTY: the tty has no modem lines at all (a pseudo-terminal).
 bool lacks_modem_lines(int error) { return error == EINVAL || error == ENOTTY; }
 
+int host_modem_lines(int fd, int* lines) { return ioctl(fd, TIOCMGET, lines); }
+int host_output_queue(int fd, int* bytes) { return ioctl(fd, TIOCOUTQ, bytes); }
+
+// A descriptor of the same tty as fd that never blocks: fd itself when it
+// does not, else an open of the tty of our own (the BBS's descriptor and its
+// file status flags stay as they are), or -1. own: the descriptor is ours.
+int writer_for(int fd, bool* own) {
+  *own = false;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) return fd;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int writer = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return -1;
+  struct stat mine, theirs;
+  if (fstat(writer, &mine) != 0 || fstat(fd, &theirs) != 0 || !S_ISCHR(mine.st_mode) ||
+      mine.st_rdev != theirs.st_rdev) {
+    close(writer);
+    return -1;
+  }
+  *own = true;
+  return writer;
+}
+
+bool has_room(const TtyBridge* t) {
+  const int count = static_cast<int>(t->gathered.size());
+  return count < TtyBridge::kGatherSize && count + t->queued < t->in_flight;
+}
+
+// The tty's output queue as it is now; a tty that cannot tell holds nothing.
+void look_at_queue(TtyBridge* t) {
+  int bytes = 0;
+  t->queued = tty_seams.output_queue(t->fd, &bytes) == 0 && bytes > 0 ? bytes : 0;
+}
+
+// One write of what is gathered, of which the tty keeps what it takes; what
+// it does not take stays gathered. A hung-up or failed tty takes bytes into
+// nothing, as a UART keeps sending on a dead line.
+void flush(TtyBridge* t) {
+  if (t->gathered.empty()) return;
+  long put = process::write_ready(t->write_fd, false, t->gathered.data(), t->gathered.size());
+  if (put < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) t->gathered.clear();
+    return;
+  }
+  t->gathered.erase(t->gathered.begin(), t->gathered.begin() + put);
+  t->queued += static_cast<int>(put);
+}
+
+// Room is a free transmitter; without it the tty is asked to take what is
+// gathered and tell its queue.
+bool room_after_a_look(TtyBridge* t) {
+  if (has_room(t)) return true;
+  flush(t);
+  look_at_queue(t);
+  return has_room(t);
+}
+
+// The bridge writes only what a blocking tty cannot hold it up with: a byte
+// after poll says the tty takes one.
+bool takes_a_byte(int fd) {
+  pollfd p = {fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) != 1) return false;
+  return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+}
+
 }  // namespace
 
+constexpr TtySeams kHostTtySeams = {host_modem_lines, host_output_queue};
+TtySeams tty_seams = kHostTtySeams;
+
+int TtyBridge::in_flight_for(speed_t speed, bool modem_lines) {
+  if (!modem_lines) return kGatherSize;
+  const int second = static_cast<int>(bps_of(speed) / 10);  // start, eight bits and stop
+  return second < kLeastInFlight ? kLeastInFlight : second > kGatherSize ? kGatherSize : second;
+}
+
+int TtyBridge::byte_ms_for(speed_t speed) {
+  const unsigned bps = bps_of(speed);
+  return bps == 0 ? 1 : static_cast<int>((10 * 1000 + bps - 1) / bps);
+}
+
 uint16_t TtyBridge::divisor_of(speed_t speed) {
-  for (const Speed& s : kSpeeds) {
-    if (s.code == speed) return s.bps == 0 ? 0 : s.bps > kUartClock ? 1 : kUartClock / s.bps;
-  }
-  return 0;
+  const unsigned bps = bps_of(speed);
+  return bps == 0 ? 0 : bps > kUartClock ? 1 : kUartClock / bps;
 }
 
 speed_t TtyBridge::speed_of(uint16_t divisor, speed_t fallback) {
@@ -167,11 +258,18 @@ bool TtyBridge::attach(WireSettings* shown) {
   int lines = TIOCM_DTR | TIOCM_RTS;
   modem_lines = true;
   int got = 0;
-  if (ioctl(fd, TIOCMGET, &got) == 0) {
+  if (tty_seams.modem_lines(fd, &got) == 0) {
     lines = got;
   } else if (lacks_modem_lines(errno)) {
     modem_lines = false;
   }
+  write_fd = inherited_fd >= 0 ? writer_for(fd, &own_write_fd) : fd;
+  gathered.clear();
+  gathered.reserve(kGatherSize);
+  after_cr = false;
+  queued = 0;
+  in_flight = in_flight_for(cfgetospeed(&saved), modem_lines);
+  byte_ms = byte_ms_for(cfgetospeed(&saved));
 
   shown->divisor = divisor_of(cfgetospeed(&saved));
   shown->lcr = lcr_of(saved.c_cflag);
@@ -206,6 +304,8 @@ void TtyBridge::set_format(uint16_t divisor, uint8_t lcr) {
   cfsetospeed(&t, speed);
   termios_written = true;
   tcsetattr(fd, TCSANOW, &t);
+  in_flight = in_flight_for(speed, modem_lines);
+  byte_ms = byte_ms_for(speed);
 }
 
 void TtyBridge::set_modem_control(bool dtr, bool rts) {
@@ -215,7 +315,7 @@ void TtyBridge::set_modem_control(bool dtr, bool rts) {
   // must not even glitch. Unreadable lines are all set as wanted.
   int have = ~want & (TIOCM_DTR | TIOCM_RTS);
   int got = 0;
-  if (ioctl(fd, TIOCMGET, &got) == 0) have = got & (TIOCM_DTR | TIOCM_RTS);
+  if (tty_seams.modem_lines(fd, &got) == 0) have = got & (TIOCM_DTR | TIOCM_RTS);
   int raise = want & ~have;
   int drop = have & ~want;
   if (raise != 0) ioctl(fd, TIOCMBIS, &raise);
@@ -227,7 +327,7 @@ uint8_t TtyBridge::modem_inputs() {
   if (!modem_lines) return kNoModemInputs;
   int got = 0;
   // Lines that cannot be read show no carrier: the caller is not there.
-  if (ioctl(fd, TIOCMGET, &got) != 0) return 0;
+  if (tty_seams.modem_lines(fd, &got) != 0) return 0;
   uint8_t msr = 0;
   for (const ModemInput& m : kModemInputs) {
     if (got & m.tiocm) msr |= m.msr;
@@ -237,27 +337,45 @@ uint8_t TtyBridge::modem_inputs() {
 
 bool TtyBridge::can_send() {
   if (fd < 0) return false;
-  pollfd p = {fd, POLLOUT, 0};
-  if (poll(&p, 1, 0) != 1) return false;
-  // A hung-up or failed tty takes bytes into nothing, as a UART keeps sending
-  // on a dead line; send() then drops them.
-  return (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+  if (write_fd < 0) return takes_a_byte(fd);
+  return room_after_a_look(this);
 }
 
-// Only waits: the tty is looked at again by can_send().
+// Waits at most ms for the tty to take bytes: until it has room for a write
+// (a pseudo-terminal whose reader went on), or, when all that was gathered is
+// in its output queue already, for as long as the bytes over the most that
+// may be on their way take to go out. A signal cuts either wait short.
 WaitLook TtyBridge::wait(int ms) {
   if (fd < 0) return WaitLook::kNotLooked;
-  pollfd p = {fd, POLLOUT, 0};
-  poll(&p, 1, ms);
-  return WaitLook::kNotLooked;
+  if (write_fd < 0) {
+    pollfd p = {fd, POLLOUT, 0};
+    poll(&p, 1, ms);
+    return WaitLook::kNotLooked;  // looked at again by can_send()
+  }
+  if (room_after_a_look(this)) return WaitLook::kTakes;
+  if (gathered.empty()) {
+    const int over = queued - in_flight + 1;
+    process::pause(std::min(ms, over * byte_ms));
+  } else {
+    pollfd p = {write_fd, POLLOUT, 0};
+    poll(&p, 1, ms);
+  }
+  return room_after_a_look(this) ? WaitLook::kTakes : WaitLook::kFull;
 }
 
 void TtyBridge::send(uint8_t byte) {
   if (fd < 0) return;
-  // The UART sends only after can_send(); a byte the tty still refuses is
-  // lost on the line, as it would be on a wire.
-  ssize_t n = write(fd, &byte, 1);
-  (void)n;
+  if (write_fd < 0) {
+    // The UART sends only after can_send(); a byte the tty still refuses is
+    // lost on the line, as it would be on a wire.
+    long n = process::write_ready(fd, false, &byte, 1);
+    (void)n;
+    return;
+  }
+  const bool ends_text = after_cr && byte == kLf;
+  after_cr = byte == kCr;
+  if (static_cast<int>(gathered.size()) < kGatherSize) gathered.push_back(byte);
+  if (ends_text) flush(this);
 }
 
 bool TtyBridge::receive(uint8_t* byte) {
@@ -269,23 +387,24 @@ bool TtyBridge::receive(uint8_t* byte) {
   return read(fd, byte, 1) == 1;
 }
 
+// A bounded drain, never tcdrain(): a line stalled by the modem would hold
+// the end of the run for good. An ending signal, pending or arriving, ends it
+// at once and what is still gathered is dropped.
 void TtyBridge::detach() {
   if (fd < 0) return;
-  // A bounded drain, never tcdrain(): a line stalled by the modem would hold
-  // the end of the run for good. Whatever is left is flushed, so the close
-  // cannot wait on the kernel's closing delay either.
-  // Only what is still queued once the time is up is flushed: a tty that says
-  // nothing is queued (a pseudo-terminal always does) may still hold bytes its
-  // other side has not read, and a flush would throw those away.
-  int queued = 0;
-  for (int step = 0; step < kDrainSteps; ++step) {
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0) queued = 0;
-    if (queued == 0) break;
-    timespec pause = {0, kDrainStepNs};
-    nanosleep(&pause, nullptr);
+  for (int step = 0; step < kDrainSteps && process::pending_signal() == 0; ++step) {
+    if (write_fd >= 0) flush(this);
+    look_at_queue(this);
+    if (gathered.empty() && queued == 0) break;
+    if (!process::pause(kDrainStepMs)) break;
   }
-  // An inherited tty is not closed here, so nothing can wait on the closing
-  // delay, and what it still holds goes out for the BBS.
+  gathered.clear();
+  // Only what is still queued once the time is up is flushed, so the close
+  // cannot wait on the kernel's closing delay: a tty that says nothing is
+  // queued (a pseudo-terminal always does) may still hold bytes its other side
+  // has not read, and a flush would throw those away. An inherited tty is not
+  // closed here, so nothing can wait on the closing delay, and what it still
+  // holds goes out for the BBS.
   if (queued > 0 && inherited_fd < 0) tcflush(fd, TCOFLUSH);
 
   // HUPCL would drop DTR at the last close and hang up the caller before the
@@ -299,6 +418,9 @@ void TtyBridge::detach() {
     back.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &back);
   }
+  if (own_write_fd) close(write_fd);
+  own_write_fd = false;
+  write_fd = -1;
   if (inherited_fd < 0) close(fd);
   fd = -1;
 }

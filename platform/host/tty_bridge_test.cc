@@ -20,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/process.h"
 #include "platform/host/hostpc.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 #include "testing/caller_lines.h"
+#include "testing/child.h"
+#include "testing/write_seams.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ class PtyTest : public ::testing::Test {
     ASSERT_EQ(tcgetattr(slave, &original), 0);
   }
   void TearDown() override {
+    tty_seams = kHostTtySeams;
     close(master);
     close(slave);
   }
@@ -294,7 +298,7 @@ TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
   ASSERT_TRUE(attach(TtyBridge(path)));
   line.set_format(6, 0x03);
 
-  const std::string out("AB\r\n\x1b[0m\0\xff", 10);
+  const std::string out("AB\r\n\x1b[0m\0\xff\r\n", 12);
   for (char c : out) {
     ASSERT_TRUE(line.can_send());
     line.send(static_cast<uint8_t>(c));
@@ -319,6 +323,150 @@ TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
   pollfd echo = {master, POLLIN, 0};
   EXPECT_EQ(poll(&echo, 1, 0), 0) << "the tty echoed what the caller typed";
   line.detach();
+}
+
+// Sends as the UART does: each byte once the tty can take it.
+void send_all(TtyBridge& line, const std::string& bytes) {
+  for (char c : bytes) {
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<uint8_t>(c));
+  }
+}
+
+// The ttys a bridge writes to: one it opens by its path, and the BBS's own
+// descriptor, blocking or not (where it blocks, the bridge writes through an
+// open of its own, and the BBS's flags stay as they were).
+struct TtyKind {
+  const char* what;
+  bool inherited;
+  int nonblocking;
+};
+const TtyKind kTtyKinds[] = {
+    {"opened by path", false, 0}, {"inherited, blocking", true, 0}, {"inherited, non-blocking", true, O_NONBLOCK}};
+
+// Nothing waits at the master now, or arrives within a short while.
+bool master_is_empty(int master) {
+  pollfd p = {master, POLLIN, 0};
+  return poll(&p, 1, 100) == 0;
+}
+
+// A text leaves in one write at its CR LF; what follows the last CR LF goes
+// when the tty is given back.
+TEST_F(PtyTest, ATextLeavesInOneWriteAtItsCrLf) {
+  const int flags = fcntl(slave, F_GETFL);
+  for (const TtyKind& k : kTtyKinds) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(fcntl(slave, F_SETFL, flags | k.nonblocking), 0);
+    WriteCount count;
+    ASSERT_TRUE(attach(k.inherited ? TtyBridge::inherited(slave) : TtyBridge(path)));
+    line.set_format(6, 0x03);
+    send_all(line, "the first text\r\n");
+    EXPECT_EQ(count.writes_but_on(-1), 1);
+    EXPECT_EQ(read_master(16), "the first text\r\n");
+    send_all(line, "\r\r\n\n");  // CR LF ends a text once; a lone CR or LF does not
+    EXPECT_EQ(count.writes_but_on(-1), 2);
+    send_all(line, "unended");
+    EXPECT_EQ(count.writes_but_on(-1), 2);
+    line.detach();
+    EXPECT_EQ(count.writes_but_on(-1), 3);
+    EXPECT_EQ(read_master(11), "\r\r\n\nunended");
+    EXPECT_EQ(fcntl(slave, F_GETFL), flags | k.nonblocking) << "the descriptor's flags changed";
+    ASSERT_EQ(fcntl(slave, F_SETFL, flags), 0);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
+  }
+}
+
+// A tty that takes nothing (its output stopped, as by a modem that stopped
+// taking data): the bridge gathers until its buffer is full, then shows a busy
+// transmitter; once the tty moves again, the transmitter is free and every
+// byte gathered goes out.
+TEST_F(PtyTest, AStalledTtyHoldsTheTransmitterAndOneThatMovesAgainFreesIt) {
+  for (const TtyKind& k : kTtyKinds) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    ASSERT_TRUE(attach(k.inherited ? TtyBridge::inherited(slave) : TtyBridge(path)));
+    line.set_format(6, 0x03);
+    size_t held = 0;
+    while (held < 2 * TtyBridge::kGatherSize && line.can_send()) {
+      line.send('x');
+      held++;
+    }
+    EXPECT_EQ(held, size_t{TtyBridge::kGatherSize});
+    EXPECT_EQ(line.wait(0), WaitLook::kFull);
+    EXPECT_TRUE(master_is_empty(master));
+    ASSERT_EQ(tcflow(slave, TCOON), 0);
+    EXPECT_EQ(line.wait(0), WaitLook::kTakes);
+    EXPECT_TRUE(line.can_send());
+    line.detach();
+    EXPECT_EQ(read_master(held), std::string(held, 'x'));
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
+  }
+}
+
+// A UART at 2400 bit/s whose output queue holds the most that may be on its
+// way (staged: a pseudo-terminal has no queue it tells of): a wait for the
+// transmitter sleeps while a byte goes out, no busy loop, and finds the
+// transmitter still busy while the queue does not move.
+TEST_F(PtyTest, AWaitOnAFullQueueSleepsWhileAByteGoesOut) {
+  set_speed_and_framing(B2400, CS8);
+  tty_seams.modem_lines = [](int, int* lines) {
+    *lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+    return 0;
+  };
+  tty_seams.output_queue = [](int, int* bytes) {
+    *bytes = TtyBridge::kLeastInFlight;
+    return 0;
+  };
+  ASSERT_TRUE(attach(TtyBridge(path)));
+  send_all(line, std::string(TtyBridge::kLeastInFlight, 'q'));
+  EXPECT_FALSE(line.can_send());
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  EXPECT_EQ(line.wait(50), WaitLook::kFull);
+  EXPECT_GE(seconds_since(start), 0.004) << "the wait came back before a byte could go out";
+  tty_seams = kHostTtySeams;
+  line.detach();
+  EXPECT_EQ(read_master(TtyBridge::kLeastInFlight), std::string(TtyBridge::kLeastInFlight, 'q'));
+}
+
+// The line that the end of a child's run gives back.
+TtyBridge* given_back = nullptr;
+void give_back() { given_back->detach(); }
+
+// A BBS that ends the door with a signal while its tty drains at the end (the
+// tty stalled): the drain ends at once, the run ends by that signal, what was
+// gathered is dropped, and the tty's termios is given back as always.
+TEST_F(PtyTest, AnEndingSignalEndsTheDrainAtOnceAndGivesTheTtyBack) {
+  for (const TtyKind& k : kTtyKinds) {
+    for (bool pending : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (pending ? ", signal pending" : ""));
+      ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+      timespec started;
+      clock_gettime(CLOCK_MONOTONIC, &started);
+      SignalledEnd end = signal_during_wait(SIGHUP, 100, [&](int ready) {
+        process::init();
+        TtyBridge tty = k.inherited ? TtyBridge::inherited(slave) : TtyBridge(path);
+        WireSettings shown;
+        tty.attach(&shown);
+        tty.set_format(6, 0x03);
+        send_all(tty, "dropped at the end\r\n");
+        given_back = &tty;
+        process::set_host_release(give_back);
+        if (pending) raise(SIGHUP);
+        put_report(ready, "r");
+        process::exit(0);
+      });
+      EXPECT_EQ(exit_status(end.status), 128 + SIGHUP);
+      EXPECT_LT(end.seconds_after, 0.5);
+      if (pending) {
+        EXPECT_LT(seconds_since(started), 0.5) << "a pending signal waited for the drain";
+      }
+      ASSERT_EQ(tcflow(slave, TCOON), 0);
+      EXPECT_TRUE(master_is_empty(master)) << "the gathered text went out";
+      EXPECT_EQ(termios_differences(now(), k.inherited ? original : without_hupcl(original)), "");
+      ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
+    }
+  }
 }
 
 TEST_F(PtyTest, DetachPutsEveryFieldBackExceptHupclAfterReprogramming) {

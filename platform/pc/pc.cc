@@ -39,6 +39,7 @@ struct Machine {
   uint8_t bios_area[256] = {};
   pc::Clock* tick_clock = nullptr;
   timespec started = {};
+  bool clock_started = false;  // started holds the host's clock at the first tick read
   bool interrupt_flag = true;
   pc::Isr vectors[256] = {};
   uint8_t pic_mask = kPicMaskAtReset;
@@ -107,10 +108,16 @@ void after_access() {
   deliver();
 }
 
-// Nanoseconds on the host's monotonic clock since the reset.
+// Nanoseconds on the host's monotonic clock since the first tick read after
+// the reset, when the counter stood at 0: a run that never reads it (no
+// serial line) never asks the clock.
 uint64_t host_elapsed() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
+  if (!machine.clock_started) {
+    machine.clock_started = true;
+    machine.started = now;
+  }
   int64_t ns = (now.tv_sec - machine.started.tv_sec) * static_cast<int64_t>(kNsPerSecond) +
                (now.tv_nsec - machine.started.tv_nsec);
   return ns < 0 ? 0 : static_cast<uint64_t>(ns);
@@ -212,7 +219,7 @@ void pc::reset(Clock* clock) {
   machine.slot_count = 0;
   std::memset(machine.bios_area, 0, sizeof machine.bios_area);
   machine.tick_clock = clock;
-  clock_gettime(CLOCK_MONOTONIC, &machine.started);
+  machine.clock_started = false;
   machine.interrupt_flag = true;
   for (pc::Isr& isr : machine.vectors) isr = nullptr;
   machine.pic_mask = kPicMaskAtReset;

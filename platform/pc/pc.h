@@ -19,7 +19,8 @@ uint8_t in(uint16_t port);
 void out(uint16_t port, uint8_t value);
 // A word of the BIOS data area at segment 40h (the COM table is 40:00..40:06).
 uint16_t bios_word(uint16_t offset);
-// The tick counter at 40:6Ch: 0 at start, 1193182 / 65536 ticks a second.
+// The tick counter at 40:6Ch: 0 at its first read after the reset, then
+// 1193182 / 65536 ticks a second.
 uint32_t ticks();
 void disable_interrupts();
 void enable_interrupts();
