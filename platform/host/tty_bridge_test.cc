@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/com_setting.h"
 #include "platform/host/hostpc.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
@@ -400,7 +401,7 @@ TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
   pc::boot_host();
   for (int n = 0; n < 4; ++n) {
-    std::string path = "/dev/ttyS" + std::to_string(n);
+    std::string path = std::string("/dev/ttyS").append(std::to_string(n));  // for -Wrestrict, as in com::variable
     SCOPED_TRACE(path);
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
@@ -428,12 +429,12 @@ class HostSettings : public PtyTest {
   }
   void TearDown() override {
     pc::shutdown();
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) unsetenv(com::variable(n).c_str());
     PtyTest::TearDown();
   }
   void boot(const std::string& value) {
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n)
-      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), n == port ? value.c_str() : "none", 1);
+      setenv(com::variable(n).c_str(), n == port ? value.c_str() : "none", 1);
     pc::boot_host();
   }
   static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -468,7 +469,7 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       EXPECT_EQ(pc::bios_word(2 * (n - 1)), n == port && c.in_table ? base : 0) << "COM" << n;
     }
-    std::string setting = "TORVANEK_COM" + std::to_string(port) + "=" + c.value;
+    std::string setting = com::variable(port) + "=" + c.value;
     // Known at boot when the setting cannot be used; a path that looked like a
     // tty tells only once it was tried.
     EXPECT_EQ(pc::com_problem(port), c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
@@ -513,7 +514,7 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-      std::string variable = "TORVANEK_COM" + std::to_string(n);
+      std::string variable = com::variable(n);
       if (n != port)
         setenv(variable.c_str(), "none", 1);
       else if (c.own != nullptr)
