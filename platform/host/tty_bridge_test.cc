@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 #include "testing/caller_lines.h"
+#include "testing/emulator.h"
 
 namespace {
 
@@ -156,6 +158,49 @@ TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
 // pseudo-terminal only the speed, the stop bits and these flags show.
 constexpr tcflag_t kPtyKeeps = CSTOPB | PARODD | CMSPAR;
 
+// The flags of kPtyKeeps by name.
+struct FlagName {
+  tcflag_t flag;
+  const char* name;
+};
+const FlagName kPtyKeepsNames[] = {{CSTOPB, "CSTOPB"}, {PARODD, "PARODD"}, {CMSPAR, "CMSPAR"}};
+
+// What the pty does not keep of a speed and framing set through a user-mode
+// emulator, which translates each termios on its way to the host's kernel;
+// empty on a native run, where the pty keeps both. Seen in the ioctls that
+// qemu-user 7.2 makes for these tests: a TCSETS that asks for CMSPAR reaches
+// the host without it, and one that asks for a speed past 460800 bps reaches
+// it as B0, where natively the same TCSETS reaches the host as asked. The tty
+// is given its original termios back.
+std::string lost_under_emulation(int tty, const termios& original, speed_t speed, tcflag_t framing) {
+  if (user_mode_emulator().empty()) return "";
+  termios t = original;
+  t.c_cflag = (t.c_cflag & ~kFraming) | framing;
+  cfsetspeed(&t, speed);
+  termios kept{};
+  std::string lost;
+  if (tcsetattr(tty, TCSANOW, &t) != 0 || tcgetattr(tty, &kept) != 0) lost = "the termios itself";
+  for (const FlagName& f : kPtyKeepsNames) {
+    if ((kept.c_cflag & f.flag) == (framing & f.flag)) continue;
+    if (!lost.empty()) lost += ", ";
+    lost += std::string(f.name) + " read back as " + (kept.c_cflag & f.flag ? "set" : "clear");
+  }
+  if (lost.empty() && cfgetospeed(&kept) != speed) {
+    char text[64];
+    snprintf(text, sizeof text, "speed code %#o read back as %#o", unsigned(speed), unsigned(cfgetospeed(&kept)));
+    lost = text;
+  }
+  tcsetattr(tty, TCSANOW, &original);
+  return lost;
+}
+
+// The skip of a test whose cases the emulator cannot carry, once its other
+// cases have passed.
+std::string emulator_skip(const std::string& lost) {
+  return "under " + user_mode_emulator() + ", whose termios translation loses what these cases set (" + lost +
+         "); the other cases passed, and all pass natively";
+}
+
 struct ShownCase {
   speed_t speed;
   tcflag_t framing;
@@ -241,8 +286,14 @@ const FormatCase kFormats[] = {
 };
 
 TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
+  std::string left_out;
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
+    const std::string lost = lost_under_emulation(slave, original, c.speed, c.framing);
+    if (!lost.empty()) {
+      left_out += (left_out.empty() ? "" : "; ") + lost;
+      continue;
+    }
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
     ASSERT_TRUE(attach(TtyBridge(path)));
     line.set_format(c.divisor, c.lcr);
@@ -258,13 +309,20 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
     line.detach();
   }
+  if (!left_out.empty()) GTEST_SKIP() << emulator_skip(left_out);
 }
 
 // A tty faster than the 8250's fastest rate shows divisor 1, and the program
 // setting divisor 1 again leaves its rate as it was; one at 115200 likewise.
 TEST_F(PtyTest, AFastTtyShowsDivisorOneAndKeepsItsRate) {
+  std::string left_out;
   for (speed_t speed : {speed_t(B230400), speed_t(B921600), speed_t(B115200)}) {
     SCOPED_TRACE(testing::Message() << "speed code " << speed);
+    const std::string lost = lost_under_emulation(slave, original, speed, original.c_cflag & kFraming);
+    if (!lost.empty()) {
+      left_out += (left_out.empty() ? "" : "; ") + lost;
+      continue;
+    }
     termios fast = original;
     cfsetispeed(&fast, speed);
     cfsetospeed(&fast, speed);
@@ -279,6 +337,7 @@ TEST_F(PtyTest, AFastTtyShowsDivisorOneAndKeepsItsRate) {
     EXPECT_EQ(cfgetispeed(&t), speed);
     line.detach();
   }
+  if (!left_out.empty()) GTEST_SKIP() << emulator_skip(left_out);
 }
 
 TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
