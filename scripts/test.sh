@@ -97,9 +97,12 @@ foreign_ready() {
     return 1
   fi
 }
+native=$(dpkg --print-architecture 2>/dev/null || echo amd64)
 foreign=()
-foreign_ready arm64 aarch64-linux-gnu && foreign+=(arm64)
-foreign_ready armhf arm-linux-gnueabihf && foreign+=(armhf)
+# Each foreign build's Debian architecture and GNU triplet.
+for target in "arm64 aarch64-linux-gnu" "armhf arm-linux-gnueabihf"; do
+  if [ "${target% *}" != "$native" ] && foreign_ready $target; then foreign+=("${target% *}"); fi
+done
 declare -A stage
 for arch in "${foreign[@]}"; do
   build_and_test release-$arch "static $arch programs, tests under qemu-user" -DCMAKE_BUILD_TYPE=Release \
@@ -135,7 +138,7 @@ passed=("the release and sanitizer builds' tests")
 [ ${#foreign[@]} -eq 0 ] || passed+=("the $(joined "${foreign[@]}") builds' tests under qemu-user")
 check "manual pages (groff -man -ww)" scripts/check-docs.sh && passed+=("the manual pages")
 packaged=()
-for arch in amd64 "${foreign[@]}"; do
+for arch in "$native" "${foreign[@]}"; do
   check "Debian package for $arch (cpack -G DEB, dpkg-deb, lintian, the programs run from it)" \
     scripts/check-package.sh $arch && packaged+=($arch)
 done
