@@ -128,10 +128,11 @@ check() {
 }
 # joined WORD...: "a", "a and b", "a, b and c".
 joined() {
-  local all=("$@") last
+  local all=("$@") last head
   last=${all[-1]}
   unset 'all[-1]'
-  [ ${#all[@]} -eq 0 ] || printf '%s and ' "$(printf '%s\n' "${all[@]}" | paste -sd, | sed 's/,/, /g')"
+  printf -v head '%s, ' "${all[@]}"
+  [ ${#all[@]} -eq 0 ] || printf '%s and ' "${head%, }"
   echo "$last"
 }
 passed=("the release and sanitizer builds' tests")
@@ -145,7 +146,8 @@ done
 [ ${#packaged[@]} -eq 0 ] || passed+=("the $(joined "${packaged[@]}") packages")
 check "fuzzers (libFuzzer, a short run of each; scripts/fuzz.sh 600 for a long one)" scripts/fuzz.sh && passed+=("the fuzzers")
 
-echo "== passed: $(printf '%s\n' "${passed[@]}" | paste -sd, | sed 's/,/, /g')"
+printf -v line '%s, ' "${passed[@]}"
+echo "== passed: ${line%, }"
 if [ -s "$SKIPPED_FILE" ]; then
   echo "skipped: $(paste -sd, "$SKIPPED_FILE" | sed 's/,/, /g')"
 fi
