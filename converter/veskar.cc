@@ -63,32 +63,34 @@ void print_help(Request request) {
   for (const char* line : kHelpEnd) print_line(line);
 }
 
-// Writes DOORFILE.SR whole, in place, and closes it; the error number tells
-// how it went. On DOS one program ran at a time; here several nodes of a BBS
-// run the door of the same game copy at once, and two runs that wrote the
-// file side by side left a mixture (lines of both, NUL holes, the tail of the
-// old file) and both said "created". So the file is opened as it is (the same
-// file: a link to a node's own file stays one, its mode and owner stay),
-// locked whole (waiting a few seconds at most for a run that holds it, else
-// the old file stays as it was), cut and given its seven lines in one write
-// under the lock, and closed, which lets the lock go before anything is
-// printed. Two runs so leave the last one's whole file. Where the file system
-// takes no locks, it is written the same way without one. A signal that comes
-// once the file is cut waits until the lines are in and the file is closed: a
-// caller who hangs up then must not leave the game an empty drop file.
-void write_drop_file(const DoorLines& door, const Switches& switches) {
+// Writes DOORFILE.SR whole, in place, and closes it; returns the error
+// number of the first operation that failed, 0 when it went well. On DOS one
+// program ran at a time; here several nodes of a BBS run the door of the same
+// game copy at once, and two runs that wrote the file side by side left a
+// mixture (lines of both, NUL holes, the tail of the old file) and both said
+// "created". So the file is opened as it is (the same file: a link to a
+// node's own file stays one, its mode and owner stay), locked whole (waiting
+// a few seconds at most for a run that holds it, else the old file stays as
+// it was), cut and given its seven lines in one write under the lock, and
+// closed, which lets the lock go before anything is printed. Two runs so
+// leave the last one's whole file. Where the file system takes no locks, it
+// is written the same way without one. A signal that comes once the file is
+// cut waits until the lines are in and the file is closed: a caller who hangs
+// up then must not leave the game an empty drop file.
+uint16_t write_drop_file(const DoorLines& door, const Switches& switches) {
   Text bytes;
   for (const Text& line : drop_lines(door, switches)) bytes += line + "\r\n";
   int handle = file_open_or_create(kDropFile);
-  if (error_number() != 0) return;
+  if (error_number() != 0) return error_number();
   file_lock(handle);
   process::hold_signals(true);
   if (error_number() == 0) file_truncate(handle);
   if (error_number() == 0) file_write(handle, bytes);
-  const uint16_t pending = error_number();
+  const uint16_t written = error_number();
   file_close(handle);  // a close that fails tells of a write that did not reach the disk
+  const uint16_t closed = error_number();
   process::hold_signals(false);
-  if (pending != 0) set_error_number(pending);
+  return written != 0 ? written : closed;
 }
 
 }  // namespace
@@ -115,12 +117,15 @@ int veskar_run(int argc, const char* const* argv) {
   const Switches switches = switches_from(command_line());
 
   DoorLines door;
-  if (door_read(door))
-    write_drop_file(door, switches);
-  else
+  uint16_t error = 0;
+  if (door_read(door)) {
+    error = write_drop_file(door, switches);
+  } else {
+    error = door.read.error;
     print_read_error(door_file_name());
+  }
 
-  bool failed = error_number() != 0;
+  const bool failed = error != 0;
   print_line("");
   if (failed) {
     print_text(kUnableToCreate);

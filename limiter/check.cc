@@ -1,12 +1,16 @@
-// torvanek --check. The report follows a normal run: TORVANEK.CFG loaded and
-// filled, the game number, line 1 and the caller's line, line 2, the game
-// lines, the door information file (its lines freed once the caller's name is
-// kept), the verdict from the scan itself, and last the notice files, loaded
-// with the string space as a refusal would find it.
+// torvanek --check. The report follows a normal run, with a run value of its
+// own handed to the run's steps: TORVANEK.CFG loaded and filled, the game
+// number, line 1 and the caller's line, line 2, the game lines, the door
+// information file (its lines freed once the caller's name is kept), the
+// verdict from the scan itself, and last the notice files, loaded with the
+// string space as a refusal would find it. The words are the check's; what a
+// run does with each file, it takes from the steps (the scan's open of each
+// player file, the scan's record, the refusal's load of each notice), never
+// from a rule of its own.
 #include "limiter/check.h"
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "limiter/config.h"
 #include "limiter/notice.h"
@@ -54,53 +58,111 @@ constexpr LineRow kLineRows[] = {
     {com::Line::kPipe, "a pipe or FIFO open for writing, a byte line"},
 };
 
-// The states of a game line, what each one means for a run, and how to mend
-// it; a row's words follow what the line's player file is.
-enum GameState : uint8_t {
-  kBlankLine,
-  kPlayers,
-  kPartialRecord,
-  kNoPlayers,
-  kNoPlayerFile,
-  kNoDirectory,
-  kTooLong,
-  kStrayBlanks,
-  kNotAFile,
-  kUnopenable,
-  kNoLookUp,
-};
-// The scan goes through the games in order and stops at the first one the
-// caller is found in, so only a run that comes to a line reads its file.
+// The words of a blank game line, which the scan passes over.
+constexpr char kBlankLine[] = "blank, so never scanned; its game number stays taken";
+// What a run that comes to a game line whose player file the scan's own open
+// refused prints: the scan goes through the games in order and stops at the
+// first one the caller is found in, so only a run that comes to the line reads
+// its file. {} stands for the player file's path.
 constexpr char kNeverScanned[] = "a run that reaches this line prints \"Error reading {}\" and never scans this game";
-struct GameRow {
-  GameState state;
-  Finding finding;
-  const char* words;  // {} stands for the player file's path
-  // What a run that comes to the line prints, left out for the game's own
-  // line, which its run never reads; and the mend after it.
+constexpr char kUntilWritten[] = "until the game writes it, a run that reaches this line prints \"Error reading {}\"";
+
+// What the check finds at a game line's player file: its own look-up, which
+// opens nothing, and, unless that found a device (which the check never
+// opens), the scan's own open of it, closed again at once.
+struct PlayerLook {
+  uint16_t look_up_error = 0;  // not 0: the look-up failed, its directory part cannot be looked up
+  dos::Entry entry;
+  bool device = false;
+  PlayerFile file;  // the scan's open; not tried for a device
+};
+
+PlayerLook look_at(const GameLine& game) {
+  PlayerLook look;
+  if (!file_look_up(game.path, &look.entry, game.written)) look.look_up_error = error_number();
+  look.device = look.look_up_error == 0 && look.entry.kind == dos::Kind::kCharacterDevice;
+  if (look.device) return look;
+  look.file = open_player_file(game);
+  if (look.file.error == 0) file_close(look.file.handle);
+  return look;
+}
+
+// What the look-up found: no look-up, nothing there yet, something that is
+// no plain file, or a plain file.
+enum class Seen : uint8_t { kNoLookUp, kNoPlayerFile, kNotAFile, kFile };
+
+Seen seen_of(const PlayerLook& look) {
+  if (look.look_up_error != 0) return Seen::kNoLookUp;
+  if (look.entry.kind == dos::Kind::kMissing && !look.entry.link) return Seen::kNoPlayerFile;
+  return look.entry.kind == dos::Kind::kFile ? Seen::kFile : Seen::kNotAFile;
+}
+
+// Whether the scan's own open refused the player file: then a run that comes
+// to the line prints "Error reading " and its path.
+bool scan_refuses(const PlayerLook& look) { return !look.device && look.file.error != 0; }
+
+// How to mend a player file whose directory part cannot be looked up, by why.
+struct LookUpMend {
+  uint16_t error;
+  const char* mend;
+};
+constexpr LookUpMend kLookUpMends[] = {
+    {errors::kBadFileName, "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
+    {errors::kPathNotFound, "create the directory, or correct the line"},
+};
+constexpr const char* kOtherLookUpMend = "let the door's user in";
+
+const char* look_up_mend(uint16_t error) {
+  for (const LookUpMend& row : kLookUpMends)
+    if (row.error == error) return row.mend;
+  return kOtherLookUpMend;
+}
+
+// The check's finding on one player file: what it is, then the words, what a
+// run that reaches the line prints (left out for the game's own line, which
+// its run never reads), and the mend.
+struct GameWords {
+  Finding finding = kOk;
+  Text detail;
+  const char* words = "";
   const char* reached = "";
   const char* mend = "";
 };
-constexpr GameRow kGameRows[] = {
-    {kBlankLine, kNote, "blank, so never scanned; its game number stays taken"},
-    {kPlayers, kOk, ""},
-    {kPartialRecord, kNote, "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"},
-    {kNoPlayers, kOk, "no players yet"},
-    {kNoPlayerFile, kNote, "no players yet",
-     "until the game writes it, a run that reaches this line prints \"Error reading {}\""},
-    {kNoDirectory, kFix, "", kNeverScanned, "create the directory, or correct the line"},
-    {kTooLong, kFix, "", kNeverScanned,
-     "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
-    {kStrayBlanks, kFix, "remove {} (cat -A TORVANEK.CFG shows them)"},
-    {kNotAFile, kFix, "no player is read from it: move it away; the game writes its own USER.SR"},
-    {kUnopenable, kFix, "", kNeverScanned, "let the door's user read it"},
-    {kNoLookUp, kFix, "", kNeverScanned, "let the door's user in"},
-};
 
-const GameRow& row_of(GameState state) {
-  for (const GameRow& row : kGameRows)
-    if (row.state == state) return row;
-  return kGameRows[0];
+// "GAMES/ONE\USER.SR is games/one/USER.SR, 2 records" and what follows it, of
+// a plain file.
+GameWords file_words(const Text& is, const PlayerLook& look) {
+  if (look.file.error != 0)
+    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", kNeverScanned,
+            "let the door's user read it"};
+  const uint64_t records = record_count(look.file.size);
+  if (records == 0) return {kOk, is + ", empty", "no players yet"};
+  const uint64_t partial = static_cast<uint64_t>(look.file.size) % kRecordSize;
+  if (partial == 0) return {kOk, is + ", " + counted(records, "record")};
+  return {kNote,
+          is + ", " + counted(records, "record") + ", the last one " + std::to_string(kRecordSize - partial) +
+              " bytes short of " + std::to_string(kRecordSize),
+          "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"};
+}
+
+GameWords game_words(const Text& path, const PlayerLook& look, bool own_line) {
+  const Text is = path + (look.entry.path.empty() ? Text() : " is " + look.entry.path);
+  const bool refused = scan_refuses(look) && !own_line;
+  switch (seen_of(look)) {
+    case Seen::kNoLookUp:
+      return {kFix, look_up_failure(path, look.look_up_error), "", kNeverScanned, look_up_mend(look.look_up_error)};
+    case Seen::kNoPlayerFile:
+      return {kNote, path + ": no USER.SR there yet", "no players yet", kUntilWritten};
+    case Seen::kNotAFile:
+      if (refused)
+        return {kFix, is + ", " + what_it_is(look.entry), "", kNeverScanned,
+                "move it away; the game writes its own USER.SR"};
+      return {kFix, is + ", " + what_it_is(look.entry),
+              "no player is read from it: move it away; the game writes its own USER.SR"};
+    case Seen::kFile:
+      break;
+  }
+  return file_words(is, look);
 }
 
 Text trimmed(std::string_view text) {
@@ -135,11 +197,9 @@ const char* them(std::string_view text) {
   return text.size() - kept == 1 ? "it" : "them";
 }
 
-// TORVANEK.CFG read by the run's own step; false, after the fix: that says
-// why, when a run would stop here.
-bool check_config() {
-  dos::Entry entry;
-  file_look_up(kConfigFile, &entry);
+// TORVANEK.CFG as the check finds it before a run would load it: false,
+// after the fix: that says why each run stops, when it is not a plain file.
+bool report_config_file(const dos::Entry& entry) {
   const Text stops = Text("each run stops with \"Error reading ") + kConfigFile + "\"";
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
     report(kFix, Text(kConfigFile) + ": not here, so " + stops +
@@ -152,10 +212,19 @@ bool check_config() {
                      ": make it a plain file");
     return false;
   }
-  const LinesRead read = read_config(kCopyHeld);
+  return true;
+}
+
+// TORVANEK.CFG read by the run's own step; false, after the fix: that says
+// why, when a run would stop here.
+bool check_config(LimiterRun& run) {
+  dos::Entry entry;
+  file_look_up(kConfigFile, &entry);
+  if (!report_config_file(entry)) return false;
+  const LinesRead read = read_config(run, kCopyHeld);
   const int16_t count = read.count;
   if (read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(kConfigFile, entry);
+    report_load_failure(kConfigFile, entry, read.error);
     return false;
   }
   const LineEndShape& shape = line_end_shape(read.bytes);
@@ -181,12 +250,12 @@ bool check_config() {
 
 // The game number that a normal run would take from the rest of the command
 // line; 0 when there is none or it is not one of the games.
-int check_game_number() {
+int check_game_number(LimiterRun& run) {
   if (command_line().empty()) {
     report(kOk, "no game number given, so no verdict for a caller (torvanek --check GAMENUMBER gives one)");
     return 0;
   }
-  const GameNumber number = read_game_number(static_cast<int16_t>(limiter_run.config.count()));
+  const GameNumber& number = read_game_number(run);
   const int16_t game = number.game;
   const int games = number.games;
   if (!number.valid) {
@@ -202,33 +271,62 @@ int check_game_number() {
   return game;
 }
 
+// Where the caller's port is, as the check names it: the DOOR32.SYS handle it
+// takes, the default tty, or its own setting.
+Text where_it_is(int16_t port, const com::AtBoot& at_boot, const DoorConnection& offered) {
+  const std::string variable = com::variable(port);
+  if (at_boot.takes_offered) return shown(offered.shown) + " (" + variable + " unset or empty)";
+  if (at_boot.own.kind == com::Kind::kDefault) return at_boot.own.path + " (" + variable + " unset or empty)";
+  return variable + "=" + shown(at_boot.value);
+}
+
+// A line the check can tell no more of from here; true after the note that
+// says why (or the ok: of a line that torvanek uses).
+bool report_line_from_here(const Text& head, const com::Setting& s) {
+  // The check's own standard output is the sysop's, not the door's.
+  if (s.kind == com::Kind::kStdio) {
+    report(kNote, head +
+                      ": standard output, which the BBS makes the caller's line when it runs the door, so it "
+                      "cannot be checked from here");
+    return true;
+  }
+  if (s.line == com::Line::kSocket && s.no_peer) {
+    report(kNote, head +
+                      ": a socket with no peer (the caller has gone, or it never connected), so a run shows no "
+                      "carrier and the caller sees nothing");
+    return true;
+  }
+  for (const LineRow& row : kLineRows)
+    if (row.line == s.line) {
+      report(kOk, head + ": " + row.words + "; torvanek uses it when its carrier is on");
+      return true;
+    }
+  if (s.not_open) {
+    report(kNote, head + ": descriptor " + std::to_string(s.fd) +
+                      " is not open in this shell; the BBS hands it to the door script, so it cannot be checked "
+                      "from here");
+    return true;
+  }
+  return false;
+}
+
 // The caller's COM port, where its setting puts it, judged by the host
 // machine's own rule at boot (com::at_boot), by stat and fstat alone; the door file
 // is read for the connection it names only when it is a plain file. Whether
 // the line shows carrier, and what the UART probe would find, only the run
 // can tell.
 void check_caller_line(int16_t port) {
-  const Text com = "COM" + std::to_string(port);
-  const std::string variable = com::variable(port);
   dos::Entry door;
   const bool plain_door = file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile;
   const DoorConnection offered = plain_door ? door_connection() : DoorConnection{};
   const com::AtBoot at_boot = com::at_boot(port, offered.setting);
-  const char* value = at_boot.value;
   const com::Setting& s = at_boot.takes_offered ? at_boot.offered : at_boot.own;
-  Text where;
-  if (at_boot.takes_offered)
-    where = shown(offered.shown) + " (" + variable + " unset or empty)";
-  else if (s.kind == com::Kind::kDefault)
-    where = s.path + " (" + variable + " unset or empty)";
-  else
-    where = variable + "=" + shown(value);
+  const Text head = "COM" + std::to_string(port) + " is " + where_it_is(port, at_boot, offered);
   Text mend;
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
   if (s.kind == com::Kind::kNone) {
-    report(kFix,
-           com + " is " + where + ": the port is absent, so the caller sees nothing although line 1 names it: " + mend);
+    report(kFix, head + ": the port is absent, so the caller sees nothing although line 1 names it: " + mend);
     return;
   }
   // The default tty counts when it is a character device; whether this user
@@ -236,64 +334,38 @@ void check_caller_line(int16_t port) {
   dos::Entry tty;
   if (s.kind == com::Kind::kDefault && s.line == com::Line::kTtyPath && file_look_up(s.path, &tty) &&
       !tty.read_write_allowed) {
-    report(kFix, com + " is " + where + ": a tty that this user may not read and write, so the port does not " +
+    report(kFix, head + ": a tty that this user may not read and write, so the port does not " +
                      "answer and the caller sees nothing: add the door's user to the tty's group (dialout on Debian)");
     return;
   }
-  // The check's own standard output is the sysop's, not the door's.
-  if (s.kind == com::Kind::kStdio) {
-    report(kNote, com + " is " + where +
-                      ": standard output, which the BBS makes the caller's line when it runs the door, so it "
-                      "cannot be checked from here");
-    return;
-  }
-  if (s.line == com::Line::kSocket && s.no_peer) {
-    report(kNote, com + " is " + where +
-                      ": a socket with no peer (the caller has gone, or it never connected), so a run shows no "
-                      "carrier and the caller sees nothing");
-    return;
-  }
-  for (const LineRow& row : kLineRows)
-    if (row.line == s.line) {
-      Text words = com;
-      words += " is " + where + ": " + row.words + "; torvanek uses it when its carrier is on";
-      report(kOk, words);
-      return;
-    }
-  if (s.not_open) {
-    report(kNote, com + " is " + where + ": descriptor " + std::to_string(s.fd) +
-                      " is not open in this shell; the BBS hands it to the door script, so it cannot be checked "
-                      "from here");
-    return;
-  }
-  report(kFix, com + " is " + where + ": " + s.reason + ", so the port is absent and the caller sees nothing: " + mend);
+  if (report_line_from_here(head, s)) return;
+  report(kFix, head + ": " + s.reason + ", so the port is absent and the caller sees nothing: " + mend);
 }
 
 // A port on standard output that line 1 does not name: the caller sees
-// nothing. And where console lines go when one is there: a run keeps them off
-// the caller's line.
+// nothing. And where console lines go when one is there, by the boot's own
+// rule (com::console_place): a run keeps them off the caller's line.
 void check_standard_output(int16_t port, bool com) {
-  Text named;
+  com::AtBoot at[ibm_pc::kComCount];
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    const std::string variable = com::variable(n);
-    if (com::classify(n, std::getenv(variable.c_str())).kind != com::Kind::kStdio) continue;
-    if (named.empty()) named = variable;
-    if (n == port) continue;
-    Text words = variable;
+    at[n - ibm_pc::kFirstCom] = com::at_boot(n, "");
+    if (n == port || at[n - ibm_pc::kFirstCom].own.kind != com::Kind::kStdio) continue;
+    Text words = com::variable(n);
     words += " names standard output, but line " + std::to_string(kPortNumberLine) + " names port " +
              std::to_string(port) + ", so the caller sees nothing: write " + std::to_string(n) + " on line " +
              std::to_string(kPortNumberLine);
     if (com) words += ", or set " + com::variable(port) + "=stdio";
     report(kFix, words);
   }
-  if (named.empty()) return;
-  report(kNote, "console lines: on standard error, as " + named +
+  const com::ConsolePlace place = com::console_place(at, com::Setting{}, com::Judged::kTheDoors);
+  if (place.lines == com::ConsoleLines::kStandardOutput) return;
+  report(kNote, "console lines: on standard error, as " + com::variable(place.com) +
                     " names standard output, or nowhere when standard error is the caller's line too");
 }
 
-void check_port() {
-  const std::string& line = limiter_run.config[kPortNumberLine];
-  const CallerPort caller = read_port();
+void check_port(LimiterRun& run) {
+  const std::string& line = run.config[kPortNumberLine];
+  const CallerPort& caller = read_port(run);
   const int16_t port = caller.port;
   const Text head = "line " + std::to_string(kPortNumberLine) + " " + quoted(line);
   const Text ports = std::to_string(ibm_pc::kFirstCom) + " to " + std::to_string(ibm_pc::kLastCom);
@@ -317,92 +389,42 @@ void check_port() {
   check_standard_output(port, caller.com);
 }
 
-// What the player file of a game line is, looked up and opened as the scan
-// does; *entry and *error tell more.
-GameState state_of(const GameLine& game, dos::Entry* entry, uint16_t* error) {
-  if (!file_look_up(game.path, entry, game.written)) {
-    *error = error_number();
-    if (*error == errors::kBadFileName) return kTooLong;  // the file operations (files.h) refuse it unasked
-    return *error == errors::kPathNotFound ? kNoDirectory : kNoLookUp;
-  }
-  if (entry->kind == dos::Kind::kMissing && !entry->link) return kNoPlayerFile;
-  if (entry->kind != dos::Kind::kFile) return kNotAFile;
-  int handle = file_open_read(game.path, game.written);  // regular files only get here
-  if (error_number() != 0) {
-    *error = error_number();
-    return kUnopenable;
-  }
-  file_close(handle);
-  if (entry->size == 0) return kNoPlayers;
-  return entry->size % kRecordSize == 0 ? kPlayers : kPartialRecord;
+// The line without its stray blanks and tabs, when the player file is not
+// there as written but is without them; true after the fix: that says so.
+bool report_stray_blanks(const Text& head, std::string_view text, const PlayerLook& look) {
+  const Seen seen = seen_of(look);
+  const bool not_there =
+      seen == Seen::kNoPlayerFile || (seen == Seen::kNoLookUp && look.look_up_error == errors::kPathNotFound);
+  const Text bare = trimmed(text);
+  if (!not_there || bare == text || bare.empty()) return false;
+  const GameLine bare_game = game_line(bare);
+  const PlayerLook found = look_at(bare_game);
+  const Seen bare_seen = seen_of(found);
+  if (bare_seen != Seen::kNoPlayerFile && (bare_seen != Seen::kFile || found.file.error != 0)) return false;
+  report(kFix, head + "the line has " + stray_bytes(text) + ", and without " + them(text) + " " + bare_game.path +
+                   (bare_seen == Seen::kNoPlayerFile ? "'s directory is there" : " is " + found.entry.path) +
+                   ": remove " + them(text) + " (cat -A TORVANEK.CFG shows them)");
+  return true;
 }
 
-// What the player file is, before the row's words: "GAMES/ONE\USER.SR is
-// games/one/USER.SR, 2 records".
-Text game_detail(GameState state, const Text& path, const dos::Entry& entry, uint16_t error) {
-  const Text is = path + (entry.path.empty() ? Text() : " is " + entry.path);
-  const uint64_t records = (entry.size + kRecordSize - 1) / kRecordSize;
-  switch (state) {
-    case kPlayers:
-      return is + ", " + counted(records, "record");
-    case kPartialRecord:
-      return is + ", " + counted(records, "record") + ", the last one " +
-             std::to_string(kRecordSize - entry.size % kRecordSize) + " bytes short of " + std::to_string(kRecordSize);
-    case kNoPlayers:
-      return is + ", empty";
-    case kNoPlayerFile:
-      return path + ": no USER.SR there yet";
-    case kNoDirectory:
-    case kTooLong:
-      return look_up_failure(path, error);
-    case kNotAFile:
-      return is + ", " + what_it_is(entry);
-    case kUnopenable:
-      return is + ", which does not open for reading: " + error_words(error);
-    case kNoLookUp:
-      return look_up_failure(path, error);
-    case kBlankLine:
-    case kStrayBlanks:
-      break;
-  }
-  return path;
-}
-
-void check_game(int line, int current) {
-  const std::string& text = limiter_run.config[line];
+void check_game(const LimiterRun& run, int line, int current) {
+  const std::string& text = run.config[line];
   const int game = line - kLinesBeforeGames;
   const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
                     std::to_string(line) + " " + quoted(text) + ": ";
   const GameLine player_file = game_line(text);
   if (player_file.blank) {
-    report(kNote, head + row_of(kBlankLine).words);
+    report(kNote, head + kBlankLine);
     return;
   }
-  const Text& path = player_file.path;
-  dos::Entry entry;
-  uint16_t error = 0;
-  GameState state = state_of(player_file, &entry, &error);
-  const Text bare = trimmed(text);
-  if ((state == kNoDirectory || state == kNoPlayerFile) && bare != text && !bare.empty()) {
-    dos::Entry found;
-    uint16_t ignored = 0;
-    const GameLine bare_game = game_line(bare);
-    const Text& bare_path = bare_game.path;
-    GameState bare_state = state_of(bare_game, &found, &ignored);
-    if (bare_state == kPlayers || bare_state == kPartialRecord || bare_state == kNoPlayers ||
-        bare_state == kNoPlayerFile) {
-      report(kFix, head + "the line has " + stray_bytes(text) + ", and without " + them(text) + " " + bare_path +
-                       (bare_state == kNoPlayerFile ? "'s directory is there" : " is " + found.path) + ": " +
-                       filled_in(row_of(kStrayBlanks).words, them(text)));
-      return;
-    }
-  }
-  const GameRow& row = row_of(state);
-  Text words = filled_in(row.words, path);
-  const bool reached = line != current && row.reached[0] != '\0';
-  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, path);
+  const PlayerLook look = look_at(player_file);
+  if (report_stray_blanks(head, text, look)) return;
+  const GameWords row = game_words(player_file.path, look, line == current);
+  Text words = filled_in(row.words, player_file.path);
+  const bool reached = line != current && scan_refuses(look) && row.reached[0] != '\0';
+  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, player_file.path);
   if (row.mend[0] != '\0') words += (words.empty() ? "" : reached ? ": " : "; ") + Text(row.mend);
-  report(row.finding, head + game_detail(state, path, entry, error) + (words.empty() ? Text() : "; " + words));
+  report(row.finding, head + row.detail + (words.empty() ? Text() : "; " + words));
 }
 
 // Where a game line's player file is on the host: its directory and the file
@@ -428,22 +450,22 @@ bool same(const dos::Entry& a, const dos::Entry& b) {
   return a.inode != 0 && a.device == b.device && a.inode == b.inode;
 }
 
-Text game_and_line(int line) {
+Text game_and_line(const LineArray& config, int line) {
   return "game " + std::to_string(line - kLinesBeforeGames) + ", line " + std::to_string(line) + " " +
-         quoted(limiter_run.config[line]);
+         quoted(config[line]);
 }
 
 // Two game lines whose player file is one, by one directory or by one file
 // under two names: the scan from either finds every player of the other.
-void check_shared_player_files() {
+void check_shared_player_files(const LineArray& config) {
   std::vector<std::pair<int, PlayerPlace>> seen;
-  for (int line = kFirstGameLine; line <= limiter_run.config.count(); line++) {
-    if (blank_game_line(limiter_run.config[line])) continue;
-    const PlayerPlace place = place_of(limiter_run.config[line]);
+  for (int line = kFirstGameLine; line <= config.count(); line++) {
+    if (blank_game_line(config[line])) continue;
+    const PlayerPlace place = place_of(config[line]);
     for (const auto& [earlier, other] : seen) {
       const bool one_directory = same(other.directory, place.directory);
       if (!one_directory && !same(other.file, place.file)) continue;
-      report(kFix, game_and_line(earlier) + " and " + game_and_line(line) +
+      report(kFix, game_and_line(config, earlier) + " and " + game_and_line(config, line) +
                        (one_directory ? " name one directory, " + shown(other.directory.path)
                                       : " lead to one player file, " + shown(other.file.path)) +
                        ": the scan from either finds every player of the other, so everyone in it is refused from "
@@ -454,9 +476,9 @@ void check_shared_player_files() {
   }
 }
 
-void check_games(int current) {
-  for (int line = kFirstGameLine; line <= limiter_run.config.count(); line++) check_game(line, current);
-  check_shared_player_files();
+void check_games(const LimiterRun& run, int current) {
+  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current);
+  check_shared_player_files(run.config);
 }
 
 // What each run does when the door information file is there but does not
@@ -471,22 +493,8 @@ void report_door_not_read() {
                     "\" and refuses the caller (exit status 50)");
 }
 
-// The door information file, and the two values a normal run takes from it;
-// the lines go, the caller's name stays. False when it did not load.
-bool check_door() {
-  DoorLines door;
-  if (!report_door_file(door, false)) {
-    report_door_not_read();
-    return false;
-  }
-  const CallerTaken caller = take_caller(door);
-  const Text& name = caller.name;
-  if (!caller.kept) {
-    report(kFix, "the caller's name " + described(name) +
-                     " does not fit the string space beside TORVANEK.CFG, so each run stops with \"Error reading " +
-                     door_file_name() + "\": make TORVANEK.CFG smaller");
-    return false;
-  }
+// The caller's name as a run keeps it, in the check's words.
+void report_caller_name(const Text& name, const DoorLines& door) {
   if (name.empty())
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
@@ -497,31 +505,48 @@ bool check_door() {
                       ": the scan looks for every byte of it, blanks and control bytes included");
   else
     report(kOk, "the caller's name " + described(name));
-  report(kOk, Text("graphics: ") +
-                  (limiter_run.graphics
-                       ? Text("yes, so a refused caller sees the ") + kColourNotice + " notice when there is one"
-                       : Text("no, so a refused caller sees the ") + kPlainNotice + " notice"));
+}
+
+// The door information file, and the two values a normal run takes from it;
+// the lines go, the caller's name stays. False when it did not load.
+bool check_door(LimiterRun& run) {
+  DoorLines door;
+  if (!report_door_file(door, false)) {
+    report_door_not_read();
+    return false;
+  }
+  const CallerTaken caller = take_caller(run, door);
+  if (!caller.kept) {
+    report(kFix, "the caller's name " + described(caller.name) +
+                     " does not fit the string space beside TORVANEK.CFG, so each run stops with \"Error reading " +
+                     door_file_name() + "\": make TORVANEK.CFG smaller");
+    return false;
+  }
+  report_caller_name(caller.name, door);
+  report(kOk,
+         Text("graphics: ") +
+             (run.graphics ? Text("yes, so a refused caller sees the ") + kColourNotice + " notice when there is one"
+                           : Text("no, so a refused caller sees the ") + kPlainNotice + " notice"));
   return true;
 }
 
 // The verdict of the scan itself on these files: what a normal run with this
 // game number would do for this caller.
-void check_verdict(int game) {
-  const Text head = "verdict for game " + std::to_string(game) + ": ";
-  const ScanVerdict verdict = scan_verdict(static_cast<int16_t>(game), kSilentUnreadable);
-  if (!verdict.found) {
+void check_verdict(LimiterRun& run) {
+  const Text head = "verdict for game " + std::to_string(run.game.game) + ": ";
+  const ScanRecord& scan = scan_games(run);
+  if (!scan.found) {
     report(kOk, head + "would be let in: the caller's name is in no other game's player file");
     return;
   }
-  const ScanFind& find = verdict.find;
+  const ScanFind& find = scan.find;
   report(kNote, head + "would be refused: found in game " + std::to_string(find.line - kLinesBeforeGames) +
-                    ", record " + std::to_string(find.record) + " (" + player_file_path(limiter_run.config[find.line]) +
+                    ", record " + std::to_string(find.record) + " (" + player_file_path(run.config[find.line]) +
                     " at byte " + std::to_string(find.record * kRecordSize) + ")");
 }
 
 // Whom a notice file is shown to, by the choice a refusal makes.
-Text shown_to(const Text& name) {
-  const std::string& base = limiter_run.config[kNoticeNameLine];
+Text shown_to(std::string_view base, const Text& name) {
   bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
   if (with && without) return "a refused caller sees it, with graphics or without";
   if (with) return "a refused caller with graphics sees it";
@@ -529,72 +554,106 @@ Text shown_to(const Text& name) {
   return "no refused caller sees it";
 }
 
-// One notice file: there and loaded as a refusal would load it, with the
-// string space as that refusal finds it; true when it loads.
-bool check_notice_file(const Text& name) {
+// A notice file as the check finds it: its look-up, which opens nothing, and
+// the refusal's own load of it (load_notice), with the string space as that
+// refusal finds it, released again at once.
+struct NoticeFile {
+  bool looked_up = false;  // false: its directory is not there
   dos::Entry entry;
-  if (!file_look_up(name, &entry)) {
-    report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
-    return false;
-  }
-  if (entry.kind == dos::Kind::kMissing && !entry.link) return false;
-  if (entry.kind != dos::Kind::kFile) {
-    report(kFix,
-           shown(name) + " is " + what_it_is(entry) + ", not a plain file: not opened here; make it a plain file");
-    return false;
+  NoticeRead read;
+};
+
+NoticeFile look_at_notice(const Text& name) {
+  NoticeFile file;
+  file.looked_up = file_look_up(name, &file.entry);
+  // A device is never opened here. Its length is never above 0, so a refusal
+  // never loads it either.
+  if (file.looked_up && file.entry.kind == dos::Kind::kCharacterDevice) {
+    file.read.name = name;
+    file.read.fallback = true;
+    return file;
   }
   LineArray lines;
-  const LinesRead read = read_lines(name, lines, 1, kCrLines, kCopyHeld);
-  const int16_t count = read.count;
-  const LineEndShape* read_shape = report_read(name, entry, read);
-  if (read_shape == nullptr) return false;
-  const LineEndShape& shape = *read_shape;
-  report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(count), "line") + ", " + shape.words + "; " +
-                  shown_to(name));
-  report_byte_order_mark(entry.path, read.bytes, kNote,
+  file.read = load_notice(name, lines, kCopyHeld);
+  return file;
+}
+
+// Simply not there; one that is there but no plain file, or whose directory
+// is missing, has its fix: line already.
+bool missing(const NoticeFile& file) {
+  return file.looked_up && file.entry.kind == dos::Kind::kMissing && !file.entry.link;
+}
+
+// What the check finds at one notice file: why it does not load, or its
+// lines, whom it is shown to and its line ends.
+void report_notice_file(std::string_view base, const NoticeFile& file) {
+  const Text& name = file.read.name;
+  if (!file.looked_up) {
+    report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
+    return;
+  }
+  if (missing(file)) return;
+  if (file.entry.kind != dos::Kind::kFile) {
+    report(kFix,
+           shown(name) + " is " + what_it_is(file.entry) + ", not a plain file: not opened here; make it a plain file");
+    return;
+  }
+  const LinesRead& read = file.read.read;
+  const LineEndShape* shape = report_read(name, file.entry, read);
+  if (shape == nullptr) return;
+  report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(read.count), "line") + ", " + shape->words + "; " +
+                  shown_to(base, name));
+  report_byte_order_mark(file.entry.path, read.bytes, kNote,
                          "a refused caller gets them before the notice's first line, three odd signs on a PC's "
                          "character set");
-  report_line_ends(entry.path, shape, kCrLines);
-  return true;
+  report_line_ends(file.entry.path, *shape, kCrLines);
 }
 
-// A notice file that is simply not there; one that is there but no plain
-// file, or whose directory is missing, has its fix: line already.
-bool notice_missing(const Text& name) {
-  dos::Entry entry;
-  return file_look_up(name, &entry) && entry.kind == dos::Kind::kMissing && !entry.link;
+// What a refused caller sees where the check found the notices so: the
+// notice that the refusal chose, or the fallback line in its place.
+Text what_is_seen(const NoticeFile& chosen) {
+  if (chosen.read.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
+  return shown(chosen.read.name);
 }
 
-void check_notices() {
-  const std::string& base = limiter_run.config[kNoticeNameLine];
+// Who sees what, for each notice file that is not there or does not load.
+void report_who_sees_what(std::string_view base, const NoticeFile& clr, const NoticeFile& bbs) {
+  const NoticeFile& with = notice_file_name(base, true) == clr.read.name ? clr : bbs;
+  const NoticeFile& without = notice_file_name(base, false) == clr.read.name ? clr : bbs;
+  const char* also_with = with.read.fallback ? ", and one with graphics," : "";
+  if (missing(clr))
+    report(kNote, shown(clr.read.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
+                      "; write one for callers with ANSI colour");
+  if (missing(bbs))
+    report(kNote, shown(bbs.read.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
+                      what_is_seen(without));
+  // A notice that a refusal chooses, because it is there, but that does not
+  // load gives way to the fallback line, as in the run.
+  if (&with == &clr && clr.read.fallback)
+    report(kNote, shown(clr.read.name) + " is there but does not load, so a refused caller with graphics sees " +
+                      what_is_seen(with));
+  if (file_exists(bbs.read.name) && bbs.read.fallback)
+    report(kNote, shown(bbs.read.name) + " is there but does not load, so a refused caller without graphics" +
+                      (&with == &bbs && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
+}
+
+void check_notices(const LimiterRun& run) {
+  const std::string& base = run.config[kNoticeNameLine];
   const Text clr = base + kColourNotice, bbs = base + kPlainNotice;
   const Text line = "line " + std::to_string(kNoticeNameLine);
   report(kOk, line + " " + quoted(base) + ": the notice files " + shown(clr) + " and " + shown(bbs));
-  const bool clr_there = file_exists(clr), bbs_there = file_exists(bbs);
   const Text bare = trimmed(base);
-  if (!clr_there && !bbs_there && bare != base &&
+  if (!file_exists(clr) && !file_exists(bbs) && bare != base &&
       (file_exists(bare + kColourNotice) || file_exists(bare + kPlainNotice))) {
     report(kFix, line + " has " + stray_bytes(base) + ", and without " + them(base) +
                      " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
     return;
   }
-  const bool clr_loads = check_notice_file(clr);
-  const bool bbs_loads = check_notice_file(bbs);
-  const Text fallback = Text("the fallback line \"") + kNoticeFallback + "\"";
-  if (!clr_there && notice_missing(clr))
-    report(kNote, shown(clr) + ": not here, so a refused caller with graphics sees " +
-                      (bbs_loads ? shown(bbs) : fallback) + "; write one for callers with ANSI colour");
-  if (!bbs_there && notice_missing(bbs))
-    report(kNote, shown(bbs) + ": not here, so a refused caller without graphics" +
-                      (clr_loads ? "" : ", and one with graphics,") + " sees " + fallback);
-  // A notice that a refusal chooses, because it is there, but that does not
-  // load gives way to the fallback line, as in the run.
-  const bool with_bbs = notice_file_name(base, true) == bbs;
-  if (!with_bbs && !clr_loads)
-    report(kNote, shown(clr) + " is there but does not load, so a refused caller with graphics sees " + fallback);
-  if (bbs_there && !bbs_loads)
-    report(kNote, shown(bbs) + " is there but does not load, so a refused caller without graphics" +
-                      (with_bbs && !notice_missing(clr) ? ", and one with graphics," : "") + " sees " + fallback);
+  const NoticeFile clr_file = look_at_notice(clr);
+  report_notice_file(base, clr_file);
+  const NoticeFile bbs_file = look_at_notice(bbs);
+  report_notice_file(base, bbs_file);
+  report_who_sees_what(base, clr_file, bbs_file);
 }
 
 }  // namespace
@@ -602,27 +661,26 @@ void check_notices() {
 int check_limiter() {
   report_start();
   report_where();
-  const bool configured = check_config();
+  LimiterRun run;
+  const bool configured = check_config(run);
   int game = 0;
   if (configured) {
-    game = check_game_number();
-    check_port();
-    check_games(game + kLinesBeforeGames);
+    game = check_game_number(run);
+    check_port(run);
+    check_games(run, game + kLinesBeforeGames);
   }
-  const bool door = check_door();
-  if (configured && door && game > 0) check_verdict(game);
-  if (configured) check_notices();
-  forget_run();
+  const bool door = check_door(run);
+  if (configured && door && game > 0) check_verdict(run);
+  if (configured) check_notices(run);
   return report_status();
 }
 
 int check_players() {
   report_start();
-  forget_run();
-  if (check_config()) {
-    const int game = command_line().empty() ? 0 : check_game_number();
-    if (command_line().empty() || game > 0) report_players(limiter_run.config, game);
+  LimiterRun run;
+  if (check_config(run)) {
+    const int game = command_line().empty() ? 0 : check_game_number(run);
+    if (command_line().empty() || game > 0) report_players(run.config, game);
   }
-  forget_run();
   return report_status();
 }

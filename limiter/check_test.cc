@@ -349,8 +349,15 @@ const Case kCases[] = {
     {"a directory named USER.SR",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
      "1",
-     "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; no player is read from "
-     "it: move it away; the game writes its own USER.SR",
+     "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; a run that reaches "
+     "this line prints \"Error reading GAMES/TWO\\USER.SR\" and never scans this game: move it away; the game writes "
+     "its own USER.SR",
+     1},
+    {"this game's own USER.SR a directory",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
+     "2",
+     "fix: game 2 (this one), line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; no player "
+     "is read from it: move it away; the game writes its own USER.SR",
      1},
     {"USER.SR a link to a device",
      {absent("GAMES/two/USER.SR"), link("GAMES/two/USER.SR", "/dev/zero")},
@@ -750,7 +757,13 @@ TEST(CheckReport, TheVerdictIsANormalRunsOnTheSameFiles) {
         ConsoleCapture console;
         status = torvanek_run(2, argv);
       }
-      const ScanFind find = scan_find();
+      // Where the scan of that run finds the caller, on the same files.
+      ScanFind find;
+      {
+        LineArray config;
+        ASSERT_EQ(read_lines("TORVANEK.CFG", config).outcome, LinesOutcome::kRead);
+        find = scan_for_player(config, std::stoi(game) + 2, name).find;
+      }
       Outcome run = check(game);
       const std::string head = "verdict for game " + game + ": ";
       if (status == 0) {

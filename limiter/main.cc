@@ -15,12 +15,13 @@ int main(int argc, char** argv) {
   // Then: a COM port's inherited descriptor, and the socket handle that a
   // DOOR32.SYS names, are judged as the BBS left them. The dry run boots no
   // line and reads no door file here: it judges the settings by themselves.
+  host::Lines lines;
   if (!torvanek_is_dry_run(argc, argv)) {
-    DoorConnection door = door_connection();
-    pc::boot_host(door.setting, door.shown);
+    const DoorConnection door = door_connection();
+    lines = host::boot(door.setting, door.shown);
   }
   process::init();
   console::set_program("torvanek");         // starts every reason line on standard error
   process::set_host_release(pc::shutdown);  // the lines go back also when a signal ends the run
-  process::exit(torvanek_run(argc, argv));
+  process::exit(torvanek_run(argc, argv, lines));
 }

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "limiter/serial.h"
-#include "shared/fastfile.h"
 #include "shared/files.h"
-#include "shared/strspace.h"
 
 std::string notice_file_name(std::string_view base_name, bool graphics) {
   std::string name = std::string(base_name) + kColourNotice;
@@ -16,15 +14,24 @@ std::string notice_file_name(std::string_view base_name, bool graphics) {
   return name;
 }
 
-void show_refusal_notice(std::string_view base_name, bool graphics) {
-  LineArray lines;
-  // A notice that does not load, or whose lines the string space could not
-  // take all of, is not shown: the fallback line is, in silence.
-  const LinesRead read = read_lines(notice_file_name(base_name, graphics), lines);
+NoticeRead load_notice(const std::string& name, LineArray& lines, HeldCopy copy) {
+  NoticeRead notice;
+  notice.name = name;
+  notice.read = read_lines(name, lines, 1, kCrLines, copy);
+  notice.fallback = notice.read.outcome != LinesOutcome::kRead;
+  return notice;
+}
+
+NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines) {
+  return load_notice(notice_file_name(base_name, graphics), lines);
+}
+
+// The fallback line comes in silence: no message says why.
+void show_refusal_notice(const NoticeRead& notice, const LineArray& lines) {
   caller_output("");
-  if (read.outcome == LinesOutcome::kRead)
-    for (int k = 1; k <= read.count; k++) caller_output(lines[k]);
-  else
+  if (notice.fallback)
     caller_output(kNoticeFallback);
+  else
+    for (int k = 1; k <= notice.read.count; k++) caller_output(lines[k]);
   caller_output("");
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "shared/fastfile.h"
+#include "shared/strspace.h"
+
 // What the notice's base name (configuration line 2) is followed by: the
 // notice for a caller with graphics (ANSI colour), and the plain one.
 constexpr const char* kColourNotice = ".CLR";
@@ -17,4 +20,22 @@ constexpr const char* kNoticeFallback = "Sorry, you are already active in anothe
 // name and ".CLR" when that file exists and the caller has graphics, else
 // the base name and ".BBS".
 std::string notice_file_name(std::string_view base_name, bool graphics);
-void show_refusal_notice(std::string_view base_name, bool graphics);
+
+// A notice as a refusal reads it: the file chosen, how it loaded (its lines
+// in the array the caller handed over), and whether the fallback line is
+// shown in its place.
+struct NoticeRead {
+  std::string name;
+  LinesRead read;
+  bool fallback = false;
+};
+// The notice file name loaded into lines as a refusal loads it (with its
+// bytes copied when asked for): a notice that does not load, or whose lines
+// the string space could not take all of, gives way to the fallback line.
+NoticeRead load_notice(const std::string& name, LineArray& lines, HeldCopy copy = kNoCopy);
+// The notice for a caller with or without graphics: the file of
+// notice_file_name, loaded.
+NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines);
+// Shows a notice read into lines: an empty line, its lines or the fallback
+// line, and an empty line, through caller output; nothing else is printed.
+void show_refusal_notice(const NoticeRead& notice, const LineArray& lines);

@@ -91,7 +91,8 @@ TEST_P(Notice, ShowsTheChosenFileOrTheFallbackLine) {
   strspace_init(c.string_space);
   ConsoleCapture console;
 
-  show_refusal_notice(c.base, c.graphics);
+  LineArray lines;
+  show_refusal_notice(read_notice(c.base, c.graphics, lines), lines);
 
   std::string expected = "\r\n";
   for (const std::string& shown : c.shown) expected += shown + "\r\n";

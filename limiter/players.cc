@@ -230,8 +230,7 @@ const char* kept_name(const char* bytes, size_t n) {
 }
 
 void read_players(int line, int handle, int64_t size, GameFile* file) {
-  if (size <= 0) return;
-  const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
+  const uint64_t records = record_count(size);
   file->records = records;
   // A record whose first byte lies in a hole holds NUL there: an empty slot.
   uint64_t data_end = holes_worth_asking(records) ? 0 : UINT64_MAX;
@@ -260,9 +259,10 @@ void read_players(int line, int handle, int64_t size, GameFile* file) {
 // One game line's player file, opened as the scan opens it, but only when it
 // is a regular file (whatever else is there holds no one for the scan either).
 void index_game(int line, std::string_view text, GameFile* file) {
-  const Text path = player_file_path(text), written = player_file_as_written(text);
+  const GameLine game = game_line(text);
+  const Text& path = game.path;
   dos::Entry entry;
-  if (!file_look_up(path, &entry, written)) {
+  if (!file_look_up(path, &entry, game.written)) {
     file->unread = look_up_failure(path, error_number());
     return;
   }
@@ -274,14 +274,13 @@ void index_game(int line, std::string_view text, GameFile* file) {
     file->unread = path + " is " + what_it_is(entry) + ", not a plain file, so not opened here";
     return;
   }
-  int64_t size = file_size_by_name(path, written);  // taken just before the open, as the scan takes it
-  int handle = file_open_read(path, written);
-  if (error_number() != 0) {
-    file->unread = path + " does not open for reading: " + error_words(error_number());
+  const PlayerFile opened = open_player_file(game);
+  if (opened.error != 0) {
+    file->unread = path + " does not open for reading: " + error_words(opened.error);
     return;
   }
-  read_players(line, handle, size, file);
-  file_close(handle);
+  read_players(line, opened.handle, opened.size, file);
+  file_close(opened.handle);
 }
 
 Text game_head(const LineArray& config, int line) {
@@ -346,7 +345,7 @@ void index_players(const LineArray& config) {
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     if (blank_game_line(config[line])) continue;
     const int64_t size = file_size_by_name(player_file_path(config[line]), player_file_as_written(config[line]));
-    records += static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kRecordSize + 1;
+    records += record_count(size);
   }
   player_index.players.reserve(std::min(records, kReserveBound));
   for (int line = kFirstGameLine; line <= config.count(); line++)

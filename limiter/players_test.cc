@@ -125,8 +125,9 @@ const Board kBoards[] = {
 // line, finds what the index says it finds.
 void expect_the_scans_find(const LineArray& config, size_t i) {
   const IndexedPlayer p = indexed_player(i);
-  const bool found = scan_for_player(config, p.line, p.name, kSilentUnreadable);
-  const ScanFind scan = scan_find(), index = first_find(i);
+  const ScanRecord record = scan_for_player(config, p.line, p.name);
+  const bool found = record.found;
+  const ScanFind scan = record.find, index = first_find(i);
   EXPECT_EQ(found, index.line != 0) << shown(p.name) << " in line " << p.line;
   EXPECT_EQ(scan.line, index.line) << shown(p.name) << " in line " << p.line;
   EXPECT_EQ(scan.record, index.record) << shown(p.name) << " in line " << p.line;

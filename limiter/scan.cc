@@ -25,15 +25,12 @@
 
 namespace {
 
-// The scan's state. scan_for_player clears last_find when it starts and sets
-// it at a find; it stays valid until the next scan. The chunk holds the player
-// file in hand only while a scan reads it: kept for the run, not to be asked
-// for again on every file.
-struct ScanState {
+// The scan's buffer: the chunk holds the player file in hand only while a
+// scan reads it, kept for the run, not to be asked for again on every file.
+struct ScanBuffer {
   char chunk[kChunkRecords * kRecordSize];
-  ScanFind last_find;
 };
-ScanState scan;
+ScanBuffer scan;
 
 // Whether the L bytes at bytes are the name, ignoring case; wanted is the name
 // upper-cased.
@@ -70,8 +67,8 @@ bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted,
 // Whether the open player file holds the name at one of its record starts
 // below size; *record is the one that does.
 bool holds_player(int handle, int64_t size, const Text& wanted, uint64_t* record) {
-  if (size <= 0) return false;
-  const uint64_t records = (static_cast<uint64_t>(size) - 1) / kRecordSize + 1;
+  const uint64_t records = record_count(size);
+  if (records == 0) return false;
   if (wanted.empty() || wanted.size() > kRecordSize) {
     Text bytes(wanted.size(), ' ');
     for (*record = 0; *record < records; ++*record)
@@ -153,28 +150,38 @@ GameLine game_line(std::string_view text) {
   return g;
 }
 
-bool scan_for_player(const LineArray& config, int current, std::string_view name, UnreadableFiles unreadable) {
+uint64_t record_count(int64_t size) { return size <= 0 ? 0 : (static_cast<uint64_t>(size) - 1) / kRecordSize + 1; }
+
+PlayerFile open_player_file(const GameLine& game) {
+  PlayerFile file;
+  file.size = file_size_by_name(game.path, game.written);
+  file.handle = file_open_read(game.path, game.written);
+  file.error = error_number();
+  return file;
+}
+
+ScanRecord scan_for_player(const LineArray& config, int current, std::string_view name) {
   const Text wanted = upper_case(name);
-  scan.last_find = ScanFind{};
+  ScanRecord scanned;
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameLine game = game_line(config[line]);
     if (line == current || game.blank) continue;
 
-    int64_t size = file_size_by_name(game.path, game.written);  // taken just before the open
-    int handle = file_open_read(game.path, game.written);
-    if (error_number() != 0) {
-      if (unreadable == kPrintUnreadable) print_read_error(game.path);
-      continue;
-    }
+    const PlayerFile file = open_player_file(game);
+    scanned.games.push_back(GameScanned{line, game.path, file.error});
+    if (file.error != 0) continue;
     uint64_t record = 0;
-    bool found = holds_player(handle, size, wanted, &record);
-    file_close(handle);
-    if (found) {
-      scan.last_find = ScanFind{line, record};
-      return true;
+    scanned.found = holds_player(file.handle, file.size, wanted, &record);
+    file_close(file.handle);
+    if (scanned.found) {
+      scanned.find = ScanFind{line, record};
+      break;
     }
   }
-  return false;
+  return scanned;
 }
 
-ScanFind scan_find() { return scan.last_find; }
+void print_read_errors(const ScanRecord& scan) {
+  for (const GameScanned& game : scan.games)
+    if (game.error != 0) print_read_error(game.path);
+}

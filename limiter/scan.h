@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "shared/strspace.h"
 #include "shared/text.h"
@@ -11,6 +12,9 @@
 // A player file is a sequence of records of this size; the name stands at
 // the start of one.
 constexpr uint64_t kRecordSize = 512;
+// The records of a player file of size bytes, the last one perhaps cut short:
+// none in an empty file, nor where the size could not be taken (-1).
+uint64_t record_count(int64_t size);
 
 // Player files are read in chunks of this many whole records (64 KiB), by the
 // scan and by the players' index alike.
@@ -60,19 +64,44 @@ struct GameLine {
 };
 GameLine game_line(std::string_view text);
 
-// Whether the scan prints "Error reading " and the path of a player file that
-// does not open: a normal run does; the dry run reports each game itself.
-enum UnreadableFiles : uint8_t { kPrintUnreadable, kSilentUnreadable };
+// A game's player file opened as the scan opens it, the one home of that
+// order: its size taken by name just before the open (-1 when it cannot be
+// taken), then the open for reading. error is the open's error number; only
+// when it is 0 is handle open, for the caller to close.
+struct PlayerFile {
+  int handle = -1;
+  int64_t size = -1;
+  uint16_t error = 0;
+};
+PlayerFile open_player_file(const GameLine& game);
 
-// config: the lines of TORVANEK.CFG (games on lines 3 to last); current: the
-// current game's line, never scanned. Stops at the first find.
-bool scan_for_player(const LineArray& config, int current, std::string_view name,
-                     UnreadableFiles unreadable = kPrintUnreadable);
-
-// Where the last scan found the caller: the game's configuration line and the
+// Where a scan found the caller: the game's configuration line and the
 // record, counted from 0. Line 0 when it found nothing.
 struct ScanFind {
   int line = 0;
   uint64_t record = 0;
 };
-ScanFind scan_find();
+
+// What the scan did with one game line that it came to (a blank line and the
+// current game's are passed over, and have none): the player file's path,
+// and the error number of its open, 0 when it opened and was read.
+struct GameScanned {
+  int line = 0;
+  Text path;
+  uint16_t error = 0;
+};
+// What a scan did: every game line it came to, in order, and where it found
+// the caller, at the last of them; it stops at the first find, and opens no
+// later file.
+struct ScanRecord {
+  std::vector<GameScanned> games;
+  bool found = false;
+  ScanFind find;  // when found
+};
+
+// config: the lines of TORVANEK.CFG (games on lines 3 to last); current: the
+// current game's line, never scanned. Prints nothing.
+ScanRecord scan_for_player(const LineArray& config, int current, std::string_view name);
+// A run's console lines from a scan's record: "Error reading " and the path
+// of each player file that did not open, in the order the scan came to them.
+void print_read_errors(const ScanRecord& scan);

@@ -110,14 +110,17 @@ TEST_P(Scan, FindsAndReports) {
   LineArray config;
   ASSERT_NO_FATAL_FAILURE(set_up_games(dir, c.files, c.games, &config));
   ConsoleCapture console;
-  EXPECT_EQ(scan_for_player(config, c.current, c.name), c.found) << c.what;
+  const ScanRecord scan = scan_for_player(config, c.current, c.name);
+  EXPECT_EQ(console.text(), "") << c.what << ": the scan itself prints nothing";
+  print_read_errors(scan);
+  EXPECT_EQ(scan.found, c.found) << c.what;
   EXPECT_EQ(console.text(), c.console) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scan, ::testing::ValuesIn(kCases), NameFromWhat());
 
-// The dry run has the same scan keep quiet about the files it reports itself;
-// what it finds is the same.
+// The dry run words the files the scan could not read itself; what the scan
+// finds is the same without the rest of the configuration.
 TEST_P(Scan, FindsTheSameInSilence) {
   const Case& c = GetParam();
   TempDir dir;
@@ -127,7 +130,7 @@ TEST_P(Scan, FindsTheSameInSilence) {
   ASSERT_TRUE(config.create(2 + static_cast<int>(c.games.size())));
   for (size_t i = 0; i < c.games.size(); i++) config.store(3 + static_cast<int>(i), c.games[i]);
   ConsoleCapture console;
-  EXPECT_EQ(scan_for_player(config, c.current, c.name, kSilentUnreadable), c.found) << c.what;
+  EXPECT_EQ(scan_for_player(config, c.current, c.name).found, c.found) << c.what;
   EXPECT_EQ(console.text(), "") << c.what;
 }
 
@@ -186,7 +189,7 @@ TEST_P(LookupRequests, PerPlayerFile) {
   ASSERT_NO_FATAL_FAILURE(set_up_games(dir, c.files, {"g1", c.line}, &config));
   ConsoleCapture console;
   HostRequestCount count;
-  EXPECT_EQ(scan_for_player(config, 3, "joe"), c.found);
+  EXPECT_EQ(scan_for_player(config, 3, "joe").found, c.found);
   EXPECT_EQ(count.take(), c.requests);
 }
 
@@ -279,7 +282,13 @@ class ChunkScanTest : public ::testing::Test {
     dos::file_seams = dos::kHostFileSeams;
     disk = Disk{};
   }
-  bool scan(std::string_view name) { return scan_for_player(config, 3, name); }
+  // The scan as a run makes it: its record kept in last, its read errors printed.
+  bool scan(std::string_view name) {
+    last = scan_for_player(config, 3, name);
+    print_read_errors(last);
+    return last.found;
+  }
+  ScanRecord last;
 };
 
 struct ChunkCase {
@@ -427,8 +436,8 @@ TEST_P(ChunkScan, FindsAsOneReadPerRecordWould) {
   EXPECT_EQ(scan(c.name), c.found);
   EXPECT_EQ(console.text(), "");
   if (c.found) {
-    EXPECT_EQ(scan_find().line, 4);
-    EXPECT_EQ(scan_find().record, c.record);
+    EXPECT_EQ(last.find.line, 4);
+    EXPECT_EQ(last.find.record, c.record);
   }
 }
 
@@ -547,7 +556,7 @@ TEST_F(ChunkScanTest, FindsWhatOneReadPerRecordFinds) {
     ConsoleCapture console;
     ASSERT_EQ(scan(name), expected >= 0);
     if (expected >= 0) {
-      ASSERT_EQ(scan_find().record, static_cast<uint64_t>(expected));
+      ASSERT_EQ(last.find.record, static_cast<uint64_t>(expected));
     }
     EXPECT_EQ(console.text(), "");
   }

@@ -1,32 +1,21 @@
-// The limiter's run, step by step. Each step is a plain function that takes
-// in what the run reads at that point and returns what it found; run_limiter
-// calls them in order and acts on each, and torvanek --check calls the same
-// ones in the same order and reports what they found, so that a rule lives in
-// one place. What the run keeps between the steps, it keeps as the run keeps
-// it: charged to the string space, so that the check measures each load alike.
+// The limiter's run, step by step. The driver holds one value of the run, the
+// configuration read, the game number, the port, the caller and the verdict,
+// and hands it to each step in turn; each step reads what the run reads at
+// that point, by the run's own rules, keeps what it found in the run and
+// returns it, with the error number it tested. run_limiter acts on each, and
+// torvanek --check calls the same ones in the same order and words what they
+// found, so that a rule lives in one place. None prints anything. What the run
+// keeps, it keeps charged to the string space, so that the check measures
+// each load alike.
 #pragma once
 #include <cstdint>
 
+#include "limiter/notice.h"
 #include "limiter/scan.h"
 #include "shared/doorinfo.h"
 #include "shared/fastfile.h"
 #include "shared/strspace.h"
 #include "shared/text.h"
-
-// What the run has taken in: read_config sets config, take_caller sets
-// caller_name and graphics; each is valid from its step to forget_run, which
-// the run and the check call at their start and end.
-struct LimiterRun {
-  LineArray config;      // TORVANEK.CFG's lines
-  KeptText caller_name;  // kept after the door information lines are freed
-  bool graphics = false;
-};
-extern LimiterRun limiter_run;
-void forget_run();
-
-// TORVANEK.CFG read into limiter_run.config: kTooFewLines below
-// kLeastConfigLines, and then no array.
-LinesRead read_config(HeldCopy copy = kNoCopy);
 
 // The game number that the command-line string gives, and whether it is one
 // of the configuration's games.
@@ -35,7 +24,6 @@ struct GameNumber {
   int games = 0;  // how many game lines the configuration has
   bool valid = false;
 };
-GameNumber read_game_number(int16_t line_count);
 
 // The port that configuration line 1 names (0: no serial line), whether that
 // is one of COM1 to COM4, and whether the line holds nothing but the number.
@@ -44,21 +32,43 @@ struct CallerPort {
   bool com = false;
   bool whole = false;  // the number rule read the whole line
 };
-CallerPort read_port();
+
+// One run of the limiter, as far as its steps have come: each member is set
+// by its step and valid from then until the run value goes.
+struct LimiterRun {
+  LineArray config;  // read_config: TORVANEK.CFG's lines
+  GameNumber game;   // read_game_number
+  CallerPort port;   // read_port
+  // take_caller: the caller's name, kept after the door information lines
+  // are freed, and the graphics flag.
+  KeptText caller_name;
+  bool graphics = false;
+  ScanRecord scan;  // scan_games: the verdict
+};
+
+// TORVANEK.CFG read into run.config: kTooFewLines below kLeastConfigLines,
+// and then no array.
+LinesRead read_config(LimiterRun& run, HeldCopy copy = kNoCopy);
+
+// The game number of the command-line string, against run.config's games.
+const GameNumber& read_game_number(LimiterRun& run);
+
+// The caller's port, from configuration line 1.
+const CallerPort& read_port(LimiterRun& run);
 
 // The caller's name and graphics flag taken from the door file that door_read
-// read, into limiter_run; the door lines are freed. The name as the file gives
+// read, into the run; the door lines are freed. The name as the file gives
 // it, and whether it fit the string space.
 struct CallerTaken {
   Text name;
   bool kept = false;
 };
-CallerTaken take_caller(DoorLines& door);
+CallerTaken take_caller(LimiterRun& run, DoorLines& door);
 
-// The scan's verdict for the current game: whether the caller plays in another
-// game, and where.
-struct ScanVerdict {
-  bool found = false;
-  ScanFind find;
-};
-ScanVerdict scan_verdict(int16_t game, UnreadableFiles unreadable = kPrintUnreadable);
+// The scan of the other games for the caller, from the run's game: the
+// verdict, and what it did with each game line it came to.
+const ScanRecord& scan_games(LimiterRun& run);
+
+// The refusal notice for the run's caller, loaded into lines as a refusal
+// loads it.
+NoticeRead read_refusal_notice(const LimiterRun& run, LineArray& lines);

@@ -18,7 +18,7 @@
 #include "limiter/serial.h"
 #include "limiter/steps.h"
 #include "platform/dos/console.h"
-#include "platform/pc/pc.h"
+#include "platform/host/hostpc.h"
 #include "shared/command_line.h"
 #include "shared/doorinfo.h"
 #include "shared/dryrun.h"
@@ -54,25 +54,29 @@ void failure(const char* message) {
   print_line(message);
 }
 
-// The BBS's log learns why the caller's port is absent; the run itself goes
-// on exactly as without the port.
-void tell_why_absent(const CallerPort& port) {
+// Opens the caller's serial line on the port that line 1 names, once the
+// host has put there the line that a DOOR32.SYS's telnet handle offers (where
+// TORVANEK_COMn leaves the port to it). The BBS's log learns why the port is
+// absent; the run itself goes on exactly as without the port.
+void open_caller_line(const CallerPort& port, host::Lines& lines) {
+  const host::ComLine& line = host::settle(lines, port.port);
+  if (port.port != 0) serial_open(port.port);
   if (!port.com || serial_is_open()) return;
-  std::string problem = pc::com_problem(port.port);
+  const std::string problem = host::why_absent(line);
   if (problem.empty()) return;
   console::reason(problem + " (COM" + std::to_string(port.port) + " is absent)");
 }
 
 // The whole run up to the close of the serial line and the end, its steps
-// those of limiter/steps.h; true when the caller is kept out of the game,
-// because the caller plays elsewhere or the limiter failed.
-bool run_limiter() {
+// those of limiter/steps.h, each handed the run; true when the caller is kept
+// out of the game, because the caller plays elsewhere or the limiter failed.
+bool run_limiter(LimiterRun& run, host::Lines& lines) {
   if (command_line().empty()) {
     failure(kUsage);
     return true;
   }
 
-  const LinesRead config = read_config();
+  const LinesRead config = read_config(run);
   if (config.outcome == LinesOutcome::kTooFewLines) {
     failure("You must have at least two games!");
     return true;
@@ -82,27 +86,25 @@ bool run_limiter() {
     return true;
   }
 
-  const GameNumber game = read_game_number(config.count);
-  if (!game.valid) {
+  if (!read_game_number(run).valid) {
     failure("Invalid game number!");
     return true;
   }
 
-  const CallerPort port = read_port();
-  pc::take_offered_line(port.port);  // a DOOR32.SYS's telnet handle, where TORVANEK_COMn leaves the port to it
-  if (port.port != 0) serial_open(port.port);
-  tell_why_absent(port);
-
+  open_caller_line(read_port(run), lines);
   for (const char* line : kGreeting) caller_output(line);
 
   DoorLines door;
-  if (!door_read(door) || !take_caller(door).kept) {
+  if (!door_read(door) || !take_caller(run, door).kept) {
     print_read_error(door_file_name());
     return true;
   }
 
-  if (!scan_verdict(game.game).found) return false;
-  show_refusal_notice(limiter_run.config[kNoticeNameLine], limiter_run.graphics);
+  const ScanRecord& scan = scan_games(run);
+  print_read_errors(scan);
+  if (!scan.found) return false;
+  LineArray notice;
+  show_refusal_notice(read_refusal_notice(run, notice), notice);
   return true;
 }
 
@@ -123,12 +125,9 @@ bool long_option_answered() {
 
 }  // namespace
 
-int torvanek_run(int argc, const char* const* argv) {
+int torvanek_run(int argc, const char* const* argv, host::Lines host) {
   // Out of memory, the caller is refused and the line given back, in silence.
   on_no_memory(50, "");
-  // Texts kept from an earlier run in this process go before the string space
-  // starts afresh, so that the new one is charged nothing from before.
-  forget_run();
   frame_start(argc, argv, kStringSpace);
   if (long_option_answered()) return frame_end(0);
   if (asks_for_check(command_line())) {
@@ -141,7 +140,8 @@ int torvanek_run(int argc, const char* const* argv) {
     drop_first_word();
     return frame_end(check_players());
   }
-  bool kept_out = run_limiter();
+  LimiterRun run;
+  const bool kept_out = run_limiter(run, host);
   serial_close();
   return frame_end(kept_out ? 50 : 0);
 }

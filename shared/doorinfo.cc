@@ -250,6 +250,7 @@ bool door_read(DoorLines& door, HeldCopy copy) {
     console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
                     door_format_names() + " (in any case)");
     set_error_number(kNoFormatError);
+    door.read.error = kNoFormatError;
     return false;
   }
   door.read = read_lines(name, door.lines, 1, row_of(door.format).ends, copy);

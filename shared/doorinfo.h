@@ -49,7 +49,7 @@ struct DoorLines {
 
 // Loads the door information file into door, by its format's line ends
 // (read_lines, with the held bytes copied when asked for). True when read;
-// otherwise the error number is left nonzero. A name of no known format loads
+// otherwise door.read.error, and the error number, are nonzero. A name of no known format loads
 // nothing and says why on standard error.
 bool door_read(DoorLines& door, HeldCopy copy = kNoCopy);
 // The highest line that the door file's values come from: what a file must

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/session.h"
 #include "platform/host/com_setting.h"
 #include "platform/pc/ibm_pc.h"
@@ -41,13 +42,6 @@ void print_gathered() {
 // The one conversion that mends every line-end shape: each CR LF, CR alone
 // and LF alone becomes CR LF, which both rules read as meant.
 constexpr const char* kConvert = "perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' ";
-
-Text hex_of(unsigned char byte) {
-  static const char kHex[] = "0123456789ABCDEF";
-  return Text("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
-}
-
-bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // Line-end kinds, as bits of LineEndShape::kinds.
 constexpr uint8_t kCrLf = 1, kLoneLf = 2, kLoneCr = 4;
@@ -203,19 +197,7 @@ void report_where() {
            "problems");
 }
 
-// Runs of bytes that show as they are go in whole: a report may show
-// hundreds of thousands of names.
-void append_shown(Text& out, std::string_view text) {
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (!is_control(byte) && byte <= 0x7E) continue;
-    out.append(text.substr(plain, i - plain));
-    out += hex_of(byte);
-    plain = i + 1;
-  }
-  out.append(text.substr(plain));
-}
+void append_shown(Text& out, std::string_view text) { ascii::append_escaped(out, text, ascii::kControlAndHighBytes); }
 
 Text shown(std::string_view text) {
   Text out;
@@ -226,7 +208,7 @@ Text shown(std::string_view text) {
 bool has_hidden_bytes(std::string_view text) {
   if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return true;
   for (char c : text)
-    if (is_control(static_cast<unsigned char>(c))) return true;
+    if (ascii::escaped_byte(static_cast<unsigned char>(c), ascii::kControlBytes)) return true;
   return false;
 }
 
@@ -243,7 +225,7 @@ Text described(std::string_view text) {
   if (leading == std::string_view::npos) return quoted(text) + " (" + counted(text.size(), "blank") + " only)";
   size_t trailing = text.size() - 1 - text.find_last_not_of(' ');
   uint64_t controls = 0;
-  for (char c : text) controls += is_control(static_cast<unsigned char>(c)) ? 1 : 0;
+  for (char c : text) controls += ascii::escaped_byte(static_cast<unsigned char>(c), ascii::kControlBytes) ? 1 : 0;
   Text details = counted(text.size(), "byte");
   if (leading > 0) details += ", " + counted(leading, "leading blank");
   if (trailing > 0) details += ", " + counted(trailing, "trailing blank");
@@ -303,8 +285,8 @@ bool report_byte_order_mark(std::string_view name, std::string_view bytes, Findi
   return true;
 }
 
-void report_load_failure(std::string_view name, const dos::Entry& entry) {
-  const uint16_t number = error_number();
+void report_load_failure(std::string_view name, const dos::Entry& entry, uint16_t error) {
+  const uint16_t number = error;
   for (const LoadFailure& row : kLoadFailures) {
     if (row.number != number || (row.read_only && !entry.read_only)) continue;
     Text words = row.words;
@@ -328,7 +310,7 @@ void report_fill_failure(std::string_view name, int count) {
 
 const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, const LinesRead& read) {
   if (read.outcome == LinesOutcome::kNotLoaded) {
-    report_load_failure(name, entry);
+    report_load_failure(name, entry, read.error);
     return nullptr;
   }
   if (read.outcome != LinesOutcome::kRead) {
@@ -338,35 +320,47 @@ const LineEndShape* report_read(std::string_view name, const dos::Entry& entry, 
   return &line_end_shape(read.bytes);
 }
 
-bool report_door_file(DoorLines& door, bool with_dte_rate) {
-  const char* name = door_file_name();
-  const char* setting = std::getenv(kDoorFileSetting);
-  const bool named = setting != nullptr && setting[0] != '\0';
-  const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+namespace {
+
+// The door information file as the check finds it before it loads it:
+// false, after the finding that says why, when it has no known format, is not
+// there or is not a plain file.
+bool report_door_file_there(const char* name, bool named, const Text& shown_name, dos::Entry* entry) {
   if (door_file_format(name) == kNoDoorFormat) {
     report(kFix, shown_name +
                      ": no door file format has that name, so each run reads nothing and fails with \"Error reading " +
                      shown(name) + "\": name a file called " + door_format_names() + " (in any case)");
     return false;
   }
-  dos::Entry entry;
-  if (!file_look_up(name, &entry)) {
+  if (!file_look_up(name, entry)) {
     const bool too_long = error_number() == errors::kBadFileName;
     report(kFix, shown_name + (too_long ? ": the name is longer than " + std::to_string(kNameLimit) +
                                               " characters, so it never opens: name it by a shorter path"
                                         : Text(": its directory is not there: create it, or correct the name")));
     return false;
   }
-  if (entry.kind == dos::Kind::kMissing && !entry.link) {
+  if (entry->kind == dos::Kind::kMissing && !entry->link) {
     report(kNote, shown_name + ": not here; the BBS writes it for each caller: to check a caller's, put one here" +
                       (named ? "" : ", or name one in TORVANEK_DOOR_FILE"));
     return false;
   }
-  if (entry.kind != dos::Kind::kFile) {
-    report(kFix, shown_name + " is " + what_it_is(entry) + ", not a plain file: not opened here; have the BBS " +
+  if (entry->kind != dos::Kind::kFile) {
+    report(kFix, shown_name + " is " + what_it_is(*entry) + ", not a plain file: not opened here; have the BBS " +
                      "write a plain file there");
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool report_door_file(DoorLines& door, bool with_dte_rate) {
+  const char* name = door_file_name();
+  const char* setting = std::getenv(kDoorFileSetting);
+  const bool named = setting != nullptr && setting[0] != '\0';
+  const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+  dos::Entry entry;
+  if (!report_door_file_there(name, named, shown_name, &entry)) return false;
 
   door_read(door, kCopyHeld);
   const int16_t count = door.read.count;

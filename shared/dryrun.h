@@ -79,8 +79,9 @@ Text error_words(uint16_t number);
 // a note: elsewhere. False, and nothing printed, when bytes begin with no mark.
 bool report_byte_order_mark(std::string_view name, std::string_view bytes, Finding finding, std::string_view effect);
 
-// Why name did not load, from the error number that Load left: one fix: line.
-void report_load_failure(std::string_view name, const dos::Entry& entry);
+// Why name did not load, from the error number that its Load left (error):
+// one fix: line.
+void report_load_failure(std::string_view name, const dos::Entry& entry, uint16_t error);
 // Why name's count lines did not fit once loaded (kOutOfStringSpace from the
 // line array or Fill): one fix: line.
 void report_fill_failure(std::string_view name, int count);

@@ -184,7 +184,7 @@ class ReportLoad : public ::testing::Test {
     EXPECT_TRUE(file_look_up(name, &entry));
     Load(name);
     EXPECT_NE(error_number(), 0);
-    report_load_failure(name, entry);
+    report_load_failure(name, entry, error_number());
     return console.text();
   }
   TempDir dir;

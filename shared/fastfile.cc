@@ -98,7 +98,8 @@ std::string_view held_bytes() { return std::string_view(reinterpret_cast<const c
 LinesRead read_lines(std::string_view name, LineArray& lines, int least, LineEnds ends, HeldCopy copy) {
   LinesRead read;
   read.count = Load(name, ends);
-  if (error_number() != 0) {
+  read.error = error_number();
+  if (read.error != 0) {
     read.count = 0;
     return read;
   }
@@ -107,10 +108,12 @@ LinesRead read_lines(std::string_view name, LineArray& lines, int least, LineEnd
   if (read.count < least) return read;
   read.outcome = LinesOutcome::kNoRoomForArray;
   if (!lines.create(read.count)) {
-    set_error_number(errors::kOutOfStringSpace);
+    read.error = errors::kOutOfStringSpace;
+    set_error_number(read.error);
     return read;
   }
   Fill(lines);
-  read.outcome = error_number() == 0 ? LinesOutcome::kRead : LinesOutcome::kNotFilled;
+  read.error = error_number();
+  read.outcome = read.error == 0 ? LinesOutcome::kRead : LinesOutcome::kNotFilled;
   return read;
 }

@@ -40,8 +40,9 @@ enum class LinesOutcome : uint8_t {
 };
 struct LinesRead {
   LinesOutcome outcome = LinesOutcome::kNotLoaded;
-  int16_t count = 0;  // the line count that Load gave, from kTooFewLines on
-  std::string bytes;  // the bytes that Load held, when asked for, from kTooFewLines on
+  uint16_t error = 0;  // the error number that read_lines tested last: 0 for kRead and kTooFewLines
+  int16_t count = 0;   // the line count that Load gave, from kTooFewLines on
+  std::string bytes;   // the bytes that Load held, when asked for, from kTooFewLines on
 };
 // Whether the held bytes are copied into LinesRead::bytes, for the dry run,
 // which judges a file's line ends.
@@ -49,7 +50,9 @@ enum HeldCopy : uint8_t { kNoCopy, kCopyHeld };
 
 // The one calling order of a file read as lines: Load, its error number
 // tested, the line count judged against least, the array created with that
-// many elements, Fill, and its error number tested. After kTooFewLines and
+// many elements, Fill, and its error number tested; the number tested last is
+// handed on in LinesRead::error, so that a caller that words the failure later
+// need not find it still in the error number. After kTooFewLines and
 // kNoRoomForArray the file stays held, as after any load that Fill does not
 // follow.
 LinesRead read_lines(std::string_view name, LineArray& lines, int least = 1, LineEnds ends = kCrLines,

@@ -37,4 +37,10 @@ inline std::string error_reading(const std::string& name) { return kErrorReading
 const std::string kCreated = "DOORFILE.SR created";
 const std::string kUnableToCreate = "Unable to create DOORFILE.SR";
 
+// The last line of a dry run, and of torvanek --players, when the host's
+// memory runs out.
+const std::string kNoMemoryInCheck = "fix: the host has no memory left for the check: free some\r\n";
+const std::string kNoMemoryInPlayers =
+    "fix: the host has no memory left for the players' index (about 60 bytes and the name a record): free some\r\n";
+
 }  // namespace texts

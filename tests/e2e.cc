@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
 File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
+File fifo_named(std::string name) { return File{std::move(name), "", 0644, File::kFifo}; }
 File link_to(std::string name, std::string target) {
   return File{std::move(name), std::move(target), 0777, File::kLink};
 }
@@ -29,6 +31,8 @@ void put_files(const TempDir& dir, const std::vector<File>& files) {
       std::filesystem::create_symlink(f.bytes, path);
     else if (f.kind == File::kFile)
       dir.put(f.name, f.bytes, f.mode);
+    else if (f.kind == File::kFifo)
+      mkfifo(path.c_str(), f.mode);
   }
 }
 

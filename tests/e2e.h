@@ -17,11 +17,12 @@ struct File {
   std::string name;
   std::string bytes;
   mode_t mode = 0644;
-  enum Kind { kFile, kDirectory, kLink, kAbsent } kind = kFile;  // kLink: bytes is the target
+  enum Kind { kFile, kDirectory, kLink, kAbsent, kFifo } kind = kFile;  // kLink: bytes is the target
 };
 
 File ro(std::string name, std::string bytes);
 File dir_named(std::string name);
+File fifo_named(std::string name);
 File link_to(std::string name, std::string target);
 File absent(std::string name);
 

@@ -127,7 +127,9 @@ TEST(NoFreeHandle, ScanPrintsItsReadErrorAndGoesOn) {
   bool found;
   {
     NoFreeHandle exhausted;
-    found = scan_for_player(config.array, 0, "Joe");
+    const ScanRecord scan = scan_for_player(config.array, 0, "Joe");
+    print_read_errors(scan);  // as the driver prints them
+    found = scan.found;
   }
   EXPECT_FALSE(found);
   EXPECT_EQ(console.text(), texts::error_reading("GAMES/ONE\\USER.SR") + texts::error_reading("GAMES/TWO\\USER.SR"));
@@ -277,7 +279,9 @@ TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
   {
     HostFileSeamsGuard seams;
     dos::file_seams.size_by_name = size_then_change;
-    found = scan_for_player(config.array, 0, "Joe");
+    const ScanRecord scan = scan_for_player(config.array, 0, "Joe");
+    print_read_errors(scan);  // as the driver prints them
+    found = scan.found;
   }
   EXPECT_EQ(after_size, nullptr) << "the size was taken";
   after_size = nullptr;
@@ -316,13 +320,13 @@ class Sparse : public ::testing::Test {
 
 TEST_F(Sparse, NameInARecordPast4GiBIsFound) {
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/BIG"});
-  EXPECT_TRUE(scan_for_player(config.array, 3, "JOE"));
+  EXPECT_TRUE(scan_for_player(config.array, 3, "JOE").found);
 }
 
 TEST_F(Sparse, CallerInNoRecordIsNotFound) {
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/BIG"});
   ConsoleCapture console;
-  EXPECT_FALSE(scan_for_player(config.array, 3, "Zed"));
+  EXPECT_FALSE(scan_for_player(config.array, 3, "Zed").found);
   EXPECT_EQ(console.text(), "");
 }
 

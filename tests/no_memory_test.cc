@@ -24,14 +24,12 @@
 #include <vector>
 
 #include "converter/veskar.h"
-#include "limiter/players.h"
 #include "limiter/serial.h"
 #include "limiter/torvanek.h"
 #include "platform/dos/console.h"
 #include "platform/dos/memory.h"
 #include "platform/dos/process.h"
 #include "platform/pc/pc.h"
-#include "shared/dryrun.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
 #include "testing/child.h"
@@ -126,9 +124,9 @@ const SeamCase kSeamCases[] = {
     {"limiter refusing the caller", true, {"2"}, limiter_files(), 50, ""},
     {"limiter letting the caller in", true, {"3"}, limiter_files(), 50, ""},
     {"converter", false, {"/B", "/T"}, converter_files(), 1, kNoMemoryReport},
-    {"limiter checking", true, {"--check", "2"}, limiter_files(), 1, std::string(kNoMemoryInCheck)},
-    {"converter checking", false, {"--check", "/B"}, converter_files(), 1, std::string(kNoMemoryInCheck)},
-    {"limiter judging the players", true, {"--players"}, limiter_files(), 1, std::string(kNoMemoryInPlayers)},
+    {"limiter checking", true, {"--check", "2"}, limiter_files(), 1, texts::kNoMemoryInCheck},
+    {"converter checking", false, {"--check", "/B"}, converter_files(), 1, texts::kNoMemoryInCheck},
+    {"limiter judging the players", true, {"--players"}, limiter_files(), 1, texts::kNoMemoryInPlayers},
 };
 
 // What a child reports at its end, whichever way it ended.

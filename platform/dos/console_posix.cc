@@ -4,7 +4,6 @@
 #include "platform/dos/console.h"
 
 #include <limits.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/process.h"
 
 namespace {
@@ -28,9 +28,8 @@ struct Console {
 Console console_state;
 
 // Standard output and error are the BBS's, blocking or not: a write waits
-// only in process::wait_to_write, where a signal ends the run. A socket is
-// written with MSG_DONTWAIT, anything else PIPE_BUF bytes at a time, which a
-// pipe that polls writable takes whole.
+// only in process::wait_to_write, where a signal ends the run, and is made by
+// process::write_ready, PIPE_BUF bytes at a time.
 void write_all(int fd, const char* at, size_t n) {
   if (fd < 0) return;
   process::safe_point();
@@ -39,7 +38,7 @@ void write_all(int fd, const char* at, size_t n) {
   while (n > 0) {
     if (!process::wait_to_write(fd)) break;
     size_t chunk = std::min(n, static_cast<size_t>(PIPE_BUF));
-    ssize_t put = socket ? ::send(fd, at, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, at, chunk);
+    long put = process::write_ready(fd, socket, at, chunk);
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (put <= 0) break;  // a closed pipe, a full disk: the rest is dropped
     at += put;
@@ -49,10 +48,6 @@ void write_all(int fd, const char* at, size_t n) {
   process::safe_point();
 }
 
-// Bytes below 20h and 7Fh: a value from the environment could hold them, and
-// the BBS's log would show them raw.
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 }  // namespace
 
 void console::write(const void* bytes, size_t n) {
@@ -61,19 +56,11 @@ void console::write(const void* bytes, size_t n) {
 
 void console::set_fd(int fd) { console_state.console_fd = fd; }
 
+// A value from the environment could hold control bytes, and the BBS's log
+// would show them raw.
 void console::reason(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string line = std::string(console_state.program) + ": ";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (!is_control(byte)) {
-      line += c;
-      continue;
-    }
-    line += "\\x";
-    line += kHex[byte >> 4];
-    line += kHex[byte & 0x0F];
-  }
+  ascii::append_escaped(line, text, ascii::kControlBytes);
   line += '\n';
   write_all(console_state.error_fd, line.data(), line.size());
 }

@@ -48,6 +48,13 @@ int pending_signal();
 // signal has come (the clean-up runs), it does not wait: false when fd has no
 // room now.
 bool wait_to_write(int fd);
+// One write of up to n bytes to a descriptor of the BBS's that a poll has
+// just found able to take bytes, the way every such write is made: a socket
+// with send(MSG_DONTWAIT | MSG_NOSIGNAL), so that neither its blocking mode
+// (the BBS's) nor a peer that has gone can hold or end the run; anything else
+// with write(), given no more than PIPE_BUF bytes by its caller when it is a
+// pipe, which then takes them whole. Returns and sets errno as write() does.
+long write_ready(int fd, bool socket, const void* bytes, unsigned long n);
 // Ends the process with status, after the host release.
 [[noreturn]] void exit(int status);
 // Ends the process by sig, after the host release, with no core file.

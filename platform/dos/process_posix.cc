@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,10 @@ bool process::wait_to_write(int fd) {
   bool came_meanwhile = !came_before && ending.recorded != 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return ready == 1 && !came_meanwhile;
+}
+
+long process::write_ready(int fd, bool socket, const void* bytes, unsigned long n) {
+  return socket ? ::send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, bytes, n);
 }
 
 // The console writes straight to its descriptor and nothing else buffers, so

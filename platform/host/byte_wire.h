@@ -29,7 +29,7 @@ struct ByteWire : Wire {
   void set_modem_control(bool dtr, bool rts) override;
   uint8_t modem_inputs() override;
   bool can_send() override;
-  bool wait(int ms) override;
+  WaitLook wait(int ms) override;
   void send(uint8_t byte) override;
   bool receive(uint8_t* byte) override;
   void detach() override;
@@ -38,7 +38,6 @@ struct ByteWire : Wire {
   bool gone = false;        // the peer has gone: from now on bytes are dropped at once
   bool held_cr = false;     // telnet: a CR waits to see whether LF follows
   bool after_cr = false;    // the last byte handed over was CR: an LF now ends a text
-  bool waited = false;      // a wait has just asked the descriptor: can_send() need not
   bool peer_asked = false;  // modem_inputs() has asked the descriptor for its peer
   // Bytes gathered, escaped as they go out, that the peer has not taken yet.
   uint8_t gathered[kGatherSize] = {};

@@ -1,19 +1,19 @@
 // The byte line on Linux. Its descriptor is the BBS's, and so is its
-// O_NONBLOCK: every write follows a poll that said the line takes bytes, a
-// socket is written with MSG_DONTWAIT and MSG_NOSIGNAL, and a pipe gets no
-// more than PIPE_BUF bytes at a time, so that neither a blocking descriptor
-// nor a peer that has gone can hold or end the run. What the caller types is
-// never read: it stays for the game.
+// O_NONBLOCK: every write follows a poll that said the line takes bytes and
+// is made by process::write_ready, a pipe given no more than PIPE_BUF bytes
+// at a time, so that neither a blocking descriptor nor a peer that has gone
+// can hold or end the run. What the caller types is never read: it stays
+// for the game.
 #include "platform/host/byte_wire.h"
 
 #include <limits.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/process.h"
 #include "platform/pc/ibm_pc.h"
 
 using namespace ibm_pc;
@@ -53,7 +53,7 @@ void flush(ByteWire* w, int wait_ms) {
   }
   size_t n = static_cast<size_t>(w->gathered_count);
   w->writes++;
-  ssize_t put = w->socket ? ::send(w->fd, w->gathered, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(w->fd, w->gathered, n);
+  long put = process::write_ready(w->fd, w->socket, w->gathered, n);
   if (put < 0) {
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) w->gone = true;
     // Anything but a line that is full for now, or a signal, loses the bytes
@@ -76,7 +76,6 @@ bool ByteWire::attach(WireSettings* shown) {
   gone = false;
   held_cr = false;
   after_cr = false;
-  waited = false;
   peer_asked = false;
   gathered_count = 0;
   writes = 0;
@@ -103,24 +102,17 @@ uint8_t ByteWire::modem_inputs() {
   return kMsrCts | kMsrDsr | (gone ? 0 : kMsrDcd);
 }
 
-// Room in the buffer is a free transmitter. A full one asks the descriptor
-// once, unless a wait has just asked it: while the program waits, that is one
-// poll a tick.
+// Room in the buffer is a free transmitter; a full one asks the descriptor.
 bool ByteWire::can_send() {
   if (gone || has_room(this)) return true;
-  if (waited) {
-    waited = false;
-    return false;
-  }
   flush(this, 0);
   return gone || has_room(this);
 }
 
-bool ByteWire::wait(int ms) {
-  if (gone || has_room(this)) return false;
+WaitLook ByteWire::wait(int ms) {
+  if (gone || has_room(this)) return WaitLook::kNotLooked;
   flush(this, ms);
-  waited = true;
-  return true;
+  return gone || has_room(this) ? WaitLook::kTakes : WaitLook::kFull;
 }
 
 void ByteWire::send(uint8_t byte) {

@@ -338,7 +338,7 @@ TEST_F(ByteWireTest, AWaitSleepsUntilThePeerMakesRoom) {
       }
       _exit(0);
     }
-    EXPECT_TRUE(line.wait(60 * 1000));
+    EXPECT_EQ(line.wait(60 * 1000), WaitLook::kTakes);
     EXPECT_TRUE(line.can_send()) << "the wait returned before the peer made room";
     int status = 0;
     ASSERT_EQ(waitpid(reader, &status, 0), reader);

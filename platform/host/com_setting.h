@@ -3,7 +3,10 @@
 // an open), so that every user of a setting (the machine at boot, a dry run, a
 // handle passed in a door file) judges it the same way.
 #pragma once
+#include <cstdint>
 #include <string>
+
+#include "platform/pc/ibm_pc.h"
 
 namespace com {
 
@@ -71,5 +74,25 @@ AtBoot at_boot(int com, const std::string& offered);
 bool is_standard_output(const Setting& s);
 // Whether descriptor fd is standard output's line by the same rule.
 bool is_standard_output(int fd);
+
+// Where console lines go for a run with these settings, the one home of that
+// rule: the boot follows it, the dry run words it. When a port's own line, or
+// the line that a door file offers, is standard output, the console would
+// reach the caller raw beside what the 8250 sends: console lines go to
+// standard error for the whole run, where the BBS logs them, or nowhere when
+// standard error is the caller's line too (then the reason lines go nowhere
+// as well). The dry run runs in the sysop's shell, whose standard output and
+// error are not the door's: there only a setting that names standard output
+// by its text ("stdio") counts, and where standard error will lead is not
+// known.
+enum class Judged : uint8_t { kThisProcess, kTheDoors };
+enum class ConsoleLines : uint8_t { kStandardOutput, kStandardError, kNowhere };
+struct ConsolePlace {
+  ConsoleLines lines = ConsoleLines::kStandardOutput;
+  int com = 0;  // the first port whose own setting put the line on standard output; 0 for none, or the offered line
+};
+// at: COM1 to COM4 as at_boot sets them; offered: the line a door file
+// offers, as classify judged it (the default kind when none is offered).
+ConsolePlace console_place(const AtBoot (&at)[ibm_pc::kComCount], const Setting& offered, Judged judged);
 
 }  // namespace com

@@ -186,6 +186,25 @@ bool com::is_standard_output(int fd) {
   return same_line(a, b);
 }
 
+namespace {
+
+bool names_standard_output(const com::Setting& s, com::Judged judged) {
+  return judged == com::Judged::kTheDoors ? s.kind == com::Kind::kStdio : com::is_standard_output(s);
+}
+
+}  // namespace
+
+com::ConsolePlace com::console_place(const AtBoot (&at)[ibm_pc::kComCount], const Setting& offered, Judged judged) {
+  ConsolePlace place;
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom && place.com == 0; ++n)
+    if (names_standard_output(at[n - ibm_pc::kFirstCom].own, judged)) place.com = n;
+  // The door file's handle counts whether a port takes it or not.
+  if (place.com == 0 && !names_standard_output(offered, judged)) return place;
+  const bool error_is_line = judged == Judged::kThisProcess && is_standard_output(2);
+  place.lines = error_is_line ? ConsoleLines::kNowhere : ConsoleLines::kStandardError;
+  return place;
+}
+
 bool com::is_standard_output(const Setting& s) {
   if (s.line == Line::kAbsent) return false;
   if (s.line != Line::kTtyPath) return is_standard_output(s.fd);

@@ -13,7 +13,6 @@
 #include "platform/host/byte_wire.h"
 #include "platform/host/com_setting.h"
 #include "platform/host/tty_bridge.h"
-#include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -23,11 +22,12 @@ struct Wires {
   ByteWire bytes;
 };
 
-// The wires of COM1 to COM4, set by pc::boot_host: each port uses one of its
-// own two, and a line offered to it one of two more. The UARTs keep pointers
-// to them, so they stay valid for the whole run, until the next boot.
+// The wires of COM1 to COM4 and of the offered line, set by host::boot: each
+// port uses one of its own two, the offered line one of two more. The UARTs
+// keep pointers to them, so they stay valid for the whole run, until the next
+// boot.
 struct HostWires {
-  Wires own[ibm_pc::kComCount], offered[ibm_pc::kComCount];
+  Wires own[ibm_pc::kComCount], offered;
 };
 HostWires host_wires;
 
@@ -52,38 +52,73 @@ Wire* wire_for(Wires& wires, const com::Setting& s) {
   return nullptr;
 }
 
-// The caller on standard output: console lines go to standard error for the
-// whole run, where the BBS logs them, or nowhere when that is the caller's
-// line too; the caller gets each text once, through the port.
-void keep_console_off_the_line(bool line_is_output) {
-  if (!line_is_output) return;
-  bool error_is_line = com::is_standard_output(2);
-  console::set_fd(error_is_line ? console::kNowhere : 2);
-  if (error_is_line) console::set_error_fd(console::kNowhere);
+// COMn's own line: a setting of the sysop's own may be told about; the
+// default and "none" never are.
+host::ComLine own_line(int n, const com::AtBoot& at) {
+  host::ComLine line;
+  const com::Setting& s = at.own;
+  if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone) {
+    line.setting = com::variable(n) + "=" + at.value;
+    line.reason = s.reason;
+  }
+  line.wire = wire_for(host_wires.own[n - ibm_pc::kFirstCom], s);
+  return line;
 }
+
+void put_console(com::ConsoleLines lines) {
+  if (lines == com::ConsoleLines::kStandardOutput) return;
+  const bool nowhere = lines == com::ConsoleLines::kNowhere;
+  console::set_fd(nowhere ? console::kNowhere : 2);
+  if (nowhere) console::set_error_fd(console::kNowhere);
+}
+
+// The line of a port that is no COM port.
+const host::ComLine kNoLine;
 
 }  // namespace
 
-void pc::boot_host(const std::string& offered, const std::string& shown) {
+host::Lines host::boot(const std::string& offered, const std::string& shown) {
   pc::reset(nullptr);
-  bool line_is_output = false;
-  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    const ibm_pc::ComPort& com = ibm_pc::kComPorts[n - ibm_pc::kFirstCom];
-    const com::AtBoot at = com::at_boot(n, offered);
-    const com::Setting& s = at.own;
-    line_is_output = line_is_output || com::is_standard_output(s);
-    // A setting of the sysop's own may be told about; the default and "none" never are.
-    if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone)
-      pc::set_com_setting(n, com::variable(n) + "=" + at.value, s.reason);
-    if (at.takes_offered)
-      pc::offer_line(n, wire_for(host_wires.offered[n - ibm_pc::kFirstCom], at.offered), shown, at.offered.reason);
-    Wire* wire = wire_for(host_wires.own[n - ibm_pc::kFirstCom], s);
-    if (wire == nullptr) continue;
-    pc::set_com_word(n, com.base);
-    pc::attach_uart(com.base, com.irq, wire);
+  Lines lines;
+  com::Setting offered_setting;
+  if (!offered.empty()) {
+    offered_setting = com::classify(ibm_pc::kFirstCom, offered.c_str());
+    lines.offered = ComLine{shown, offered_setting.reason, wire_for(host_wires.offered, offered_setting)};
   }
-  // The door file's handle counts whether a port takes it or not: the console
-  // must not reach the caller raw beside it.
-  if (!offered.empty()) line_is_output = line_is_output || com::is_standard_output(com::classify(1, offered.c_str()));
-  keep_console_off_the_line(line_is_output);
+  com::AtBoot at[ibm_pc::kComCount];
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
+    const int i = n - ibm_pc::kFirstCom;
+    at[i] = com::at_boot(n, offered);
+    lines.may_take[i] = at[i].takes_offered;
+    lines.own[i] = own_line(n, at[i]);
+    if (lines.own[i].wire == nullptr) continue;
+    pc::set_com_word(n, ibm_pc::kComPorts[i].base);
+    pc::attach_uart(ibm_pc::kComPorts[i].base, ibm_pc::kComPorts[i].irq, lines.own[i].wire);
+  }
+  put_console(com::console_place(at, offered_setting, com::Judged::kThisProcess).lines);
+  return lines;
+}
+
+const host::ComLine& host::settle(Lines& lines, int com) {
+  if (!ibm_pc::is_com(com)) return kNoLine;
+  const int i = com - ibm_pc::kFirstCom;
+  if (!lines.may_take[i]) return lines.own[i];
+  for (bool& may : lines.may_take) may = false;
+  const ibm_pc::ComPort& port = ibm_pc::kComPorts[i];
+  pc::remove_uart(port.base);
+  lines.own[i] = lines.offered;
+  Wire* wire = lines.own[i].wire;
+  pc::set_com_word(com, wire != nullptr ? port.base : 0);
+  if (wire != nullptr) pc::attach_uart(port.base, port.irq, wire);
+  return lines.own[i];
+}
+
+// A setting that looked usable can still fail at the UART's first access (a
+// tty that does not open): its wire says why.
+std::string host::why_absent(const ComLine& line) {
+  if (line.setting.empty()) return "";
+  std::string reason = line.reason;
+  if (reason.empty() && line.wire != nullptr) reason = line.wire->refusal();
+  if (reason.empty()) return "";
+  return line.setting + ": " + reason;
 }

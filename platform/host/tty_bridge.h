@@ -30,7 +30,7 @@ struct TtyBridge : Wire {
   void set_modem_control(bool dtr, bool rts) override;
   uint8_t modem_inputs() override;
   bool can_send() override;
-  bool wait(int ms) override;
+  WaitLook wait(int ms) override;
   void send(uint8_t byte) override;
   bool receive(uint8_t* byte) override;
   void detach() override;

@@ -245,11 +245,11 @@ bool TtyBridge::can_send() {
 }
 
 // Only waits: the tty is looked at again by can_send().
-bool TtyBridge::wait(int ms) {
-  if (fd < 0) return false;
+WaitLook TtyBridge::wait(int ms) {
+  if (fd < 0) return WaitLook::kNotLooked;
   pollfd p = {fd, POLLOUT, 0};
   poll(&p, 1, ms);
-  return false;
+  return WaitLook::kNotLooked;
 }
 
 void TtyBridge::send(uint8_t byte) {

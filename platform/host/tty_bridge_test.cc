@@ -458,14 +458,14 @@ TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
 // its standard base exactly when /dev/ttyS(n-1) is a character device. An
 // address left without a UART reads as an empty bus (no tty is opened for it).
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
-  pc::boot_host();
+  const host::Lines lines = host::boot();
   for (int n = 0; n < 4; ++n) {
     std::string path = std::string("/dev/ttyS").append(std::to_string(n));  // for -Wrestrict, as in com::variable
     SCOPED_TRACE(path);
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
     EXPECT_EQ(pc::bios_word(2 * n), device ? ibm_pc::kComPorts[n].base : 0);
-    EXPECT_EQ(pc::com_problem(n + 1), "") << "the default port is never told about";
+    EXPECT_EQ(host::why_absent(lines.own[n]), "") << "the default port is never told about";
     if (!device) {
       // Never asked where a device is: that would open it.
       EXPECT_EQ(pc::in(ibm_pc::kComPorts[n].base + ibm_pc::kUartLcr), 0xFF);
@@ -494,11 +494,12 @@ class HostSettings : public PtyTest {
   void boot(const std::string& value) {
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n)
       setenv(com::variable(n).c_str(), n == port ? value.c_str() : "none", 1);
-    pc::boot_host();
+    lines = host::boot();
   }
   static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
   int port = 0;
   uint16_t base = 0;
+  host::Lines lines;
 };
 
 struct SettingCase {
@@ -531,12 +532,13 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
     std::string setting = com::variable(port) + "=" + c.value;
     // Known at boot when the setting cannot be used; a path that looked like a
     // tty tells only once it was tried.
-    EXPECT_EQ(pc::com_problem(port), c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
+    EXPECT_EQ(host::why_absent(host::settle(lines, port)),
+              c.in_table || c.problem.empty() ? "" : setting + ": " + c.problem);
     EXPECT_EQ(pc::in(base + 3) != 0xFF, c.answers);
-    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : setting + ": " + c.problem);
+    EXPECT_EQ(host::why_absent(host::settle(lines, port)), c.problem.empty() ? "" : setting + ": " + c.problem);
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       if (n != port) {
-        EXPECT_EQ(pc::com_problem(n), "") << "COM" << n;
+        EXPECT_EQ(host::why_absent(host::settle(lines, n)), "") << "COM" << n;
       }
     }
     pc::shutdown();
@@ -581,12 +583,12 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
       else
         unsetenv(variable.c_str());
     }
-    pc::boot_host(c.offered, shown);
+    lines = host::boot(c.offered, shown);
     bool own_tty = c.own != nullptr && c.own == path;
     EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
-    pc::take_offered_line(port);
+    const host::ComLine& line = host::settle(lines, port);
     EXPECT_EQ(pc::bios_word(2 * (port - 1)), c.takes || own_tty ? base : 0);
-    EXPECT_EQ(pc::com_problem(port), c.problem.empty() ? "" : shown + ": " + c.problem);
+    EXPECT_EQ(host::why_absent(line), c.problem.empty() ? "" : shown + ": " + c.problem);
     if (c.takes) {
       EXPECT_EQ(pc::in(base + ibm_pc::kUartMsr) & ibm_pc::kMsrDcd, ibm_pc::kMsrDcd);
     }

@@ -27,21 +27,9 @@ struct Slot {
   Uart uart;
 };
 
-// COMn as the host set it up.
-struct ComSetting {
-  std::string setting, reason;
-};
-
-// A line offered for COMn, until one is taken.
-struct Offer {
-  bool made = false;
-  Wire* wire = nullptr;  // null: the setting cannot be used
-  std::string setting, reason;
-};
-
 // The whole machine. pc::reset empties it (the tests' set-ups and the host's
-// boot call it first); the boot attaches the UARTs and fills the COM table,
-// the settings and the offers; the program's port accesses, tick reads and
+// boot call it first); the boot attaches the UARTs and fills the COM table;
+// the program's port accesses, tick reads and
 // vector calls change the 8259, the flag and the vectors from then on. Valid
 // from the first pc::reset to pc::shutdown, which leaves no UART attached.
 struct Machine {
@@ -56,11 +44,9 @@ struct Machine {
   uint8_t pic_mask = kPicMaskAtReset;
   uint8_t in_service = 0;
 
-  // The last tick read waited on a line and looked at it: the next access
-  // needs no look of its own. Set by pc::ticks, cleared by that access.
+  // The last tick read waited on a line and looked at it: the access after
+  // it needs no look of its own. Set by pc::ticks, cleared by that access.
   bool looked = false;
-  ComSetting com_settings[kComCount];
-  Offer offers[kComCount];
 };
 Machine machine;
 
@@ -73,17 +59,6 @@ Uart* uart_at(uint16_t port, uint8_t* reg) {
     }
   }
   return nullptr;
-}
-
-// Takes the UART at base off the bus, its wire given back if it attached.
-void remove_uart(uint16_t base) {
-  for (int i = 0; i < machine.slot_count; ++i) {
-    if (machine.slots[i].base != base) continue;
-    if (machine.slots[i].uart.present) machine.slots[i].uart.wire->detach();
-    for (int j = i + 1; j < machine.slot_count; ++j) machine.slots[j - 1] = machine.slots[j];
-    --machine.slot_count;
-    return;
-  }
 }
 
 void poll_uarts() {
@@ -115,9 +90,13 @@ void deliver() {
 }
 
 // Around every access the UARTs see their wires again, and may interrupt
-// after it; but an access right after a tick read that waited on a line sees
-// what that wait found, so that a program waiting for a line costs the host
-// one look at it a tick.
+// after it. The one exception saves the host's requests, and lives here
+// alone: a program that waits for its transmitter reads the tick counter and
+// a status register in turn, and each look at a stalled line is a system
+// call (a poll of a socket that the caller's modem does not empty). So a
+// tick read that waited on a line (uart::wait) is taken as that tick's one
+// look: neither it nor the access after it looks again, and that access
+// reads what the wait found.
 void before_access() {
   if (!machine.looked) poll_uarts();
 }
@@ -208,10 +187,9 @@ uint32_t ticks() {
   }
   bool waited = false;
   for (int i = 0; i < machine.slot_count; ++i) waited = uart::wait(&machine.slots[i].uart, rest_of_tick) || waited;
-  // The UARTs that waited have looked already; the next access uses that look too.
   machine.looked = waited;
-  after_access();
-  machine.looked = waited;
+  if (!machine.looked) poll_uarts();
+  deliver();
   return now;
 }
 
@@ -235,8 +213,6 @@ void pc::reset(Clock* clock) {
   machine.pic_mask = kPicMaskAtReset;
   machine.in_service = 0;
   machine.looked = false;
-  for (ComSetting& c : machine.com_settings) c = ComSetting{};
-  for (Offer& o : machine.offers) o = Offer{};
 }
 
 void pc::set_com_word(int com, uint16_t base) {
@@ -257,44 +233,18 @@ void pc::attach_uart(uint16_t base, int irq, Wire* wire) {
   uart::init(&machine.slots[i].uart, wire);
 }
 
+void pc::remove_uart(uint16_t base) {
+  for (int i = 0; i < machine.slot_count; ++i) {
+    if (machine.slots[i].base != base) continue;
+    if (machine.slots[i].uart.present) machine.slots[i].uart.wire->detach();
+    for (int j = i + 1; j < machine.slot_count; ++j) machine.slots[j - 1] = machine.slots[j];
+    --machine.slot_count;
+    return;
+  }
+}
+
 void pc::shutdown() {
   for (int i = 0; i < machine.slot_count; ++i)
     if (machine.slots[i].uart.present) machine.slots[i].uart.wire->detach();
   machine.slot_count = 0;
-}
-
-void pc::set_com_setting(int com, std::string setting, std::string reason) {
-  if (!is_com(com)) return;
-  machine.com_settings[com - kFirstCom] = {std::move(setting), std::move(reason)};
-}
-
-// A setting that looked usable can still fail at the UART's first access (a
-// tty that does not open): its line says why.
-std::string pc::com_problem(int com) {
-  if (!is_com(com) || machine.com_settings[com - kFirstCom].setting.empty()) return "";
-  const ComSetting& c = machine.com_settings[com - kFirstCom];
-  std::string reason = c.reason;
-  uint16_t base = pc::bios_word(bios_com_word(com));
-  for (int i = 0; i < machine.slot_count && reason.empty() && base != 0; ++i) {
-    const Uart& u = machine.slots[i].uart;
-    if (machine.slots[i].base == base && u.touched && !u.present) reason = u.wire->refusal();
-  }
-  if (reason.empty()) return "";
-  return c.setting + ": " + reason;
-}
-
-void pc::offer_line(int com, Wire* wire, std::string setting, std::string reason) {
-  if (!is_com(com)) return;
-  machine.offers[com - kFirstCom] = {true, wire, std::move(setting), std::move(reason)};
-}
-
-void pc::take_offered_line(int com) {
-  if (!is_com(com) || !machine.offers[com - kFirstCom].made) return;
-  Offer offer = machine.offers[com - kFirstCom];
-  for (Offer& o : machine.offers) o = Offer{};
-  const ComPort& port = kComPorts[com - kFirstCom];
-  remove_uart(port.base);
-  pc::set_com_word(com, offer.wire != nullptr ? port.base : 0);
-  if (offer.wire != nullptr) pc::attach_uart(port.base, port.irq, offer.wire);
-  pc::set_com_setting(com, std::move(offer.setting), std::move(offer.reason));
 }

@@ -10,7 +10,6 @@
 // interrupt flag clear, and not again for that line before its end of interrupt.
 #pragma once
 #include <cstdint>
-#include <string>
 
 struct Wire;
 
@@ -47,26 +46,9 @@ void reset(Clock* clock = nullptr);
 void set_com_word(int com, uint16_t base);  // com 1..4
 // An 8250 at base..base+7 whose pins go to wire; irq is the 8259 input it drives.
 void attach_uart(uint16_t base, int irq, Wire* wire);
+// Takes the UART at base off the bus, its wire given back if it attached.
+void remove_uart(uint16_t base);
 // Gives back every wire that attached (the bridge drains and gives its tty back).
 void shutdown();
-
-// The host's own setting of COMn, for the one line that says why the port is
-// absent: the setting as written ("TORVANEK_COM2=/dev/ttyUSB0") and, when it
-// cannot be used, why. A port the host set up by default has none.
-void set_com_setting(int com, std::string setting, std::string reason);
-// "TORVANEK_COM2=/dev/ttyUSB0: No such file or directory" when COMn has a
-// setting of its own that could not be used, found at boot or when its line
-// would not attach; empty for every other port.
-std::string com_problem(int com);
-
-// A line that COMn takes only when the program asks for it, because only the
-// program knows which port it uses (the door file's telnet handle): wire is
-// null when its setting cannot be used; setting and reason as above.
-void offer_line(int com, Wire* wire, std::string setting, std::string reason);
-// COMn takes the line offered for it, if any, in place of what it had: its
-// standard base and a UART on that wire, or, for a line that cannot be used,
-// no base and no UART (com_problem then says why). The offers end: no other
-// port can take the same line.
-void take_offered_line(int com);
 
 }  // namespace pc

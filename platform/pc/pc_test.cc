@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Accesses, SafePointDeathTest,
 struct WaitedLine : FakeWire {
   WaitedLine() { stalled = true; }
   std::vector<int> waits;
-  bool wait(int ms) override {
+  WaitLook wait(int ms) override {
     waits.push_back(ms);
-    return false;
+    return WaitLook::kNotLooked;
   }
 };
 
@@ -385,108 +385,6 @@ TEST_F(Pc, ATickReadWhileTheTransmitterWaitsGivesTheLineTheRestOfTheTick) {
     }
     pc::shutdown();
   }
-}
-
-// A line that will not attach, with a reason of its own.
-struct RefusingLine : FakeWire {
-  RefusingLine() { opens = false; }
-  std::string_view refusal() const override { return "Device or resource busy"; }
-};
-
-// Only a port with a setting of its own can have a problem; one found at boot
-// is known at once, one of the line only after the UART's first access.
-TEST(PcComSetting, AProblemIsTheSettingAndWhyItCannotBeUsed) {
-  pc::reset(nullptr);
-  RefusingLine refusing, quiet;
-  quiet.opens = false;
-  FakeWire fine;
-  pc::set_com_setting(1, "TORVANEK_COM1=fd:x", "not a descriptor number");
-  pc::set_com_word(2, kCom2);
-  pc::attach_uart(kCom2, 3, &refusing);
-  pc::set_com_setting(2, "TORVANEK_COM2=/dev/ttyUSB0", "");
-  pc::set_com_word(3, 0x3E8);
-  pc::attach_uart(0x3E8, 4, &fine);
-  pc::set_com_setting(3, "TORVANEK_COM3=fd:5", "");
-  pc::set_com_word(4, 0x2E8);
-  pc::attach_uart(0x2E8, 3, &quiet);  // refuses, but no setting of its own: the default
-
-  EXPECT_EQ(pc::com_problem(1), "TORVANEK_COM1=fd:x: not a descriptor number");
-  EXPECT_EQ(pc::com_problem(2), "") << "not tried yet";
-  for (uint16_t base : {kCom2, uint16_t(0x3E8), uint16_t(0x2E8)}) pc::in(base + ibm_pc::kUartLcr);
-  EXPECT_EQ(pc::com_problem(2), "TORVANEK_COM2=/dev/ttyUSB0: Device or resource busy");
-  EXPECT_EQ(pc::com_problem(3), "");
-  EXPECT_EQ(pc::com_problem(4), "");
-  EXPECT_EQ(pc::com_problem(0), "");
-  EXPECT_EQ(pc::com_problem(5), "");
-
-  pc::reset(nullptr);
-  EXPECT_EQ(pc::com_problem(1), "") << "a new machine starts without settings";
-}
-
-// A line offered for a port goes there only when the program asks, in place
-// of what the port had; one that cannot be used leaves no port at all, also
-// at COM3's and COM4's addresses, which the serial code tries when the COM
-// table holds 0. Once one port took its line, no other can.
-TEST(PcOfferedLine, TheNamedPortTakesItsOfferInPlaceOfItsOwn) {
-  struct Case {
-    const char* what;
-    int com;        // the port that takes its offer
-    bool usable;    // the offered line can be used
-    bool own_wire;  // the port had a UART of its own (the default tty)
-  } cases[] = {
-      {"a usable line on COM1 that had none", 1, true, false},
-      {"a usable line on COM3 in place of its tty", 3, true, true},
-      {"an unusable line on COM2 in place of its tty", 2, false, true},
-      {"an unusable line on COM4 in place of its tty", 4, false, true},
-      {"an unusable line on COM1 that had none", 1, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    pc::reset(nullptr);
-    const ComPort& port = kComPorts[c.com - 1];
-    FakeWire own, offered, other;
-    if (c.own_wire) {
-      pc::set_com_word(c.com, port.base);
-      pc::attach_uart(port.base, port.irq, &own);
-    }
-    int other_com = c.com % 4 + 1;
-    pc::offer_line(c.com, c.usable ? &offered : nullptr, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"",
-                   c.usable ? "" : "not a socket");
-    pc::offer_line(other_com, &other, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"", "");
-    EXPECT_EQ(pc::bios_word(2 * (c.com - 1)), c.own_wire ? port.base : 0) << "not taken yet";
-
-    pc::take_offered_line(c.com);
-    EXPECT_EQ(pc::bios_word(2 * (c.com - 1)), c.usable ? port.base : 0);
-    EXPECT_EQ(pc::in(port.base + kUartLcr) != kEmptyBus, c.usable);
-    EXPECT_EQ(offered.attaches, c.usable ? 1 : 0);
-    EXPECT_EQ(own.attaches, 0) << "the port's own line is never touched";
-    EXPECT_EQ(pc::com_problem(c.com), c.usable ? "" : "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\": not a socket");
-
-    pc::take_offered_line(other_com);
-    EXPECT_EQ(pc::bios_word(2 * (other_com - 1)), 0) << "the offers ended";
-    EXPECT_EQ(pc::com_problem(other_com), "");
-    pc::shutdown();
-    EXPECT_EQ(offered.detaches, c.usable ? 1 : 0);
-  }
-}
-
-// Without an offer, or for a port that is no COM port, nothing changes; a new
-// machine has no offers.
-TEST(PcOfferedLine, NoOfferChangesNothing) {
-  pc::reset(nullptr);
-  FakeWire own, offered;
-  pc::set_com_word(1, kCom1);
-  pc::attach_uart(kCom1, kCom1Irq, &own);
-  for (int com : {0, 1, 2, 5, -1}) pc::take_offered_line(com);
-  EXPECT_EQ(pc::bios_word(0), kCom1);
-  EXPECT_NE(pc::in(kCom1 + kUartLcr), kEmptyBus);
-  EXPECT_EQ(own.attaches, 1);
-  pc::offer_line(2, &offered, "TORVANEK_DOOR_FILE=DOOR32.SYS line 2 \"7\"", "");
-  pc::shutdown();
-  pc::reset(nullptr);
-  pc::take_offered_line(2);
-  EXPECT_EQ(pc::bios_word(2), 0);
-  EXPECT_EQ(offered.attaches, 0);
 }
 
 }  // namespace

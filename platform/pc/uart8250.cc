@@ -59,10 +59,12 @@ void shift_out(Uart* u) {
   u->thr_held = false;
 }
 
-// THRE and TEMT: nothing waits in THR and the wire can take a byte. THR
-// becoming empty is what raises the THRE interrupt.
-void show_transmitter(Uart* u) {
-  bool empty = !u->thr_held && (loopback(u) || u->wire->can_send());
+// THRE and TEMT: nothing waits in THR and the wire can take a byte (as
+// takes says, or the wire when it is not given). THR becoming empty is what
+// raises the THRE interrupt.
+void show_transmitter(Uart* u, WaitLook takes = WaitLook::kNotLooked) {
+  const bool can_send = takes == WaitLook::kNotLooked ? u->wire->can_send() : takes == WaitLook::kTakes;
+  bool empty = !u->thr_held && (loopback(u) || can_send);
   if (empty && !(u->lsr & kLsrThre)) u->thre_interrupt = true;
   if (empty) {
     u->lsr |= kLsrThre | kLsrTemt;
@@ -253,9 +255,10 @@ void uart::poll(Uart* u) {
 
 bool uart::wait(Uart* u, int ms) {
   if (!u->present || loopback(u) || (u->lsr & kLsrThre)) return false;
-  if (!u->wire->wait(ms)) return false;
+  const WaitLook look = u->wire->wait(ms);
+  if (look == WaitLook::kNotLooked) return false;
   sample_inputs(u);
-  show_transmitter(u);
+  show_transmitter(u, look);
   return true;
 }
 

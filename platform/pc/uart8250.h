@@ -41,7 +41,7 @@ void write(Uart* uart, uint8_t reg, uint8_t value);
 void poll(Uart* uart);
 // The program reads the tick counter: a UART whose transmitter waits on its
 // wire lets the wire wait up to ms for the line to move, and shows what the
-// line is then. True when the wire looked at the line in its wait.
+// wait found. True when the wire looked at the line in its wait.
 bool wait(Uart* uart, int ms);
 // The interrupt output towards the 8259: an IER-enabled source pending, gated
 // by OUT2 (whose pin is inactive in loopback, so a looped UART interrupts nobody).

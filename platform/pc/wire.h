@@ -6,6 +6,10 @@
 
 #include "platform/pc/ibm_pc.h"
 
+// What a wait on the line found: nothing, when it did not look at the line;
+// else whether the line takes a byte now.
+enum class WaitLook : uint8_t { kNotLooked, kTakes, kFull };
+
 // What the UART shows at attach: the settings the line already runs with.
 struct WireSettings {
   uint16_t divisor = 12;                // 115200 / divisor bits per second; 0 when no divisor gives the rate
@@ -29,12 +33,11 @@ struct Wire {
   virtual bool can_send() = 0;
   // The program waits for the transmitter (it reads the tick counter while
   // can_send() says no): wait at most ms for the line to take bytes, so that
-  // a wait costs no busy loop. A signal cuts it short. True when the wait
-  // looked at the line, so that what can_send() says now needs no other look
-  // until the program's next access.
-  virtual bool wait(int ms) {
+  // a wait costs no busy loop. A signal cuts it short. Says what the wait
+  // found, when it looked at the line.
+  virtual WaitLook wait(int ms) {
     (void)ms;
-    return false;
+    return WaitLook::kNotLooked;
   }
   virtual void send(uint8_t byte) = 0;
   // A byte the caller typed, if one waits.
@@ -42,6 +45,6 @@ struct Wire {
   // End of the run: give the line back.
   virtual void detach() = 0;
   // Why attach() failed, in a few words for the sysop ("Permission denied");
-  // empty when the line has nothing to say.
+  // empty until an attach failed, and when the line has nothing to say.
   virtual std::string_view refusal() const { return {}; }
 };
