@@ -22,7 +22,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 jobs=$(build_jobs)
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+# The foreign stages run in the background: a run that ends early waits for
+# them, so that nothing goes on writing in build/ after it.
+trap 'wait; rm -rf "$logs"' EXIT
 export SKIPPED_FILE=$logs/skipped
 : >"$SKIPPED_FILE"
 
@@ -43,12 +45,12 @@ skipped_tests() {
     done
 }
 
-# build_and_test NAME WHAT CMAKE-FLAGS...: configures and builds build/NAME
-# and runs all its tests, printing a few lines; a step that fails shows its
-# log and ends the run.
+# build_and_test NAME JOBS WHAT CMAKE-FLAGS...: configures and builds
+# build/NAME and runs all its tests, JOBS at a time, printing a few lines; a
+# step that fails shows its log and ends the run.
 build_and_test() {
-  local build=$1 what=$2 log=$logs/$1 count
-  shift 2
+  local build=$1 jobs=$2 what=$3 log=$logs/$1 count
+  shift 3
   echo "== $build build ($what) in build/$build"
   echo "$build: configuring and building with $jobs jobs$([ "${CI:-}" != true ] || echo ', warnings as errors')"
   quietly "$log-configure.log" cmake -S . -B build/$build $(generator build/$build) "$@" -DBUILD_TESTING=ON $(ci_flags) ||
@@ -62,9 +64,6 @@ build_and_test() {
   skipped_tests $build "$log-ctest.log"
 }
 
-build_and_test release "static programs" -DCMAKE_BUILD_TYPE=Release || exit 1
-build_and_test asan "AddressSanitizer + UndefinedBehaviorSanitizer" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON || exit 1
-
 # The release build for arm64 and for armhf, cross-built with Debian's
 # compilers (cmake/toolchain-ARCH.cmake) and every test run under qemu-user:
 # the tests exec the built programs, so the kernel itself must hand each
@@ -72,7 +71,8 @@ build_and_test asan "AddressSanitizer + UndefinedBehaviorSanitizer" -DCMAKE_BUIL
 # here). The foreign C and C++ libraries are multiarch packages, found where
 # the programs look for them; QEMU_LD_PREFIX would show the tests a sysroot's
 # / in place of the real one. Without a tool the stage is skipped (under CI
-# it fails); the two run at once, as the emulated tests are slow.
+# it fails). The emulated tests are slow: both foreign stages run in the
+# background while the native builds run, with half the jobs each.
 unset QEMU_LD_PREFIX
 # foreign_ready ARCH TRIPLET: whether ARCH's programs build and run here.
 foreign_ready() {
@@ -105,10 +105,13 @@ for target in "arm64 aarch64-linux-gnu" "armhf arm-linux-gnueabihf"; do
 done
 declare -A stage
 for arch in "${foreign[@]}"; do
-  build_and_test release-$arch "static $arch programs, tests under qemu-user" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" >"$logs/$arch.out" 2>&1 &
+  build_and_test release-$arch $(((jobs + 1) / 2)) "static $arch programs, tests under qemu-user" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" >"$logs/$arch.out" 2>&1 &
   stage[$arch]=$!
 done
+
+build_and_test release $jobs "static programs" -DCMAKE_BUILD_TYPE=Release || exit 1
+build_and_test asan $jobs "AddressSanitizer + UndefinedBehaviorSanitizer" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON || exit 1
 for arch in "${foreign[@]}"; do
   status=0
   wait "${stage[$arch]}" || status=$?
