@@ -2,6 +2,7 @@
 // from drop_lines() with what each one is for, and DOORFILE.SR as it is now.
 #include "converter/check.h"
 
+#include <algorithm>
 #include <string>
 
 #include "converter/dropfile.h"
@@ -77,6 +78,30 @@ bool check_switches(const Switches& switches) {
   return true;
 }
 
+// A day in minutes: a time limit above it is plainly seconds.
+constexpr int kMinutesADay = 1440;
+
+// Whether a number (digits only) is above a day, at any length.
+bool above_a_day(std::string_view digits) {
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  const Text day = std::to_string(kMinutesADay);
+  return digits.size() > day.size() || (digits.size() == day.size() && digits > std::string_view(day));
+}
+
+// The time limit that a format gives in minutes, when it is a number above a
+// day: true after the note that names the writer known to put seconds there.
+bool report_seconds_as_minutes(const DoorLines& door, const Text& head, const Text& line) {
+  const int from = door_minutes_line(door.format);
+  if (from == 0 || !is_number(line) || !above_a_day(line)) return false;
+  report(kNote, head + "the time limit, " + door_format_name(door.format) + " line " + std::to_string(from) +
+                    ", is more than a day (" + std::to_string(kMinutesADay) +
+                    " minutes), so it is plainly seconds, as WWIV writes DOOR32.SYS line 9: give " +
+                    kSwitchNames[kNoTimeLimit] +
+                    " to ignore it, or have the door script turn the line into minutes before veskar runs (the README "
+                    "shows how)");
+  return true;
+}
+
 void check_drop_lines(const DoorLines& door, const Switches& switches) {
   const DropLines lines = drop_lines(door, switches);
   for (int k = 0; k < kDropLines; k++) {
@@ -93,6 +118,8 @@ void check_drop_lines(const DoorLines& door, const Switches& switches) {
       report(kNote, Text(kDropFile) + " line 1 " + described(line) + ": the caller's name, every byte of it");
     else if (number && !is_signed_number(line))
       report(kFix, head + words + ", but not a number: " + filled_in(row.mend, kSwitchNames[by]));
+    else if (by == kNoTimeLimit && !switched && report_seconds_as_minutes(door, head, line))
+      continue;
     else
       report(kOk, head + words);
   }
@@ -107,6 +134,21 @@ void check_drop_file_lock() {
                     ": this file system takes no locks, so veskar writes it without one, and two runs at the "
                     "same moment may leave a mixture of both files: let one door run at a time write it (flock(1), as "
                     "examples/door.sh shows)");
+}
+
+// A DOORFILE.SR that is there but no plain file a run can write: a link that
+// leads to no file or loops, a directory, a device. False when it is a file.
+bool report_not_a_file(const dos::Entry& entry, const Text& unable) {
+  if (entry.kind == dos::Kind::kMissing) {  // a link that leads to no file, or loops
+    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) + " (or loops): veskar creates no file through a link, " +
+                     unable + ": create the node's file that it leads to (a node's file must exist before its link " +
+                     "is used), or remove the link");
+    return true;
+  }
+  if (entry.kind == dos::Kind::kFile) return false;
+  report(kFix, Text(kDropFile) + " is " + what_it_is(entry) + ", not a plain file: veskar would write the drop file " +
+                   "into it or fail: remove it, and veskar creates a plain one");
+  return true;
 }
 
 // DOORFILE.SR as it is now: whether a run can create it or write it anew.
@@ -127,12 +169,7 @@ void check_drop_file() {
                        ": let the door's user write the directory");
     return;
   }
-  if (entry.kind != dos::Kind::kFile) {
-    report(kFix, Text(kDropFile) + " is " + what_it_is(entry) +
-                     ", not a plain file: veskar would write the drop file " +
-                     "into it or fail: remove it, and veskar creates a plain one");
-    return;
-  }
+  if (report_not_a_file(entry, unable)) return;
   if (entry.read_only) {
     report(kFix, Text(kDropFile) + " is read-only, " + unable + ": make it writable: chmod u+w " + entry.path +
                      ", or remove it");

@@ -91,18 +91,18 @@ const Case kCases[] = {
      1,
      "DOOR.TXT"},
     {"LF line ends",
-     {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n"}},
+     {{"SFDOORS.DAT", "0\nANN\n3\n4\n38400\n6\n45\n8\n9\nTRUE\n"}},
      "",
-     "fix: SFDOORS.DAT has LF line ends: an LF alone ends no line, so the whole file reads as one line; convert them "
-     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
-     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
-     1},
+     "note: SFDOORS.DAT has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule "
+     "of the Linux door files (a file with any CR in it keeps the CR LF rule)",
+     0},
     {"mixed line ends",
      {{"SFDOORS.DAT", "0\r\nANN\n3\r\n"}},
      "",
-     "fix: SFDOORS.DAT has CR LF and LF line ends mixed: an LF alone ends no line, so each line it ends runs on into "
-     "the next; convert them to CR LF in the door script before the programs run, since the BBS writes the file "
-     "anew for each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
+     "fix: SFDOORS.DAT has CR LF and LF line ends mixed: a file with any CR in it is read by the CR LF rule of DOS "
+     "files, where an LF alone ends no line, so each line it ends runs on into the next; convert them to CR LF in "
+     "the door script before the programs run, since the BBS writes the file anew for each caller (or have the BBS "
+     "write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
     {"LF line ends of a Linux format",
      {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n"}},
@@ -177,6 +177,34 @@ const Case kCases[] = {
      "",
      "",
      "/dev/null"},
+    {"DOORFILE.SR a link to no file",
+     {{"SFDOORS.DAT", kDoor}, {"nodes/x", ""}},
+     "",
+     "fix: DOORFILE.SR is a symbolic link to nodes/node7.sr, which leads nowhere (or loops): veskar creates no file "
+     "through a link, so each run ends with \"Unable to create DOORFILE.SR\": create the node's file that it leads "
+     "to (a node's file must exist before its link is used), or remove the link",
+     1,
+     "",
+     "",
+     "nodes/node7.sr"},
+    {"DOORFILE.SR a link that loops",
+     {{"SFDOORS.DAT", kDoor}},
+     "",
+     "fix: DOORFILE.SR is a symbolic link to DOORFILE.SR, which leads nowhere (or loops): veskar creates no file "
+     "through a link, so each run ends with \"Unable to create DOORFILE.SR\": create the node's file that it leads "
+     "to (a node's file must exist before its link is used), or remove the link",
+     1,
+     "",
+     "",
+     "DOORFILE.SR"},
+    {"DOORFILE.SR a link to a node's file",
+     {{"SFDOORS.DAT", kDoor}, {"nodes/node7.sr", "old\r\n"}},
+     "",
+     "ok: DOORFILE.SR: here (5 bytes); veskar writes it anew",
+     0,
+     "",
+     "",
+     "nodes/node7.sr"},
 };
 
 class Check : public ::testing::TestWithParam<Case> {};

@@ -45,12 +45,22 @@ constexpr SwitchHelp kSwitchHelp[] = {
     {kSwitchNames[kNoTimeLimit], "Ignore time limit"},
 };
 
-// What --help says after the long options: the host setting veskar reads,
-// and its manual page.
+// What --help says after the long options: what veskar does, the files it
+// reads and writes, its exit statuses, the host setting it reads, and its
+// manual page.
 constexpr const char* kHelpEnd[] = {
     "",
+    "Writes a door game's drop file DOORFILE.SR, seven lines, from the BBS's door",
+    "information file; /I, /B and /T change three of the lines.",
+    "",
+    "Reads SFDOORS.DAT and writes DOORFILE.SR, both in the current directory.",
+    "",
+    "Exit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game",
+    "must not start. --check: 1 when it shows a fix:, else 0.",
+    "",
     "Settings read from the environment:",
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT",
+    "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the caller's",
     "",
     "See veskar(1).",
 };

@@ -1,7 +1,7 @@
 // Load and Fill on a file of fuzzed bytes, with a fuzzed string space, by the
-// CR rule and then by the LF rule. Holds them to the line count rule, the
-// cutting rule and the charges of the string space, each worked out again from
-// the bytes.
+// CR rule, by the LF rule and by SFDOORS.DAT's rule (the CR rule, the LF rule
+// for a file with no CR). Holds them to the line count rule, the cutting rule
+// and the charges of the string space, each worked out again from the bytes.
 #include <cstdint>
 #include <string>
 
@@ -32,11 +32,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-void check(const std::string& file, uint32_t capacity, LineEnds ends) {
+void check(const std::string& file, uint32_t capacity, LineEnds asked) {
   strspace_init(capacity);
+  const LineEnds ends = asked != kCrUnlessNoCr ? asked : reference::cr_rule_for(file) ? kCrLines : kLfLines;
   const int64_t s = static_cast<int64_t>(file.size());
   const long expected_count = ends == kLfLines ? reference::lf_line_count(file) : reference::line_count(file);
-  int16_t count = Load("F", ends);
+  int16_t count = Load("F", asked);
   uint16_t error = error_number();
   if (static_cast<int64_t>(capacity) - kLoadMargin < s) {
     FUZZ_CHECK(error == 14);
@@ -78,7 +79,8 @@ void check(const std::string& file, uint32_t capacity, LineEnds ends) {
   std::string rebuilt;
   for (size_t k = 0; k < fit; k++) {
     const std::string& line = lines[static_cast<int>(k + 1)];
-    FUZZ_CHECK(line.find(ends == kLfLines ? '\n' : '\r') == std::string::npos);
+    FUZZ_CHECK(line.find('\r') == std::string::npos);
+    if (ends == kLfLines) FUZZ_CHECK(line.find('\n') == std::string::npos);
     FUZZ_CHECK(line == pieces[k].line);
     rebuilt += line + pieces[k].separator;
   }
@@ -105,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch_put("F", file);
   check(file, capacity, kCrLines);
   check(file, capacity, kLfLines);
+  check(file, capacity, kCrUnlessNoCr);
   return 0;
 }

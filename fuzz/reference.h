@@ -58,26 +58,27 @@ inline std::vector<Piece> cut(const std::string& text) {
   return pieces;
 }
 
-// The LF rule, byte by byte: an LF ends a line, and a CR just before it goes
-// with the LF.
+// The LF rule, byte by byte: an LF ends a line, and the line's first CR ends
+// what it holds; the rest, from that CR up to and with the LF, is what
+// separates it from the next.
 inline std::vector<Piece> cut_lf(const std::string& text) {
   std::vector<Piece> pieces;
   size_t at = 0;
   while (at < text.size()) {
     Piece piece;
-    while (at < text.size() && text[at] != '\n') piece.line.push_back(text[at++]);
-    if (at < text.size()) {
-      piece.separator = "\n";
-      at++;
-      if (!piece.line.empty() && piece.line.back() == '\r') {
-        piece.line.pop_back();
-        piece.separator = "\r\n";
-      }
+    bool cut = false;
+    for (; at < text.size() && text[at] != '\n'; at++) {
+      cut = cut || text[at] == '\r';
+      (cut ? piece.separator : piece.line).push_back(text[at]);
     }
+    if (at < text.size()) piece.separator.push_back(text[at++]);
     pieces.push_back(piece);
   }
   return pieces;
 }
+
+// SFDOORS.DAT's rule: the CR rule where the file holds a CR, else the LF rule.
+inline bool cr_rule_for(const std::string& file) { return file.find('\r') != std::string::npos; }
 
 inline uint32_t text_charge(size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(n + 2); }
 inline uint32_t array_charge(long n) { return static_cast<uint32_t>(4 * n + 2); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "converter/veskar.h"
+#include "fuzz/door_reference.h"
 #include "fuzz/reference.h"
 #include "fuzz/scratch.h"
 #include "platform/dos/console.h"
@@ -23,17 +24,30 @@
 
 namespace {
 
+using reference::kNamed;
+using reference::kUnknown;
+using reference::kUnset;
+using reference::Named;
+
 constexpr uint32_t kConverterSpace = 16384;
 constexpr size_t kTailLimit = 127;
 const std::string kHelp =
     "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
     "   /?   Display this help\r\n   /I   Do not force IBM character set\r\n"
     "   /B   Use DTE baud rate instead of DCE rate\r\n   /T   Ignore time limit\r\n";
-const std::string kLongOptions =
+// What --help prints after the switches: the long options, what veskar does,
+// its files and statuses, the setting and the manual page.
+const std::string kLongHelpEnd =
     "   --help      Display this help\r\n   --version   Display the version\r\n"
     "   --check     Check the set-up here; change nothing\r\n"
+    "\r\nWrites a door game's drop file DOORFILE.SR, seven lines, from the BBS's door\r\n"
+    "information file; /I, /B and /T change three of the lines.\r\n"
+    "\r\nReads SFDOORS.DAT and writes DOORFILE.SR, both in the current directory.\r\n"
+    "\r\nExit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game\r\n"
+    "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
     "\r\nSettings read from the environment:\r\n"
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the caller's\r\n"
     "\r\nSee veskar(1).\r\n";
 const std::string kCreated = "\r\n" + texts::kCreated + "\r\n";
 const std::string kFailed = "\r\n" + texts::kUnableToCreate + "\r\n";  // after the Error reading line
@@ -41,80 +55,6 @@ const std::string kOldDropFile = "an old drop file, longer than any new one woul
 
 int console_fd = -1;
 int error_fd = -1;
-
-// The door file each value of the flag byte's bits 1 to 3 names; none for
-// SFDOORS.DAT with the setting unset.
-enum Kind { kUnset, kDoor32, kDoorSys, kDorinfo, kChain, kNamedSfdoors, kUnknown };
-struct Named {
-  Kind kind;
-  const char* name;
-};
-constexpr Named kNamed[] = {{kUnset, "SFDOORS.DAT"},    {kDoor32, "DOOR32.SYS"},    {kDoorSys, "door.sys"},
-                            {kDorinfo, "DORINFO1.DEF"}, {kChain, "chain.txt"},      {kNamedSfdoors, "sfdoors.dat"},
-                            {kUnknown, "DOOR.TXT"},     {kUnknown, "DORINFO10.DEF"}};
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-bool number(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-std::string digits(const std::string& s, size_t from) {
-  size_t end = s.find_first_not_of("0123456789", from);
-  return s.substr(from, (end == std::string::npos ? s.size() : end) - from);
-}
-std::string first_digits(const std::string& s) {
-  size_t at = s.find_first_of("0123456789");
-  return at == std::string::npos ? "" : digits(s, at);
-}
-
-struct Six {
-  std::string name;
-  bool graphics;
-  std::string dce, line6, time, dte;
-};
-
-// The six values of each format, straight from the lines.
-Six six(Kind kind, const std::vector<reference::Piece>& pieces, bool* time_checked) {
-  auto l = [&](size_t k) { return k <= pieces.size() ? pieces[k - 1].line : std::string(); };
-  *time_checked = true;
-  switch (kind) {
-    case kDoor32:
-      return {blank(l(7)) ? l(6) : l(7),
-              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos,
-              l(3),
-              l(1) == "0" ? "0" : "1",
-              l(9),
-              l(3)};
-    case kDoorSys:
-      return {l(10), l(20).rfind('G', 0) == 0 || l(20) == "RIP",
-              l(2),  first_digits(l(1)),
-              l(19), number(l(5)) ? l(5) : l(2)};
-    case kDorinfo:
-      return {l(8).empty() ? l(7) : l(7) + " " + l(8),
-              number(l(10)) && l(10).find_first_not_of('0') != std::string::npos,
-              digits(l(5), 0),
-              first_digits(l(4)),
-              l(12),
-              digits(l(5), 0)};
-    case kChain: {
-      std::string minutes;
-      if (number(l(16))) {
-        std::string n = l(16).substr(std::min(l(16).find_first_not_of('0'), l(16).size()));
-        if (n.size() <= 36) {
-          unsigned __int128 value = 0;
-          for (char c : n) value = value * 10 + static_cast<unsigned>(c - '0');
-          value /= 60;
-          do {
-            minutes.insert(minutes.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-            value /= 10;
-          } while (value > 0);
-        } else {
-          *time_checked = false;  // too long to work out here: only its digits are held to
-        }
-      }
-      return {blank(l(2)) ? l(3) : l(2), l(14) == "1", l(20), l(21), minutes, l(20)};
-    }
-    default:
-      return {l(2), l(10) == "TRUE", l(5), l(6), l(7), l(20)};
-  }
-}
 
 std::string console_text() {
   std::string bytes;
@@ -176,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("TORVANEK_DOOR_FILE");
   else
     setenv("TORVANEK_DOOR_FILE", named.name, 1);
+  unsetenv("TORVANEK_CALLER_NAME");  // each format's own name, as the reference takes it
   unlink("DOORFILE.SR");
   if (old_drop_file) scratch_put("DOORFILE.SR", kOldDropFile);
   ftruncate(console_fd, 0);
@@ -221,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(out.rfind("\r\n" + texts::kVeskarVersion + "  ", 0) == 0);
   if (cmd == "/?" || cmd == "--help") {
     FUZZ_CHECK(status == 0);
-    FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongOptions : kHelp));
+    FUZZ_CHECK(ends_with(out, cmd == "--help" ? kHelp + kLongHelpEnd : kHelp));
     FUZZ_CHECK(drop_exists == old_drop_file);
     if (old_drop_file) FUZZ_CHECK(drop == kOldDropFile);
     return 0;
@@ -230,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whether the door information fits the string space left beside the command line.
   const int64_t free_space = kConverterSpace - reference::text_charge(cmd.size());
   const int64_t s = static_cast<int64_t>(door.size());
-  const bool cr_lines = named.kind == kUnset || named.kind == kNamedSfdoors;
+  const bool cr_lines = reference::door_cr_lines(named.kind, door);
   const long count = cr_lines ? reference::line_count(door) : reference::lf_line_count(door);
   const std::string text = reference::buffer_text(reference::buffer_bytes(door));
   const std::vector<reference::Piece> pieces = cr_lines ? reference::cut(text) : reference::cut_lf(text);
@@ -250,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   bool time_checked = true;
-  const Six v = six(named.kind, pieces, &time_checked);
+  const reference::Six v = reference::six(named.kind, pieces, &time_checked);
   std::string upper = cmd;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -269,16 +210,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else if (time_checked)
     FUZZ_CHECK(time == v.time + "\r\n");
   else
-    FUZZ_CHECK(time.size() > 2 && number(time.substr(0, time.size() - 2)) && time[0] != '0');
-  // Seven lines, each ended by CR LF, and no CR anywhere else: the CR rule
-  // leaves none in a line (the LF rule keeps a CR that no LF follows).
-  if (!cr_lines) return 0;
-  size_t crs = 0;
-  for (size_t i = 0; i < drop.size(); i++)
+    FUZZ_CHECK(time.size() > 2 && reference::number(time.substr(0, time.size() - 2)) && time[0] != '0');
+  // Seven lines, each ended by CR LF, and no CR anywhere else: neither rule
+  // leaves one in a line. The LF rule leaves no LF in one either.
+  size_t crs = 0, lfs = 0;
+  for (size_t i = 0; i < drop.size(); i++) {
+    lfs += drop[i] == '\n';
     if (drop[i] == '\r') {
       crs++;
       FUZZ_CHECK(i + 1 < drop.size() && drop[i + 1] == '\n');
     }
+  }
   FUZZ_CHECK(crs == 7 && ends_with(drop, "\r\n"));
+  if (!cr_lines) FUZZ_CHECK(lfs == 7);
   return 0;
 }

@@ -5,10 +5,11 @@
 // verdict from the scan itself, and last the notice files, loaded with the
 // string space as a refusal would find it. The words are the check's; what a
 // run does with each file, it takes from the steps (the scan's open of each
-// player file, the scan's record, the refusal's load of each notice), never
-// from a rule of its own.
+// player file, the scan's record, the notice step's read for a caller with
+// graphics and one without), never from a rule of its own.
 #include "limiter/check.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,39 @@ constexpr char kBlankLine[] = "blank, so never scanned; its game number stays ta
 // What a run that comes to a game line whose player file the scan's own open
 // refused prints: the scan goes through the games in order and stops at the
 // first one the caller is found in, so only a run that comes to the line reads
-// its file. {} stands for the player file's path.
-constexpr char kNeverScanned[] = "a run that reaches this line prints \"Error reading {}\" and never scans this game";
-constexpr char kUntilWritten[] = "until the game writes it, a run that reaches this line prints \"Error reading {}\"";
+// its file. Worded for any run that reaches the line, and for this caller's,
+// when the scan's record shows that it came to the line and the open refused
+// the file there. {} stands for the player file's path.
+struct ReachedWords {
+  const char* any_run;
+  const char* this_caller;
+};
+constexpr ReachedWords kNeverScanned = {
+    "a run that reaches this line prints \"Error reading {}\" and never scans this game",
+    "this caller's run prints \"Error reading {}\" and never scans this game"};
+constexpr ReachedWords kUntilWritten = {
+    "until the game writes it, a run that reaches this line prints \"Error reading {}\"",
+    "until the game writes it, this caller's run prints \"Error reading {}\""};
+// A game line after the one that this caller is found in. {} stands for the
+// game the caller is found in.
+constexpr char kPastTheFind[] =
+    "this caller's run stops at game {}, where it finds the caller, and never reaches this line";
+
+// What this caller's run does at a game line, by the scan's record: passes it
+// over as the game's own, stops at the find before it (the scan opens nothing
+// after the find), or comes to it and reads its player file or prints its
+// error. kUnknown without a verdict, or where the record says nothing of the
+// line: then the check says what a run that reaches the line does.
+enum class Reach : uint8_t { kUnknown, kOwnLine, kPastTheFind, kRead, kRefused };
+
+Reach reach_of(const ScanRecord* scan, int line) {
+  if (scan == nullptr) return Reach::kUnknown;
+  if (line == scan->current) return Reach::kOwnLine;
+  if (scan->found && line > scan->find.line) return Reach::kPastTheFind;
+  for (const GameScanned& game : scan->games)
+    if (game.line == line) return game.error != 0 ? Reach::kRefused : Reach::kRead;
+  return Reach::kUnknown;
+}
 
 // What the check finds at a game line's player file: its own look-up, which
 // opens nothing, and, unless that found a device (which the check never
@@ -101,31 +132,14 @@ Seen seen_of(const PlayerLook& look) {
 // to the line prints "Error reading " and its path.
 bool scan_refuses(const PlayerLook& look) { return !look.device && look.file.error != 0; }
 
-// How to mend a player file whose directory part cannot be looked up, by why.
-struct LookUpMend {
-  uint16_t error;
-  const char* mend;
-};
-constexpr LookUpMend kLookUpMends[] = {
-    {errors::kBadFileName, "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
-    {errors::kPathNotFound, "create the directory, or correct the line"},
-};
-constexpr const char* kOtherLookUpMend = "let the door's user in";
-
-const char* look_up_mend(uint16_t error) {
-  for (const LookUpMend& row : kLookUpMends)
-    if (row.error == error) return row.mend;
-  return kOtherLookUpMend;
-}
-
 // The check's finding on one player file: what it is, then the words, what a
-// run that reaches the line prints (left out for the game's own line, which
-// its run never reads), and the mend.
+// run that comes to the line and whose open refuses the file prints (left out
+// for the game's own line, which its run never reads), and the mend.
 struct GameWords {
   Finding finding = kOk;
   Text detail;
   const char* words = "";
-  const char* reached = "";
+  const ReachedWords* reached = nullptr;
   const char* mend = "";
 };
 
@@ -133,7 +147,7 @@ struct GameWords {
 // a plain file.
 GameWords file_words(const Text& is, const PlayerLook& look) {
   if (look.file.error != 0)
-    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", kNeverScanned,
+    return {kFix, is + ", which does not open for reading: " + error_words(look.file.error), "", &kNeverScanned,
             "let the door's user read it"};
   const uint64_t records = record_count(look.file.size);
   if (records == 0) return {kOk, is + ", empty", "no players yet"};
@@ -145,17 +159,17 @@ GameWords file_words(const Text& is, const PlayerLook& look) {
           "the scan compares it with the missing bytes as blanks (a game writing it leaves it so)"};
 }
 
-GameWords game_words(const Text& path, const PlayerLook& look, bool own_line) {
+// refused: a run that comes to the line is refused the file by its open.
+GameWords game_words(const Text& path, const PlayerLook& look, bool refused) {
   const Text is = path + (look.entry.path.empty() ? Text() : " is " + look.entry.path);
-  const bool refused = scan_refuses(look) && !own_line;
   switch (seen_of(look)) {
     case Seen::kNoLookUp:
-      return {kFix, look_up_failure(path, look.look_up_error), "", kNeverScanned, look_up_mend(look.look_up_error)};
+      return {kFix, look_up_failure(path, look.look_up_error), "", &kNeverScanned, look_up_mend(look.look_up_error)};
     case Seen::kNoPlayerFile:
-      return {kNote, path + ": no USER.SR there yet", "no players yet", kUntilWritten};
+      return {kNote, path + ": no USER.SR there yet", "no players yet", &kUntilWritten};
     case Seen::kNotAFile:
       if (refused)
-        return {kFix, is + ", " + what_it_is(look.entry), "", kNeverScanned,
+        return {kFix, is + ", " + what_it_is(look.entry), "", &kNeverScanned,
                 "move it away; the game writes its own USER.SR"};
       return {kFix, is + ", " + what_it_is(look.entry),
               "no player is read from it: move it away; the game writes its own USER.SR"};
@@ -271,6 +285,23 @@ int check_game_number(LimiterRun& run) {
   return game;
 }
 
+// The connection that the door file names, as the check finds it: read only
+// when the file is plain, and judged here by the host's rule (judge_offer),
+// in this shell, whose descriptors are not the door's.
+struct DoorOffer {
+  DoorConnection door;
+  com::Setting judged;  // the default kind when nothing is offered here
+};
+
+DoorOffer door_offer_here() {
+  DoorOffer offer;
+  dos::Entry entry;
+  if (!file_look_up(door_file_name(), &entry) || entry.kind != dos::Kind::kFile) return offer;
+  offer.door = door_connection();
+  offer.judged = com::judge_offer({offer.door.setting, offer.door.shown, offer.door.link == kLocalHandle});
+  return offer;
+}
+
 // Where the caller's port is, as the check names it: the DOOR32.SYS handle it
 // takes, the default tty, or its own setting.
 Text where_it_is(int16_t port, const com::AtBoot& at_boot, const DoorConnection& offered) {
@@ -310,18 +341,89 @@ bool report_line_from_here(const Text& head, const com::Setting& s) {
   return false;
 }
 
+// "TORVANEK_DOOR_FILE=/bbs/DOOR32.SYS line 1 "0" (local), line 2 "4"".
+Text door_lines_named(const DoorConnection& door, const char* kind) {
+  const char* setting = std::getenv(kDoorFileSetting);
+  const Text name = setting != nullptr && setting[0] != '\0' ? Text(kDoorFileSetting) + "=" + shown(setting)
+                                                             : shown(door_file_name());
+  return name + " line 1 " + quoted(door.link == kLocalHandle ? "0" : "2") + " (" + kind + "), line 2 " +
+         quoted(door.handle);
+}
+
+// Why a DOOR32.SYS's local line 2 is no socket of the caller's, in the
+// check's words where the setting's own would mislead.
+struct LocalWhy {
+  const char* reason;
+  const char* words;
+};
+constexpr LocalWhy kLocalWhys[] = {
+    {"a standard descriptor: use stdio", "a standard descriptor, below 3"},
+};
+
+// A DOOR32.SYS whose line 1 is 0 (local) on a port left unset: whether a run
+// takes its line 2 as the caller's socket, and why not. A BBS may call its
+// socket doors local and still hand the socket over.
+void report_local_handle(int16_t port, const DoorOffer& offer) {
+  const Text head = door_lines_named(offer.door, "local");
+  const com::Setting handle = com::classify(port, offer.door.setting.c_str());
+  const Text elsewhere = "COM" + std::to_string(port) + " goes where it would without the file";
+  if (handle.line == com::Line::kSocket) {
+    report(kOk, head + ": a connected socket here, so a run takes it as the caller's line, as for a line 1 of \"2\"");
+    return;
+  }
+  if (handle.not_open) {
+    report(kNote, head + ": descriptor " + std::to_string(handle.fd) +
+                      " is not open in this shell, so it cannot be checked from here: a run takes it as the caller's "
+                      "line when the BBS hands the door a connected socket there (WWIV does), else " +
+                      elsewhere);
+    return;
+  }
+  Text why = handle.reason;
+  for (const LocalWhy& row : kLocalWhys)
+    if (why == row.reason) why = row.words;
+  report(kOk, head + ": not the caller's socket (" + why + "), so " + elsewhere);
+}
+
+// The door's standard I/O that a DOOR32.SYS names for a port left unset.
+void report_standard_io(int16_t port, const DoorOffer& offer) {
+  const std::string variable = com::variable(port);
+  report(kNote, "COM" + std::to_string(port) + " is the door's standard I/O, as " +
+                    door_lines_named(offer.door, "telnet") +
+                    " say: the BBS runs the door on its standard input and output and hands over no socket (" +
+                    variable + " unset or empty); a run takes it as " + variable +
+                    "=stdio would, the caller on standard output, which cannot be checked from here");
+}
+
+// A port that a run leaves to its default: which default, by the door's
+// standard output, and why.
+void report_default_port(int16_t port, const com::Setting& s) {
+  const std::string variable = com::variable(port);
+  report(kNote, "COM" + std::to_string(port) + " left unset: a run puts it on stdio when the door's standard " +
+                    "output is a connected stream socket (inetd, tcpserver, a socket unit with Accept=yes), for " +
+                    "the caller is on that socket, and else on " + s.path +
+                    " (a tty, pipe or file on standard output: a sysop at a terminal sees the console); for a BBS " +
+                    "that runs its doors on telnet or a pseudo-terminal, set " + variable + "=stdio (or none)");
+}
+
 // The caller's COM port, where its setting puts it, judged by the host
 // machine's own rule at boot (com::at_boot), by stat and fstat alone; the door file
 // is read for the connection it names only when it is a plain file. Whether
 // the line shows carrier, and what the UART probe would find, only the run
 // can tell.
-void check_caller_line(int16_t port) {
-  dos::Entry door;
-  const bool plain_door = file_look_up(door_file_name(), &door) && door.kind == dos::Kind::kFile;
-  const DoorConnection offered = plain_door ? door_connection() : DoorConnection{};
-  const com::AtBoot at_boot = com::at_boot(port, offered.setting);
+void check_caller_line(int16_t port, const DoorOffer& offer) {
+  const com::AtBoot at_boot = com::at_boot(port, offer.judged, com::Judged::kTheDoors);
+  const bool left_unset = at_boot.own.kind == com::Kind::kDefault;
+  if (offer.door.link == kLocalHandle && left_unset) report_local_handle(port, offer);
+  if (offer.door.link == kLocalHandle && !left_unset)
+    report(kOk,
+           door_lines_named(offer.door, "local") + ": " + com::variable(port) + " is set, so a run never takes line 2");
+  if (at_boot.takes_offered && offer.door.link == kStandardIo) {
+    report_standard_io(port, offer);
+    return;
+  }
   const com::Setting& s = at_boot.takes_offered ? at_boot.offered : at_boot.own;
-  const Text head = "COM" + std::to_string(port) + " is " + where_it_is(port, at_boot, offered);
+  const Text head = "COM" + std::to_string(port) + " is " + where_it_is(port, at_boot, offer.door);
+  if (!at_boot.takes_offered && left_unset) report_default_port(port, s);
   Text mend;
   for (const SettingRow& row : kSettingRows)
     if (row.kind == s.kind) mend = filled_in(row.mend, std::to_string(port));
@@ -345,10 +447,10 @@ void check_caller_line(int16_t port) {
 // A port on standard output that line 1 does not name: the caller sees
 // nothing. And where console lines go when one is there, by the boot's own
 // rule (com::console_place): a run keeps them off the caller's line.
-void check_standard_output(int16_t port, bool com) {
+void check_standard_output(int16_t port, bool com, const DoorOffer& offer) {
   com::AtBoot at[ibm_pc::kComCount];
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    at[n - ibm_pc::kFirstCom] = com::at_boot(n, "");
+    at[n - ibm_pc::kFirstCom] = com::at_boot(n, com::Setting{}, com::Judged::kTheDoors);
     if (n == port || at[n - ibm_pc::kFirstCom].own.kind != com::Kind::kStdio) continue;
     Text words = com::variable(n);
     words += " names standard output, but line " + std::to_string(kPortNumberLine) + " names port " +
@@ -357,16 +459,26 @@ void check_standard_output(int16_t port, bool com) {
     if (com) words += ", or set " + com::variable(port) + "=stdio";
     report(kFix, words);
   }
-  const com::ConsolePlace place = com::console_place(at, com::Setting{}, com::Judged::kTheDoors);
+  // The door's standard I/O goes to the port that line 1 names, and the
+  // console off it in any case: with no COM port there, the caller sees nothing.
+  if (offer.door.link == kStandardIo && !com)
+    report(kFix, door_lines_named(offer.door, "telnet") + " name the door's standard I/O, but line " +
+                     std::to_string(kPortNumberLine) +
+                     " names no COM port, so the caller sees nothing: write on line " +
+                     std::to_string(kPortNumberLine) + " a COM port whose TORVANEK_COMn is unset");
+  const com::ConsolePlace place = com::console_place(at, offer.judged, com::Judged::kTheDoors);
   if (place.lines == com::ConsoleLines::kStandardOutput) return;
-  report(kNote, "console lines: on standard error, as " + com::variable(place.com) +
-                    " names standard output, or nowhere when standard error is the caller's line too");
+  const Text why = place.com != 0 ? com::variable(place.com) + " names standard output"
+                                  : Text("the door file names the door's standard I/O");
+  report(kNote,
+         "console lines: on standard error, as " + why + ", or nowhere when standard error is the caller's line too");
 }
 
 void check_port(LimiterRun& run) {
   const std::string& line = run.config[kPortNumberLine];
   const CallerPort& caller = read_port(run);
   const int16_t port = caller.port;
+  const DoorOffer offer = door_offer_here();
   const Text head = "line " + std::to_string(kPortNumberLine) + " " + quoted(line);
   const Text ports = std::to_string(ibm_pc::kFirstCom) + " to " + std::to_string(ibm_pc::kLastCom);
   if (port == 0 && caller.whole) {
@@ -384,9 +496,9 @@ void check_port(LimiterRun& run) {
                      " name a COM port, so the caller sees nothing: write " + ports + ", or 0 for none");
   } else {
     report(kOk, head + ": COM" + std::to_string(port));
-    check_caller_line(port);
+    check_caller_line(port, offer);
   }
-  check_standard_output(port, caller.com);
+  check_standard_output(port, caller.com, offer);
 }
 
 // The line without its stray blanks and tabs, when the player file is not
@@ -407,11 +519,28 @@ bool report_stray_blanks(const Text& head, std::string_view text, const PlayerLo
   return true;
 }
 
-void check_game(const LimiterRun& run, int line, int current) {
+// What a run does at the line: where this caller's run stops before it, and
+// what a run whose open refuses the file prints, this caller's when the record
+// shows it, else any run's that reaches the line.
+Text run_words(const GameWords& row, Reach reach, bool refused, const ScanRecord* scan, const Text& path) {
+  Text words;
+  if (reach == Reach::kPastTheFind)
+    words = filled_in(kPastTheFind, std::to_string(scan->find.line - kLinesBeforeGames));
+  if (refused && row.reached != nullptr)
+    words += (words.empty() ? "" : "; ") +
+             filled_in(reach == Reach::kRefused ? row.reached->this_caller : row.reached->any_run, path);
+  return words;
+}
+
+// One game line; scan: the scan's record when there is a verdict, else null.
+// The game's own line is the record's, without a verdict the game number's.
+void check_game(const LimiterRun& run, int line, int current, const ScanRecord* scan) {
   const std::string& text = run.config[line];
   const int game = line - kLinesBeforeGames;
-  const Text head = "game " + std::to_string(game) + (line == current ? " (this one)" : "") + ", line " +
-                    std::to_string(line) + " " + quoted(text) + ": ";
+  const Reach reach = reach_of(scan, line);
+  const bool own = scan != nullptr ? reach == Reach::kOwnLine : line == current;
+  const Text head = "game " + std::to_string(game) + (own ? " (this one)" : "") + ", line " + std::to_string(line) +
+                    " " + quoted(text) + ": ";
   const GameLine player_file = game_line(text);
   if (player_file.blank) {
     report(kNote, head + kBlankLine);
@@ -419,11 +548,14 @@ void check_game(const LimiterRun& run, int line, int current) {
   }
   const PlayerLook look = look_at(player_file);
   if (report_stray_blanks(head, text, look)) return;
-  const GameWords row = game_words(player_file.path, look, line == current);
+  // By the record where this caller's run came to the line, else by the
+  // scan's own open here.
+  const bool refused = !own && (reach == Reach::kRefused || (reach != Reach::kRead && scan_refuses(look)));
+  const GameWords row = game_words(player_file.path, look, refused);
   Text words = filled_in(row.words, player_file.path);
-  const bool reached = line != current && scan_refuses(look) && row.reached[0] != '\0';
-  if (reached) words += (words.empty() ? "" : "; ") + filled_in(row.reached, player_file.path);
-  if (row.mend[0] != '\0') words += (words.empty() ? "" : reached ? ": " : "; ") + Text(row.mend);
+  const Text does = run_words(row, reach, refused, scan, player_file.path);
+  if (!does.empty()) words += (words.empty() ? "" : "; ") + does;
+  if (row.mend[0] != '\0') words += (words.empty() ? "" : !does.empty() ? ": " : "; ") + Text(row.mend);
   report(row.finding, head + row.detail + (words.empty() ? Text() : "; " + words));
 }
 
@@ -476,8 +608,8 @@ void check_shared_player_files(const LineArray& config) {
   }
 }
 
-void check_games(const LimiterRun& run, int current) {
-  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current);
+void check_games(const LimiterRun& run, int current, const ScanRecord* scan) {
+  for (int line = kFirstGameLine; line <= run.config.count(); line++) check_game(run, line, current, scan);
   check_shared_player_files(run.config);
 }
 
@@ -499,7 +631,7 @@ void report_caller_name(const Text& name, const DoorLines& door) {
     report(kFix,
            "the caller's name is empty, and an empty name is found in the first record of any other game's "
            "player file, so every caller would be refused: have the BBS write the caller's name in " +
-               Text(door_file_name()) + " (" + door_name_lines(door.format) + ")");
+               Text(door_file_name()) + " (" + door_name_lines(door) + ")");
   else if (has_hidden_bytes(name))
     report(kNote, "the caller's name " + described(name) +
                       ": the scan looks for every byte of it, blanks and control bytes included");
@@ -532,9 +664,9 @@ bool check_door(LimiterRun& run) {
 
 // The verdict of the scan itself on these files: what a normal run with this
 // game number would do for this caller.
-void check_verdict(LimiterRun& run) {
+void check_verdict(const LimiterRun& run) {
   const Text head = "verdict for game " + std::to_string(run.game.game) + ": ";
-  const ScanRecord& scan = scan_games(run);
+  const ScanRecord& scan = run.scan;
   if (!scan.found) {
     report(kOk, head + "would be let in: the caller's name is in no other game's player file");
     return;
@@ -545,36 +677,44 @@ void check_verdict(LimiterRun& run) {
                     " at byte " + std::to_string(find.record * kRecordSize) + ")");
 }
 
-// Whom a notice file is shown to, by the choice a refusal makes.
-Text shown_to(std::string_view base, const Text& name) {
-  bool with = notice_file_name(base, true) == name, without = notice_file_name(base, false) == name;
+// The two notices a refusal reads, the notice step's own reads for a caller
+// with graphics and one without, each loaded with the string space as that
+// refusal finds it and released again at once; a device is not opened.
+struct Notices {
+  NoticeRead with, without;
+};
+
+Notices read_notices(std::string_view base) {
+  Notices notices;
+  {
+    LineArray lines;
+    notices.with = read_notice(base, true, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  }
+  LineArray lines;
+  notices.without = read_notice(base, false, lines, kCopyHeld, NoticeDevices::kNotOpened);
+  return notices;
+}
+
+// Whom a notice file is shown to, by the reads of the refusal.
+Text shown_to(const Notices& notices, const Text& name) {
+  bool with = notices.with.name == name, without = notices.without.name == name;
   if (with && without) return "a refused caller sees it, with graphics or without";
   if (with) return "a refused caller with graphics sees it";
   if (without) return "a refused caller without graphics sees it";
   return "no refused caller sees it";
 }
 
-// A notice file as the check finds it: its look-up, which opens nothing, and
-// the refusal's own load of it (load_notice), with the string space as that
-// refusal finds it, released again at once.
+// A notice file as the check's own look-up finds it, which opens nothing.
 struct NoticeFile {
+  Text name;
   bool looked_up = false;  // false: its directory is not there
   dos::Entry entry;
-  NoticeRead read;
 };
 
-NoticeFile look_at_notice(const Text& name) {
+NoticeFile look_up_notice(const Text& name) {
   NoticeFile file;
+  file.name = name;
   file.looked_up = file_look_up(name, &file.entry);
-  // A device is never opened here. Its length is never above 0, so a refusal
-  // never loads it either.
-  if (file.looked_up && file.entry.kind == dos::Kind::kCharacterDevice) {
-    file.read.name = name;
-    file.read.fallback = true;
-    return file;
-  }
-  LineArray lines;
-  file.read = load_notice(name, lines, kCopyHeld);
   return file;
 }
 
@@ -584,10 +724,17 @@ bool missing(const NoticeFile& file) {
   return file.looked_up && file.entry.kind == dos::Kind::kMissing && !file.entry.link;
 }
 
+// The refusal's read of a notice file, when one reads it.
+const NoticeRead* read_of(const Notices& notices, const Text& name) {
+  if (notices.with.name == name) return &notices.with;
+  if (notices.without.name == name) return &notices.without;
+  return nullptr;
+}
+
 // What the check finds at one notice file: why it does not load, or its
 // lines, whom it is shown to and its line ends.
-void report_notice_file(std::string_view base, const NoticeFile& file) {
-  const Text& name = file.read.name;
+void report_notice_file(const Notices& notices, const NoticeFile& file) {
+  const Text& name = file.name;
   if (!file.looked_up) {
     report(kFix, shown(name) + ": its directory is not there: correct line " + std::to_string(kNoticeNameLine));
     return;
@@ -598,43 +745,45 @@ void report_notice_file(std::string_view base, const NoticeFile& file) {
            shown(name) + " is " + what_it_is(file.entry) + ", not a plain file: not opened here; make it a plain file");
     return;
   }
-  const LinesRead& read = file.read.read;
+  const NoticeRead* notice = read_of(notices, name);
+  if (notice == nullptr) return;
+  const LinesRead& read = notice->read;
   const LineEndShape* shape = report_read(name, file.entry, read);
   if (shape == nullptr) return;
   report(kOk, shown(name) + ": " + counted(static_cast<uint64_t>(read.count), "line") + ", " + shape->words + "; " +
-                  shown_to(base, name));
+                  shown_to(notices, name));
   report_byte_order_mark(file.entry.path, read.bytes, kNote,
                          "a refused caller gets them before the notice's first line, three odd signs on a PC's "
                          "character set");
   report_line_ends(file.entry.path, *shape, kCrLines);
 }
 
-// What a refused caller sees where the check found the notices so: the
-// notice that the refusal chose, or the fallback line in its place.
-Text what_is_seen(const NoticeFile& chosen) {
-  if (chosen.read.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
-  return shown(chosen.read.name);
+// What a refused caller sees by a refusal's read: the notice it chose, or the
+// fallback line in its place.
+Text what_is_seen(const NoticeRead& notice) {
+  if (notice.fallback) return Text("the fallback line \"") + kNoticeFallback + "\"";
+  return shown(notice.name);
 }
 
 // Who sees what, for each notice file that is not there or does not load.
-void report_who_sees_what(std::string_view base, const NoticeFile& clr, const NoticeFile& bbs) {
-  const NoticeFile& with = notice_file_name(base, true) == clr.read.name ? clr : bbs;
-  const NoticeFile& without = notice_file_name(base, false) == clr.read.name ? clr : bbs;
-  const char* also_with = with.read.fallback ? ", and one with graphics," : "";
+void report_who_sees_what(const Notices& notices, const NoticeFile& clr, const NoticeFile& bbs) {
+  const NoticeRead& with = notices.with;
+  const NoticeRead& without = notices.without;
+  const char* also_with = with.fallback ? ", and one with graphics," : "";
   if (missing(clr))
-    report(kNote, shown(clr.read.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
+    report(kNote, shown(clr.name) + ": not here, so a refused caller with graphics sees " + what_is_seen(with) +
                       "; write one for callers with ANSI colour");
   if (missing(bbs))
-    report(kNote, shown(bbs.read.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
+    report(kNote, shown(bbs.name) + ": not here, so a refused caller without graphics" + also_with + " sees " +
                       what_is_seen(without));
   // A notice that a refusal chooses, because it is there, but that does not
   // load gives way to the fallback line, as in the run.
-  if (&with == &clr && clr.read.fallback)
-    report(kNote, shown(clr.read.name) + " is there but does not load, so a refused caller with graphics sees " +
+  if (with.name == clr.name && with.fallback)
+    report(kNote, shown(clr.name) + " is there but does not load, so a refused caller with graphics sees " +
                       what_is_seen(with));
-  if (file_exists(bbs.read.name) && bbs.read.fallback)
-    report(kNote, shown(bbs.read.name) + " is there but does not load, so a refused caller without graphics" +
-                      (&with == &bbs && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
+  if (file_exists(bbs.name) && without.fallback)
+    report(kNote, shown(bbs.name) + " is there but does not load, so a refused caller without graphics" +
+                      (with.name == bbs.name && !missing(clr) ? also_with : "") + " sees " + what_is_seen(without));
 }
 
 void check_notices(const LimiterRun& run) {
@@ -649,11 +798,12 @@ void check_notices(const LimiterRun& run) {
                      " the notice files are there: remove " + them(base) + " (cat -A TORVANEK.CFG shows them)");
     return;
   }
-  const NoticeFile clr_file = look_at_notice(clr);
-  report_notice_file(base, clr_file);
-  const NoticeFile bbs_file = look_at_notice(bbs);
-  report_notice_file(base, bbs_file);
-  report_who_sees_what(base, clr_file, bbs_file);
+  const Notices notices = read_notices(base);
+  const NoticeFile clr_file = look_up_notice(clr);
+  report_notice_file(notices, clr_file);
+  const NoticeFile bbs_file = look_up_notice(bbs);
+  report_notice_file(notices, bbs_file);
+  report_who_sees_what(notices, clr_file, bbs_file);
 }
 
 }  // namespace
@@ -667,10 +817,18 @@ int check_limiter() {
   if (configured) {
     game = check_game_number(run);
     check_port(run);
-    check_games(run, game + kLinesBeforeGames);
   }
+  // The game lines come before the door information file in the report, but
+  // what this caller's run does at each is known only once the caller is
+  // taken from it and the scan has run: the door's findings wait until then.
+  report_hold();
   const bool door = check_door(run);
-  if (configured && door && game > 0) check_verdict(run);
+  const Text door_findings = report_held();
+  const bool verdict = configured && door && game > 0;
+  if (verdict) scan_games(run);
+  if (configured) check_games(run, game + kLinesBeforeGames, verdict ? &run.scan : nullptr);
+  report_put_held(door_findings);
+  if (verdict) check_verdict(run);
   if (configured) check_notices(run);
   return report_status();
 }

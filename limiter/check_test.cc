@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "limiter/scan.h"
+#include "limiter/steps.h"
 #include "limiter/torvanek.h"
 #include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
+#include "shared/frame.h"
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
@@ -300,14 +302,56 @@ const Case kCases[] = {
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
      "1",
      "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet; until the game "
+     "writes it, this caller's run prints \"Error reading GAMES/TWO\\USER.SR\"",
+     0},
+    {"no USER.SR yet, and no caller",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two"), absent("SFDOORS.DAT")},
+     "1",
+     "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet; no players yet; until the game "
      "writes it, a run that reaches this line prints \"Error reading GAMES/TWO\\USER.SR\"",
      0},
     {"missing directory",
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
      "1",
+     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; this caller's run prints "
+     "\"Error reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"missing directory, and no game number",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})}},
+     "",
      "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; a run that reaches this "
      "line prints \"Error "
      "reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"missing directory after the game the caller is found in",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "games/three"})},
+      {"SFDOORS.DAT", bbs::door_file({{2, "CAROL"}}, 22)}},
+     "1",
+     "fix: game 3, line 5 \"games/three\": GAMES/THREE\\USER.SR: its directory is not there; this caller's run stops "
+     "at game 2, where it finds the caller, and never reaches this line; a run that reaches this line prints \"Error "
+     "reading GAMES/THREE\\USER.SR\" and never scans this game: create the directory, or correct the line",
+     1},
+    {"a game after the game the caller is found in",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "GAMES/THREE"})},
+      {"GAMES/THREE/USER.SR", records({"EVE"})},
+      {"SFDOORS.DAT", bbs::door_file({{2, "CAROL"}}, 22)}},
+     "1",
+     "ok: game 3, line 5 \"GAMES/THREE\": GAMES/THREE\\USER.SR is GAMES/THREE/USER.SR, 1 record; this caller's run "
+     "stops at game 2, where it finds the caller, and never reaches this line",
+     0},
+    {"a drive letter on the game line",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
+     "1",
+     "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
+     "Linux path has; this caller's run prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
+     "scans this game: a Linux path has no drive: write the directory's path",
+     1},
+    {"a drive letter on the game line, and no game number",
+     {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
+     "",
+     "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
+     "Linux path has; a run that reaches this line prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
+     "scans this game: a Linux path has no drive: write the directory's path",
      1},
     {"this game's own USER.SR not there yet",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
@@ -329,7 +373,7 @@ const Case kCases[] = {
      "1",
      "fix: game 2, line 4 \"" + kLong + "\": " + kLong +
          "\\USER.SR is 68 characters, more than the 64 a name may "
-         "have; a run that reaches this line prints \"Error reading " +
+         "have; this caller's run prints \"Error reading " +
          kLong +
          "\\USER.SR\" and never scans this game: move the game to a "
          "shorter path, or write a shorter symbolic link to it on the line",
@@ -349,6 +393,13 @@ const Case kCases[] = {
     {"a directory named USER.SR",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
      "1",
+     "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; this caller's run "
+     "prints \"Error reading GAMES/TWO\\USER.SR\" and never scans this game: move it away; the game writes its own "
+     "USER.SR",
+     1},
+    {"a directory named USER.SR, and no game number",
+     {absent("GAMES/two/USER.SR"), directory("GAMES/two/USER.SR")},
+     "",
      "fix: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR is GAMES/two/USER.SR, a directory; a run that reaches "
      "this line prints \"Error reading GAMES/TWO\\USER.SR\" and never scans this game: move it away; the game writes "
      "its own USER.SR",
@@ -376,24 +427,23 @@ const Case kCases[] = {
     {"door file with LF line ends",
      {{"SFDOORS.DAT", "0\nDAVE\n"}},
      "1",
-     "fix: the caller's name is empty, and an empty name is found in the first record of any other game's player "
-     "file, so every caller would be refused: have the BBS write the caller's name in SFDOORS.DAT (SFDOORS.DAT: line "
-     "2, lines ended with CR LF)",
-     1},
+     "note: SFDOORS.DAT has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule "
+     "of the Linux door files (a file with any CR in it keeps the CR LF rule)",
+     0},
     {"door file with CR line ends",
      {{"SFDOORS.DAT", "0\rDAVE\r"}},
      "1",
-     "fix: SFDOORS.DAT has CR line ends: the byte after each CR is dropped as if it were the LF, so every line after "
-     "the first loses its first byte; convert them to CR LF in the door script before the programs run, since the "
-     "BBS writes the file anew for each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' "
-     "SFDOORS.DAT",
+     "fix: SFDOORS.DAT has CR line ends: a file with any CR in it is read by the CR LF rule of DOS files, where the "
+     "byte after each CR is dropped as if it were the LF, so every line after the first loses its first byte; "
+     "convert them to CR LF in the door script before the programs run, since the BBS writes the file anew for each "
+     "caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT",
      1},
     {"empty caller's name",
      {{"SFDOORS.DAT", bbs::door_file({{2, ""}}, 22)}},
      "1",
      "fix: the caller's name is empty, and an empty name is found in the first record of any other game's player "
      "file, so every caller would be refused: have the BBS write the caller's name in SFDOORS.DAT (SFDOORS.DAT: line "
-     "2, lines ended with CR LF)",
+     "2, lines ended with CR LF, or all with LF alone)",
      1},
     {"empty caller's name in a DOOR32.SYS",
      {{"DOOR32.SYS", "0\n\n38400\nBBS\n1\n\n\n100\n60\n1\n1\n"}},
@@ -757,12 +807,17 @@ TEST(CheckReport, TheVerdictIsANormalRunsOnTheSameFiles) {
         ConsoleCapture console;
         status = torvanek_run(2, argv);
       }
-      // Where the scan of that run finds the caller, on the same files.
+      // Where that run's own steps find the caller, on the same files.
       ScanFind find;
       {
-        LineArray config;
-        ASSERT_EQ(read_lines("TORVANEK.CFG", config).outcome, LinesOutcome::kRead);
-        find = scan_for_player(config, std::stoi(game) + 2, name).find;
+        frame_start(2, argv, kLimiterStringSpace);
+        LimiterRun steps;
+        ASSERT_EQ(read_config(steps).outcome, LinesOutcome::kRead);
+        ASSERT_TRUE(read_game_number(steps).valid);
+        DoorLines door;
+        ASSERT_TRUE(door_read(door));
+        ASSERT_TRUE(take_caller(steps, door).kept);
+        find = scan_games(steps).find;
       }
       Outcome run = check(game);
       const std::string head = "verdict for game " + game + ": ";

@@ -14,16 +14,19 @@ std::string notice_file_name(std::string_view base_name, bool graphics) {
   return name;
 }
 
-NoticeRead load_notice(const std::string& name, LineArray& lines, HeldCopy copy) {
+NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines, HeldCopy copy,
+                       NoticeDevices devices) {
   NoticeRead notice;
-  notice.name = name;
-  notice.read = read_lines(name, lines, 1, kCrLines, copy);
+  notice.name = notice_file_name(base_name, graphics);
+  dos::Entry entry;
+  if (devices == NoticeDevices::kNotOpened && file_look_up(notice.name, &entry) &&
+      entry.kind == dos::Kind::kCharacterDevice) {
+    notice.fallback = true;
+    return notice;
+  }
+  notice.read = read_lines(notice.name, lines, 1, kCrLines, copy);
   notice.fallback = notice.read.outcome != LinesOutcome::kRead;
   return notice;
-}
-
-NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines) {
-  return load_notice(notice_file_name(base_name, graphics), lines);
 }
 
 // The fallback line comes in silence: no message says why.

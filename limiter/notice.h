@@ -2,6 +2,7 @@
 // ".CLR" notice file for a caller with graphics when it exists, else the ".BBS"
 // one, else one fallback line, between two empty lines, through caller output.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,17 @@ struct NoticeRead {
   LinesRead read;
   bool fallback = false;
 };
-// The notice file name loaded into lines as a refusal loads it (with its
-// bytes copied when asked for): a notice that does not load, or whose lines
-// the string space could not take all of, gives way to the fallback line.
-NoticeRead load_notice(const std::string& name, LineArray& lines, HeldCopy copy = kNoCopy);
+// Whether a notice read opens a notice file that is a character device. A
+// refusal does: a device's length is never above 0, so it never loads, and
+// the fallback line is shown. The check opens plain files only, and gives the
+// same fallback without opening it.
+enum class NoticeDevices : uint8_t { kOpened, kNotOpened };
 // The notice for a caller with or without graphics: the file of
-// notice_file_name, loaded.
-NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines);
+// notice_file_name loaded into lines as a refusal loads it (with its bytes
+// copied when asked for). A notice that does not load, or whose lines the
+// string space could not take all of, gives way to the fallback line.
+NoticeRead read_notice(std::string_view base_name, bool graphics, LineArray& lines, HeldCopy copy = kNoCopy,
+                       NoticeDevices devices = NoticeDevices::kOpened);
 // Shows a notice read into lines: an empty line, its lines or the fallback
 // line, and an empty line, through caller output; nothing else is printed.
 void show_refusal_notice(const NoticeRead& notice, const LineArray& lines);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,24 @@ TEST_P(Notice, ShowsTheChosenFileOrTheFallbackLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Notice, ::testing::ValuesIn(kCases), NameFromWhat());
+
+// A notice file that is a device never loads, so a refusal, which opens it,
+// shows the fallback line; the check's read, which does not open it, gives
+// the same.
+TEST(NoticeRead, ADeviceGivesTheFallbackLineOpenedOrNot) {
+  frame_start(0, nullptr, 49152);
+  dos::memory_init();
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/null", dir.path / "NOTICE.BBS");
+  for (NoticeDevices devices : {NoticeDevices::kOpened, NoticeDevices::kNotOpened}) {
+    SCOPED_TRACE(devices == NoticeDevices::kOpened ? "a refusal's read" : "the check's read");
+    LineArray lines;
+    const NoticeRead read = read_notice("NOTICE", true, lines, kNoCopy, devices);
+    EXPECT_EQ(read.name, "NOTICE.BBS");
+    EXPECT_TRUE(read.fallback);
+    EXPECT_EQ(lines.count(), 0);
+  }
+}
 
 // The choice alone, as the dry run asks for it without showing anything.
 TEST(NoticeFile, ClrOnlyWhenItExistsAndTheCallerHasGraphics) {

@@ -64,8 +64,21 @@ struct Best {
 struct GameFile {
   uint64_t records = 0;
   uint64_t empty = 0;
-  Text unread;  // why the scan finds no one in it, or empty
+  Text unread;                 // why the scan finds no one in it, or empty
+  const char* mend = nullptr;  // for a line that names no directory: what to do
 };
+
+// How to mend a player file whose directory part cannot be looked up, by why.
+struct LookUpMend {
+  uint16_t error;
+  const char* mend;
+};
+constexpr LookUpMend kLookUpMends[] = {
+    {errors::kBadFileName, "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
+    {errors::kPathNotFound, "create the directory, or correct the line"},
+    {errors::kInvalidDrive, "a Linux path has no drive: write the directory's path"},
+};
+constexpr const char* kOtherLookUpMend = "let the door's user in";
 
 // The players' index: index_players() clears it, reads the player files into
 // it and answers every player's find; from then until its next call the
@@ -263,7 +276,9 @@ void index_game(int line, std::string_view text, GameFile* file) {
   const Text& path = game.path;
   dos::Entry entry;
   if (!file_look_up(path, &entry, game.written)) {
-    file->unread = look_up_failure(path, error_number());
+    const uint16_t error = error_number();
+    file->unread = look_up_failure(path, error);
+    if (names_no_directory(error)) file->mend = look_up_mend(error);
     return;
   }
   if (entry.kind == dos::Kind::kMissing && !entry.link) {
@@ -331,8 +346,17 @@ Text look_up_failure(const Text& path, uint16_t error) {
     return path + " is " + std::to_string(path.size()) + " characters, more than the " + std::to_string(kNameLimit) +
            " a name may have";
   if (error == errors::kPathNotFound) return path + ": its directory is not there";
+  if (error == errors::kInvalidDrive) return path + " begins with a drive, which no Linux path has";
   return path + ": its directory cannot be searched: " + error_words(error);
 }
+
+const char* look_up_mend(uint16_t error) {
+  for (const LookUpMend& row : kLookUpMends)
+    if (row.error == error) return row.mend;
+  return kOtherLookUpMend;
+}
+
+bool names_no_directory(uint16_t error) { return error == errors::kPathNotFound || error == errors::kInvalidDrive; }
 
 void index_players(const LineArray& config) {
   player_index = PlayerIndex{};
@@ -383,7 +407,10 @@ void report_players(const LineArray& config, int game) {
   report_gather();
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameFile& file = player_index.files[line - kFirstGameLine];
-    if (!file.unread.empty())
+    if (file.mend != nullptr)
+      report(kFix, game_head(config, line) + ": " + file.unread +
+                       ", so the scan finds no one in it and lets its players into another copy: " + file.mend);
+    else if (!file.unread.empty())
       report(kNote, game_head(config, line) + ": " + file.unread + ", so the scan finds no one in it");
   }
   const int from = game == 0 ? kFirstGameLine : game + kLinesBeforeGames;

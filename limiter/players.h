@@ -36,6 +36,11 @@ void index_players(const LineArray& config);
 // failed with error, in the dry run's words: "GAMES/NONE\USER.SR: its
 // directory is not there".
 Text look_up_failure(const Text& path, uint16_t error);
+// How to mend that, by why: a path too long, a directory that is not there,
+// a drive (a Linux path has none); else the door's user's access.
+const char* look_up_mend(uint16_t error);
+// Whether such a failure means that the line names no directory at all.
+bool names_no_directory(uint16_t error);
 
 // The players of the last index, in scan order: game lines in order, records
 // in order within each file.

@@ -233,6 +233,33 @@ TEST(PlayersLimits, TheHolesOfASparsePlayerFileAreEmptySlotsUnread) {
   EXPECT_LT(bytes_read, 4u * 128 * 512);  // the data's chunks and game two, not the 2 MiB
 }
 
+// A player file of one record and then a hole to its end, 2 GiB: the host
+// tells that no data follows, and the records in the hole are empty slots,
+// none read past the chunk that holds the data.
+TEST(PlayersLimits, AHoleToTheEndIsEmptySlotsUnread) {
+  TempDir dir;
+  constexpr uint64_t kSize = 1ull << 31;
+  std::filesystem::create_directories("one");
+  int fd = open("one/USER.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "ANN", 3, 0), 3);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
+  const off_t data = lseek(fd, 4096, SEEK_DATA);
+  close(fd);
+  if (data >= 0) GTEST_SKIP() << "the file system of " << dir.path.string() << " keeps no holes";
+  dir.put("two/USER.SR", records({"BOB"}));
+  LineArray config;
+  configure(config, {"one", "two"});
+  bytes_read = 0;
+  dos::file_seams.read_at = counted_read;
+  const std::string report = report_of(config, 1);
+  dos::file_seams = dos::kHostFileSeams;
+  EXPECT_EQ(report,
+            "note: game 1, line 3 \"one\": 4194303 empty slots (a record whose name is empty), not judged\r\n"
+            "ok: 1 game, 4194304 records, 1 player, 0 refused\r\n");
+  EXPECT_LE(bytes_read, 2u * 128 * 512);  // the data's chunk and game two, not the 2 GiB
+}
+
 // A read that touches record 130 of a player file fails, as a bad sector does.
 dos::Status failing_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
   constexpr uint64_t kBad = 130 * 512;
@@ -390,8 +417,9 @@ TEST(PlayersReport, EveryGameThenOne) {
   const std::string q70 = std::string(70, 'Q');
   EXPECT_EQ(
       report_of(config, 0),
-      "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
-      "so the scan finds no one in it\r\n"
+      "fix: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
+      "so the scan finds no one in it and lets its players into another copy: create the directory, or correct "
+      "the line\r\n"
       "fix: \"ANN\" (3 bytes) plays in game 1, record 0, and would be refused there: found in game 2, record 4 "
       "(\"annabel\")\r\n"
       "note: \"" +
@@ -405,11 +433,52 @@ TEST(PlayersReport, EveryGameThenOne) {
           "ok: 5 games, 10 records, 7 players, 2 refused\r\n");
   EXPECT_EQ(report_status(), 1);
   EXPECT_EQ(report_of(config, 2),
-            "note: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
-            "so the scan finds no one in it\r\n"
+            "fix: game 5, line 7 \"games/none\": GAMES/NONE\\USER.SR: its directory is not there, "
+            "so the scan finds no one in it and lets its players into another copy: create the directory, or "
+            "correct the line\r\n"
             "note: game 2, line 4 \"games/two\": 2 empty slots (a record whose name is empty), not judged\r\n"
             "ok: 1 game, 5 records, 3 players, 0 refused\r\n");
-  EXPECT_EQ(report_status(), 0);
+  EXPECT_EQ(report_status(), 1);
 }
+
+// A game line whose directory is not there (misspelt, or a DOS drive) hides
+// its players from every other copy's scan: a fix: naming the line, so that a
+// pre-flight that runs --players stops. A directory without USER.SR is a new
+// copy with no players yet: a note.
+struct LineCase {
+  const char* what;
+  std::string line;   // game 2's line; game 1 is games/one with its player
+  std::string first;  // the report's first line
+  int status;
+};
+
+const LineCase kLineCases[] = {
+    {"a misspelt directory", "games/tow",
+     "fix: game 2, line 4 \"games/tow\": GAMES/TOW\\USER.SR: its directory is not there, so the scan finds no one "
+     "in it and lets its players into another copy: create the directory, or correct the line",
+     1},
+    {"a drive letter", "C:\\BBS\\GAMES\\TWO",
+     "fix: game 2, line 4 \"C:\\BBS\\GAMES\\TWO\": C:\\BBS\\GAMES\\TWO\\USER.SR begins with a drive, which no Linux "
+     "path has, so the scan finds no one in it and lets its players into another copy: a Linux path has no drive: "
+     "write the directory's path",
+     1},
+    {"a directory without USER.SR yet", "games/two",
+     "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet, so the scan finds no one in it", 0},
+};
+
+class PlayersGameLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PlayersGameLine, ThatNamesNoDirectoryIsAFix) {
+  const LineCase& c = GetParam();
+  TempDir dir;
+  dir.put("games/one/USER.SR", records({"ANN"}));
+  std::filesystem::create_directories(dir.path / "games/two");
+  LineArray config;
+  configure(config, {"games/one", c.line});
+  EXPECT_EQ(report_of(config, 0), c.first + "\r\nok: 2 games, 1 record, 1 player, 0 refused\r\n");
+  EXPECT_EQ(report_status(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PlayersGameLine, ::testing::ValuesIn(kLineCases), NameFromWhat());
 
 }  // namespace

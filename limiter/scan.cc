@@ -30,7 +30,7 @@ namespace {
 struct ScanBuffer {
   char chunk[kChunkRecords * kRecordSize];
 };
-ScanBuffer scan;
+ScanBuffer scan_buffer;
 
 // Whether the L bytes at bytes are the name, ignoring case; wanted is the name
 // upper-cased.
@@ -54,9 +54,9 @@ bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
 // record start; *record is the one that does.
 bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
   const uint32_t length = static_cast<uint32_t>(wanted.size());
-  const ChunkRead read = read_chunk(handle, first, count, length, scan.chunk);
+  const ChunkRead read = read_chunk(handle, first, count, length, scan_buffer.chunk);
   for (uint64_t i = 0; i < count; i++) {
-    if (holds_name(chunk_record(handle, first, i, length, read, scan.chunk), wanted)) {
+    if (holds_name(chunk_record(handle, first, i, length, read, scan_buffer.chunk), wanted)) {
       *record = first + i;
       return true;
     }
@@ -117,12 +117,11 @@ uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t lengt
   while (first < records && first * kRecordSize >= *data_end) {
     uint64_t start, end;
     file_next_data(handle, first * kRecordSize, &start, &end);
-    if (start == end) {
-      *data_end = UINT64_MAX;
-    } else {
-      if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
-      *data_end = end;
-    }
+    // Past the records whose first length bytes all lie in the hole before
+    // start; a hole to the end ends where the file does, and nothing more is
+    // asked after it.
+    if (start >= length) first = std::max(first, (start - length) / kRecordSize + 1);
+    *data_end = start == end ? UINT64_MAX : end;
   }
   return first;
 }
@@ -154,15 +153,16 @@ uint64_t record_count(int64_t size) { return size <= 0 ? 0 : (static_cast<uint64
 
 PlayerFile open_player_file(const GameLine& game) {
   PlayerFile file;
-  file.size = file_size_by_name(game.path, game.written);
   file.handle = file_open_read(game.path, game.written);
   file.error = error_number();
+  if (file.error == 0) file.size = file_size_of_open(file.handle);
   return file;
 }
 
 ScanRecord scan_for_player(const LineArray& config, int current, std::string_view name) {
   const Text wanted = upper_case(name);
   ScanRecord scanned;
+  scanned.current = current;
   for (int line = kFirstGameLine; line <= config.count(); line++) {
     const GameLine game = game_line(config[line]);
     if (line == current || game.blank) continue;

@@ -36,10 +36,11 @@ ChunkRead read_chunk(int handle, uint64_t first, uint64_t count, uint32_t length
 // (what that read does not bring is blank, and its errors count for nothing).
 const char* chunk_record(int handle, uint64_t first, uint64_t i, uint32_t length, const ChunkRead& read, char* chunk);
 // The first record from first on, below records, whose first length bytes do
-// not all lie in a hole (a hole reads as NUL bytes). *data_end is where the
+// not all lie in a hole (a hole reads as NUL bytes); a hole to the end of the
+// file passes over every record that lies whole in it. *data_end is where the
 // data found last ends: the host is asked again once the chunks reach it, and
-// never again once it tells nothing more. Start it at 0 to ask, or at
-// UINT64_MAX never to.
+// never again once it tells nothing more, or of a hole to the end. Start it at
+// 0 to ask, or at UINT64_MAX never to.
 uint64_t past_holes(int handle, uint64_t first, uint64_t records, uint64_t length, uint64_t* data_end);
 // Whether asking the host for holes pays in a file of this many records: only
 // past one chunk, as one read costs less than the asking.
@@ -65,9 +66,13 @@ struct GameLine {
 GameLine game_line(std::string_view text);
 
 // A game's player file opened as the scan opens it, the one home of that
-// order: its size taken by name just before the open (-1 when it cannot be
-// taken), then the open for reading. error is the open's error number; only
-// when it is 0 is handle open, for the caller to close.
+// order: the open for reading, then the size of the file that opened, from the
+// open's own look at it (-1 when that is no regular file, or it cannot be
+// taken). A size taken by name before the open could be an older file's, one
+// that a game saving its players renamed a new file over in between. Three
+// requests of the host when the name is there as written: the lookup, the
+// open and its look. error is the open's error number; only when it is 0 is
+// handle open, for the caller to close.
 struct PlayerFile {
   int handle = -1;
   int64_t size = -1;
@@ -90,10 +95,11 @@ struct GameScanned {
   Text path;
   uint16_t error = 0;
 };
-// What a scan did: every game line it came to, in order, and where it found
-// the caller, at the last of them; it stops at the first find, and opens no
-// later file.
+// What a scan did: the current game's line, which it passed over; every game
+// line it came to, in order; and where it found the caller, at the last of
+// them; it stops at the first find, and opens no later file.
 struct ScanRecord {
+  int current = 0;
   std::vector<GameScanned> games;
   bool found = false;
   ScanFind find;  // when found

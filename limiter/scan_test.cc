@@ -152,9 +152,10 @@ TEST(ScanLines, ThePlayerFileOfAGameLine) {
 // ---- What the lookup asks the file system ------------------------------------
 //
 // Each request is a round trip on a file server without a client cache. A
-// player file that is there as the game line spells it costs its size and its
-// open (and the look at what opened); other spellings cost more, and the
-// spelling written on the line wins over another case of the same name.
+// player file that is there as the game line spells it costs its lookup, its
+// open and the open's look at what opened, which gives its size; other
+// spellings cost more, and the spelling written on the line wins over another
+// case of the same name.
 
 struct Spelling {
   const char* what;
@@ -168,16 +169,16 @@ void PrintTo(const Spelling& c, std::ostream* out) { *out << c.what; }
 const Spelling kSpellings[] = {
     {"as written", "g2", {{"g2/USER.SR", records({"Joe"})}}, true, 3},
     {"as written, two parts", "games/two", {{"games/two/USER.SR", records({"Joe"})}}, true, 3},
-    {"in upper case only", "g2", {{"G2/USER.SR", records({"Joe"})}}, true, 5},
-    {"found by the listing only", "games/two", {{"Games/two/USER.SR", records({"Joe"})}}, true, 14},
-    {"the player file in lower case", "g2", {{"g2/user.sr", records({"Joe"})}}, true, 12},
+    {"in upper case only", "g2", {{"G2/USER.SR", records({"Joe"})}}, true, 4},
+    {"found by the listing only", "games/two", {{"Games/two/USER.SR", records({"Joe"})}}, true, 11},
+    {"the player file in lower case", "g2", {{"g2/user.sr", records({"Joe"})}}, true, 10},
     {"two directories that differ only in case",
      "g2",
      {{"g2/USER.SR", records({"Joe"})}, {"G2/USER.SR", records({"Ann"})}},
      true,
      3},
-    {"the upper-case one alone holds USER.SR", "g2", {{"g2/OTHER.SR", ""}, {"G2/USER.SR", records({"Joe"})}}, true, 5},
-    {"no such directory", "g2", {}, false, 14},
+    {"the upper-case one alone holds USER.SR", "g2", {{"g2/OTHER.SR", ""}, {"G2/USER.SR", records({"Joe"})}}, true, 4},
+    {"no such directory", "g2", {}, false, 7},
 };
 
 class LookupRequests : public ::testing::TestWithParam<Spelling> {};
@@ -199,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Spellings, LookupRequests, ::testing::ValuesIn(kSpellin
 //
 // The scan reads 128 records (64 KiB) at a time. These cases put the name where
 // a chunk begins and ends, and stage through the file layer's seams what a disk
-// does only rarely: a size that no longer holds, a read that comes up short, a
-// record that cannot be read.
+// does only rarely: a size that no longer holds (the file cut or grown in place
+// since the open's look), a read that comes up short, a record that cannot be
+// read.
 
 constexpr int64_t kRecord = 512;
 
@@ -218,17 +220,19 @@ std::string players(int count, std::vector<std::pair<int, std::string>> names) {
 
 // What the disk beneath the scan does, as a case stages it.
 struct Disk {
-  int64_t size = -1;       // what the size by name says; -1: the real size
+  int64_t size = -1;       // what the open's look at the file says; -1: the real size
   uint64_t cut = 0;        // a read across this offset comes up short there; 0: none
   int64_t bad = -1;        // a record that cannot be read; -1: none
   bool bad_short = false;  // a read from before the bad record brings what lies before it
 };
 Disk disk;
 
-dos::Status staged_size(std::string_view name, uint64_t* size, std::string_view written) {
-  dos::Status status = dos::kHostFileSeams.size_by_name(name, size, written);
-  if (status.ok() && disk.size >= 0) *size = static_cast<uint64_t>(disk.size);
-  return status;
+// The size that the open's look at the player file (the one file a scan
+// opens) gives: the file changed in place after it.
+int staged_look(int fd, struct stat* st) {
+  int r = dos::kHostFileSeams.stat_open(fd, st);
+  if (r == 0 && S_ISREG(st->st_mode) && disk.size >= 0) st->st_size = static_cast<off_t>(disk.size);
+  return r;
 }
 
 dos::Status staged_read(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
@@ -275,7 +279,7 @@ class ChunkScanTest : public ::testing::Test {
     config.store(3, "GAMES/ONE");
     config.store(4, "GAMES/TWO");
     disk = Disk{};
-    dos::file_seams.size_by_name = staged_size;
+    dos::file_seams.stat_open = staged_look;
     dos::file_seams.read_at = staged_read;
   }
   void TearDown() override {
@@ -314,7 +318,8 @@ const ChunkCase kChunkCases[] = {
     {"partial last record, missing bytes blank", players(200, {}) + "Joe", false, {}, "joe  ", true, 200},
     {"partial last record ending the first chunk", players(127, {}) + "Joe", false, {}, "joe  ", true, 127},
     {"partial last record, the name cut off", players(200, {}) + "Jo", false, {}, "joe", false, 0},
-    // Cut short between its size and the reads: what is gone reads as blanks.
+    // Cut short between the open's look and the reads: what is gone reads as
+    // blanks.
     {"truncated: a name of blanks found past the end",
      players(200, {}),
      false,
@@ -323,7 +328,7 @@ const ChunkCase kChunkCases[] = {
      true,
      200},
     {"truncated: any other name not found", players(200, {}), false, {.size = 400 * kRecord}, "Zed", false, 0},
-    // Grown since its size: only the records that start below it are compared,
+    // Grown since the open's look: only the records that start below its size are compared,
     // and the one that the size cuts short with the bytes that follow it.
     {"grown: the name only past the size",
      players(300, {{200, kSmith}, {299, kSmith}}),
@@ -447,6 +452,69 @@ INSTANTIATE_TEST_SUITE_P(Chunks, ChunkScan, ::testing::ValuesIn(kChunkCases), []
     if (isalnum(static_cast<unsigned char>(*p))) name += *p;
   return name;
 });
+
+// ---- A hole to the end ---------------------------------------------------------
+//
+// A player file of one record and then a hole to its end, 2 GiB: the host
+// tells that no data follows the first block, so no record in the hole is
+// read. Only the chunk that holds the data is, and the last record when the
+// end cuts it short (what lies past the end compares as blanks).
+
+struct Reads {
+  static inline int count = 0;
+  static inline uint64_t end = 0;  // the furthest byte asked for
+  static dos::Status counted(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
+    count++;
+    end = std::max(end, offset + n);
+    return dos::kHostFileSeams.read_at(handle, offset, buffer, n, got);
+  }
+};
+
+struct HoleCase {
+  const char* what;
+  uint64_t size;
+  std::string name;
+  bool found;
+  uint64_t record;  // where, when found
+  int reads;
+  uint64_t read_end;
+};
+void PrintTo(const HoleCase& c, std::ostream* out) { *out << c.what; }
+
+constexpr uint64_t k2GiB = 1ull << 31;
+// The end of the first chunk's read: its last record's first L bytes.
+constexpr uint64_t first_chunk_end(uint64_t length) { return (kChunkRecords - 1) * kRecord + length; }
+const HoleCase kHoleCases[] = {
+    {"a name in no record", k2GiB, "Joe", false, 0, 1, first_chunk_end(3)},
+    {"the caller in the one record", k2GiB, "ann", true, 0, 1, first_chunk_end(3)},
+    {"a name of NULs keeps its reads", 1 << 20, std::string(3, '\0'), true, 1, 1, first_chunk_end(3)},
+    // Its one byte in the file, then the read that meets the end.
+    {"the last record cut short by the end", k2GiB + 1, "\0 "s, true, k2GiB / kRecord, 3, k2GiB + 2},
+};
+
+class HoleToTheEnd : public ChunkScanTest, public ::testing::WithParamInterface<HoleCase> {};
+
+TEST_P(HoleToTheEnd, NoRecordInItIsRead) {
+  const HoleCase& c = GetParam();
+  std::filesystem::create_directories("GAMES/TWO");
+  int fd = open("GAMES/TWO/USER.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "Ann", 3, 0), 3);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0);
+  close(fd);
+  Reads::count = 0;
+  Reads::end = 0;
+  dos::file_seams.read_at = Reads::counted;
+  ConsoleCapture console;
+  EXPECT_EQ(scan(c.name), c.found);
+  if (c.found) {
+    EXPECT_EQ(last.find.record, c.record);
+  }
+  EXPECT_EQ(Reads::count, c.reads);
+  EXPECT_EQ(Reads::end, c.read_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holes, HoleToTheEnd, ::testing::ValuesIn(kHoleCases), NameFromWhat());
 
 // ---- Against one read per record ----------------------------------------------
 

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Debian package of one architecture (scripts/packages.sh ARCH;
-# default this machine's) and checks it as a Debian user would take it: its
-# control fields, its architecture among them, and the exact list of files it
-# holds (dpkg-deb -I and -c), static and stripped programs of that
+# Checks the install and the Debian package as a sysop takes them. With no
+# ARCH, from the tree that the README's run command leaves, for this machine:
+# scripts/example.sh builds a new build directory (without the tests), then
+# cmake --install puts exactly the files it should under a scratch prefix, and
+# cpack -G DEB builds the package there with nothing built in between. With an
+# ARCH (amd64, arm64, armhf), the package as scripts/packages.sh ARCH builds
+# it, with cmake/toolchain-ARCH.cmake, in build/release-ARCH, whose install
+# is checked likewise. The package is then checked as a Debian user would take
+# it: its control fields, its architecture among them, and the exact list of
+# files it holds (dpkg-deb -I and -c), static and stripped programs of that
 # architecture, man pages and changelog gzipped with -9n, the installed
 # README's paths, and lintian. Then it unpacks the package into a scratch root
 # and runs the example BBS from it as that README says (a foreign
-# architecture's programs under the emulator that binfmt_misc hands them to): the
-# set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
-# regular is refused with 50, and with the caller on standard input and output
-# the caller gets none of veskar's lines.
+# architecture's programs under the emulator that binfmt_misc hands them to):
+# the set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
+# regular is refused with 50, with the caller on standard input and output the
+# caller gets none of veskar's lines, and a second door run into the same copy
+# waits for the first one's lock.
 # Without dpkg-deb (or lintian, or the emulator for a foreign package's
 # programs) the check fails under CI and is skipped elsewhere (scripts/lib.sh).
 #
@@ -21,35 +28,33 @@ cd "$(dirname "$0")/.."
 command -v dpkg-deb >/dev/null || missing_tool check-package "Debian package" "no dpkg-deb" "apt-get install dpkg"
 have_lintian=true
 command -v lintian >/dev/null || { have_lintian=false; skip_part check-package lintian "no lintian" "apt-get install lintian"; }
-arch=${1:-$(dpkg --print-architecture)}
 package=torvanek-veskar
 doc=usr/share/doc/$package
 version=$(sed -n 's/^project(torvanek_veskar VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-quietly "$scratch/packages.log" scripts/packages.sh "$arch"
-grep -v '^packages: build/packages/' "$scratch/packages.log" | sed 's/^packages:/check-package:/'
-deb=build/packages/${package}_${version}_$arch.deb
+arch=${1:-}
+if [ -z "$arch" ]; then
+  arch=$(dpkg --print-architecture)
+  build=$scratch/build
+  built="installed after scripts/example.sh"
+  echo "check-package: the run command's tree (scripts/example.sh in a new build directory), then cmake --install and cpack"
+  BUILD_DIR=$build quietly "$scratch/example.log" scripts/example.sh
+else
+  build=build/release-$arch
+  built="built by scripts/packages.sh $arch, installed from $build"
+  quietly "$scratch/packages.log" scripts/packages.sh "$arch"
+  grep -v '^packages: build/packages/' "$scratch/packages.log" | sed 's/^packages:/check-package:/'
+fi
 failed=0
 fail() {
   echo "check-package: $*"
   failed=1
 }
 
-# The control fields. An empty Depends is right: the programs are static.
-fields=$(dpkg-deb -f "$deb")
-field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
-[ "$(field Package)" = $package ] || fail "Package is '$(field Package)', not $package"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
-[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
-[ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
-
-# What it holds: exactly these files, owned by root, with these modes.
+# What the package holds and what cmake --install puts under its prefix:
+# exactly these files (the package's owned by root, with these modes).
 sort >"$scratch/expected" <<EOF
 -rwxr-xr-x usr/bin/torvanek
 -rwxr-xr-x usr/bin/veskar
@@ -73,6 +78,36 @@ sort >"$scratch/expected" <<EOF
 -rw-r--r-- $doc/examples/games/two/USER.SR
 -rwxr-xr-x $doc/examples/make-users.sh
 EOF
+
+# cmake --install straight after the run command: every file, and no other.
+installed=$scratch/installed
+quietly "$scratch/install.log" cmake --install "$build" --prefix "$installed/usr" || fail "cmake --install failed"
+(cd "$installed" && find . ! -type d | sed 's|^\./||' | sort) >"$scratch/installed-files"
+if ! awk '{ print $2 }' "$scratch/expected" | sort | cmp -s - "$scratch/installed-files"; then
+  fail "cmake --install does not put what it should (< expected, > installed):"
+  awk '{ print $2 }' "$scratch/expected" | sort | diff - "$scratch/installed-files" | grep '^[<>]' | sed 's/^/  /' || true
+fi
+
+if [ "$build" = "$scratch/build" ]; then
+  (cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB) || fail "cpack -G DEB failed"
+  deb=$(ls "$build"/${package}_*.deb)
+else
+  deb=build/packages/${package}_${version}_$arch.deb
+fi
+
+# The control fields. An empty Depends is right: the programs are static.
+fields=$(dpkg-deb -f "$deb")
+field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
+[ "$(field Package)" = $package ] || fail "Package is '$(field Package)', not $package"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
+[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+[ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
+
+# What it holds: exactly the files above, owned by root, with those modes.
 dpkg-deb -c "$deb" >"$scratch/contents"
 awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $6 }' "$scratch/contents" | sort >"$scratch/held"
 if ! cmp -s "$scratch/expected" "$scratch/held"; then
@@ -92,10 +127,10 @@ for program in usr/bin/torvanek usr/bin/veskar; do
   readelf -S "$root/$program" >"$scratch/sections"
   ! grep -qE ' \.(symtab|debug_[a-z]*|comment) ' "$scratch/sections" || fail "$program is not stripped"
   readelf -h "$root/$program" >"$scratch/header"
-  grep -qx " *Machine: *${machine[$arch]}" "$scratch/header" ||
+  grep -qx " *Machine: *${machine[$arch]:-?}" "$scratch/header" ||
     fail "$program is not a program for $arch: $(sed -n 's/^ *Machine: *//p' "$scratch/header")"
-  grep -qx " *Flags: *${abi[$arch]}" "$scratch/header" ||
-    fail "$program has the ABI flags $(sed -n 's/^ *Flags: *//p' "$scratch/header"), not ${abi[$arch]}"
+  grep -qx " *Flags: *${abi[$arch]:-?}" "$scratch/header" ||
+    fail "$program has the ABI flags $(sed -n 's/^ *Flags: *//p' "$scratch/header"), not ${abi[$arch]:-?}"
   readelf -ld "$root/$program" >"$scratch/segments"
   ! grep -qE 'INTERP|\(NEEDED\)' "$scratch/segments" || fail "$program is not linked statically"
 done
@@ -150,6 +185,7 @@ expect() {
 # installed examples, door.sh with the programs from the package. No COM port
 # of this machine is ever opened.
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+export REFUSAL_PAUSE=0
 export PATH=$root/usr/bin:$PATH
 # A foreign architecture's programs run only where the kernel hands them to an
 # emulator (binfmt_misc; .ci/run registers qemu-user-static's).
@@ -169,7 +205,7 @@ expect "torvanek --check 1 in the example BBS" 0 sh -c 'cd "$1" && exec torvanek
 expect "torvanek --players in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --players' sh "$bbs"
 grep -q '^ok: 3 games, 7 records, 7 players, 0 refused' "$scratch/out" ||
   fail "torvanek --players does not find the example BBS's 7 players let in"
-expect "door.sh 1 games/one for the newcomer" 0 "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT
+expect "door.sh 1 for the newcomer" 0 "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT
 printf '%s\r\n' 'ADA NEWCOMB' 0 1 -1 14400 1 45 >"$scratch/expected-drop"
 if ! cmp -s "$scratch/expected-drop" "$bbs/games/one/DOORFILE.SR"; then
   fail "games/one/DOORFILE.SR is not the newcomer's drop file:"
@@ -182,7 +218,7 @@ for log in "" "$scratch/veskar.log"; do
   rm -f "$bbs/games/one/DOORFILE.SR"
   (
     status=0
-    TORVANEK_COM1=stdio VESKAR_LOG=$log "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT \
+    TORVANEK_COM1=stdio VESKAR_LOG=$log "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT \
       2>"$scratch/door.err" </dev/null || status=$?
     echo "$status" >"$scratch/status"
   ) | cat >"$scratch/caller"
@@ -195,7 +231,7 @@ for log in "" "$scratch/veskar.log"; do
 done
 grep -q '^DOORFILE.SR created' "$scratch/veskar.log" || fail "veskar's lines are not in VESKAR_LOG"
 rm -f "$bbs/games/one/DOORFILE.SR"
-expect "door.sh 1 games/one for the regular" 50 "$bbs/door.sh" 1 games/one callers/regular/SFDOORS.DAT
+expect "door.sh 1 for the regular" 50 "$bbs/door.sh" 1 callers/regular/SFDOORS.DAT
 [ ! -e "$bbs/games/one/DOORFILE.SR" ] || fail "a DOORFILE.SR was written for the refused regular"
 
 # DOOR_LOCK_HOLD=game: a second door run into the same copy waits, before it
@@ -223,11 +259,11 @@ waits_in_flock() {
 }
 DOOR_LOCK_HOLD=game GAME_COMMAND='touch "$MARKS/a-in"; n=0
   until [ -e "$MARKS/go" ] || [ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; touch "$MARKS/a-out"' \
-  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/first.out" 2>&1 </dev/null &
+  "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT >"$scratch/first.out" 2>&1 </dev/null &
 first=$!
 wait_for [ -e "$MARKS/a-in" ] || fail "DOOR_LOCK_HOLD: the first run's game did not start"
 DOOR_LOCK_HOLD=game GAME_COMMAND='[ ! -e "$MARKS/a-out" ] || touch "$MARKS/b-after"' \
-  "$bbs/door.sh" 1 games/one callers/newcomer/SFDOORS.DAT >"$scratch/second.out" 2>&1 </dev/null &
+  "$bbs/door.sh" 1 callers/newcomer/SFDOORS.DAT >"$scratch/second.out" 2>&1 </dev/null &
 second=$!
 wait_for waits_in_flock $second || fail "DOOR_LOCK_HOLD: the second run did not wait for the first one's lock"
 touch "$MARKS/go"
@@ -242,7 +278,8 @@ if [ "$failed" -ne 0 ]; then
   echo "check-package: FAILED ($deb)"
   exit 1
 fi
-echo "check-package: $deb: $(grep -c . "$scratch/held") files as expected; Architecture $arch, Section comm," \
-  "Priority optional, no Depends; static $arch programs, stripped; gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
+echo "check-package: $built; $(basename "$deb"): $(grep -c . "$scratch/held") files as expected;" \
+  "Architecture $arch, Section comm, Priority optional, no Depends; static $arch programs, stripped," \
+  "gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
   "the newcomer let in and the regular refused (50) by the installed door.sh, and DOOR_LOCK_HOLD=game" \
   "holding a second run until the first run's game ended"

@@ -8,7 +8,8 @@
 # copy with the DOOR32.SYS a Linux BBS writes, named in TORVANEK_DOOR_FILE.
 # It needs only a C++ compiler and CMake: a new build directory is made
 # without the tests (and so without GoogleTest); one that scripts/test.sh made
-# keeps them.
+# keeps them. The tree it builds installs as it is: cmake --install and
+# cpack -G DEB take the programs and the gzipped manual pages from it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -20,13 +21,15 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo "== building torvanek and veskar in $build"
 quietly "$scratch/configure.log" cmake -S . -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=Release "${testing[@]}"
-quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target torvanek veskar
+quietly "$scratch/build.log" cmake --build "$build" -j "$(build_jobs)" --target torvanek veskar packaging_files
 show_warnings "$scratch/build.log"
 bin=$(realpath -m "$build")
 export TORVANEK=$bin/limiter/torvanek VESKAR=$bin/converter/veskar
 # The example BBS has no serial line (TORVANEK.CFG line 1 is 0); no COM port
 # of this machine is opened in any case.
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
+# The refused caller's door.sh ends at once: no one reads the notice here.
+export REFUSAL_PAUSE=0
 
 cp -R examples "$scratch/bbs"
 bbs=$scratch/bbs
@@ -49,12 +52,13 @@ echo "-- exit status of torvanek --players: $status (expected 0, and no fix: lin
 [ "$status" -eq 0 ] && ! grep -q '^fix: ' "$scratch/players.txt" || failed=1
 
 # run CALLER GAMENUMBER GAMEDIR EXPECTED [DOORFILE]: the door script for one
-# caller, with the caller's SFDOORS.DAT or the door file named.
+# caller, with the caller's SFDOORS.DAT or the door file named; the script
+# finds the game's directory GAMEDIR on its game line.
 run() {
   local caller=$1 game=$2 dir=$3 expected=$4 door=callers/$1/${5:-SFDOORS.DAT} status=0
   echo
-  echo "== the $caller enters game $game ($dir): door.sh $game $dir $door"
-  "$bbs/door.sh" "$game" "$dir" "$door" || status=$?
+  echo "== the $caller enters game $game ($dir): door.sh $game $door"
+  "$bbs/door.sh" "$game" "$door" || status=$?
   echo "-- exit status of door.sh: $status (expected $expected)"
   [ "$status" -eq "$expected" ] || failed=1
 }

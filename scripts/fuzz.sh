@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 shift || true
-all=(load_fuzzer number_fuzzer dosname_fuzzer veskar_fuzzer uart_fuzzer)
+all=(load_fuzzer number_fuzzer dosname_fuzzer veskar_fuzzer uart_fuzzer scan_fuzzer players_fuzzer check_fuzzer door_fuzzer
+     com_fuzzer)
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=("${all[@]}")
 # Absolute paths: the fuzzers work in scratch directories of their own.
@@ -25,7 +26,8 @@ build=$(realpath -m "${FUZZ_BUILD:-build/fuzz}")
 # The longest input each one is given: files up to the limiter's string space,
 # a drop file's worth of door information, names a little past the DOS limit.
 declare -A max_len=([load_fuzzer]=50000 [number_fuzzer]=256 [dosname_fuzzer]=300 [veskar_fuzzer]=20000
-                    [uart_fuzzer]=4096)
+                    [uart_fuzzer]=4096 [scan_fuzzer]=4096 [players_fuzzer]=2048 [check_fuzzer]=8192
+                    [door_fuzzer]=20000 [com_fuzzer]=512)
 
 scratch=$(mktemp -d)
 # A fuzzer that died by a sanitizer report or a timeout could not remove its

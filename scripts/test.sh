@@ -142,8 +142,10 @@ passed=("the release and sanitizer builds' tests")
 [ ${#foreign[@]} -eq 0 ] || passed+=("the $(joined "${foreign[@]}") builds' tests under qemu-user")
 check "manual pages (groff -man -ww)" scripts/check-docs.sh && passed+=("the manual pages")
 packaged=()
-for arch in "$native" "${foreign[@]}"; do
-  check "Debian package for $arch (cpack -G DEB, dpkg-deb, lintian, the programs run from it)" \
+check "Debian package for $native (the run command's tree, cmake --install, cpack -G DEB, dpkg-deb, lintian, the programs run from it)" \
+  scripts/check-package.sh && packaged+=("$native")
+for arch in "${foreign[@]}"; do
+  check "Debian package for $arch (scripts/packages.sh $arch, cmake --install, dpkg-deb, lintian, the programs run from it)" \
     scripts/check-package.sh $arch && packaged+=($arch)
 done
 [ ${#packaged[@]} -eq 0 ] || passed+=("the $(joined "${packaged[@]}") packages")

@@ -1,8 +1,10 @@
 // The door information reader: the file that the setting names, loaded whole
 // into a line array by its format's line ends, and the six values that each
-// format gives. SFDOORS.DAT is cut by the CR rule of every DOS file; the other
-// formats come from Linux BBSes and are cut at CR LF or LF alone. A DOOR32.SYS
-// is also looked at once before the run, for the caller's connection.
+// format gives. SFDOORS.DAT is cut by the CR rule of every DOS file, unless it
+// holds no CR at all: a Linux BBS writes it for a native door with LF alone,
+// and it is then cut as the other formats are. Those come from Linux BBSes
+// and are cut at CR LF or LF alone, each line at its first CR. A DOOR32.SYS is
+// also looked at once before the run, for the caller's connection.
 #include "shared/doorinfo.h"
 
 #include <algorithm>
@@ -29,6 +31,10 @@ constexpr uint16_t kNoFormatError = errors::kBadFileName;
 constexpr int kConnectionLine = 1;
 constexpr int kHandleLine = 2;
 constexpr std::string_view kTelnetConnection = "2";
+constexpr std::string_view kLocalConnection = "0";
+// What a BBS writes on line 2 for a door it runs on its standard I/O, which
+// has no socket of its own to hand over.
+constexpr std::string_view kStandardIoHandles[] = {"-1", "0", "1", "2"};
 // No string space takes a larger file, so it could never be door information.
 constexpr int64_t kConnectionFileLimit = 65536;
 
@@ -40,7 +46,7 @@ enum TextRule : uint8_t {
   kLeadingDigits,     // the digits at the start of line a
   kFirstDigits,       // the first run of digits in line a (COM2: gives 2)
   kZeroElseOne,       // "0" when line a is "0", else "1"
-  kSecondsAsMinutes,  // line a, a number of seconds, divided by 60 and rounded down
+  kSecondsAsMinutes,  // line a, a number of seconds (blank-padded, with a fraction), divided by 60 and rounded down
   kAsDceRate,         // the DCE rate
   kNumberElseDce,     // line a when it is a number, else the DCE rate
 };
@@ -75,7 +81,15 @@ struct Format {
 
 // One row per format, its columns the six values.
 constexpr Format kFormats[] = {
-    {kSfdoorsDat, "SFDOORS.DAT", kCrLines, {kLine, 2}, {kLine, 5}, {kLine, 6}, {kLine, 7}, {kIsTrue, 10}, {kLine, 20}},
+    {kSfdoorsDat,
+     "SFDOORS.DAT",
+     kCrUnlessNoCr,
+     {kLine, 2},
+     {kLine, 5},
+     {kLine, 6},
+     {kLine, 7},
+     {kIsTrue, 10},
+     {kLine, 20}},
     {kDoor32Sys,
      "DOOR32.SYS",
      kLfLines,
@@ -114,6 +128,28 @@ constexpr Format kFormats[] = {
      {kAsDceRate}},
 };
 
+// The formats that carry both an alias and a real name, and the rule of
+// each choice; every other format gives its one name whatever the choice.
+struct TwoNames {
+  DoorFormat format;
+  TextValue alias, real;
+};
+constexpr TwoNames kTwoNames[] = {
+    {kDoor32Sys, {kLineElse, 7, 6}, {kLineElse, 6, 7}},
+    {kDoorSys, {kLineElse, 36, 10}, {kLineElse, 10, 36}},
+    {kChainTxt, {kLineElse, 2, 3}, {kLineElse, 3, 2}},
+};
+
+// The formats whose time limit line is minutes as written.
+constexpr DoorFormat kTimeInMinutes[] = {kDoor32Sys, kDoorSys, kDorinfoDef};
+
+// The settings' values and the choice each makes.
+struct NameValue {
+  std::string_view value;
+  NameChoice choice;
+};
+constexpr NameValue kNameValues[] = {{"alias", kAliasName}, {"real", kRealName}};
+
 bool matches(std::string_view upper_name, std::string_view pattern) {
   if (upper_name.size() != pattern.size()) return false;
   for (size_t i = 0; i < pattern.size(); i++)
@@ -130,12 +166,29 @@ const Format* format_of(std::string_view name) {
   return nullptr;
 }
 
+bool is_standard_io_handle(std::string_view handle) {
+  return std::find(std::begin(kStandardIoHandles), std::end(kStandardIoHandles), handle) !=
+         std::end(kStandardIoHandles);
+}
+
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// Long division of the digits by 60, so that no count of seconds can overflow;
-// the empty text when the line is not a number.
-Text seconds_as_minutes(std::string_view seconds) {
-  if (!is_number(seconds)) return "";
+// CHAIN.TXT's seconds as WWIV writes them: blanks, one or more digits, and
+// a fraction of one or more digits after a ".", which is dropped ("   15278.00"
+// is 15278); the empty view for any other text.
+std::string_view whole_seconds(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  const size_t point = text.find('.');
+  if (point == std::string_view::npos) return is_number(text) ? text : std::string_view();
+  if (!is_number(text.substr(0, point)) || !is_number(text.substr(point + 1))) return {};
+  return text.substr(0, point);
+}
+
+// Long division of the whole seconds by 60, so that no count of seconds can
+// overflow; the empty text when the line holds none.
+Text seconds_as_minutes(std::string_view line) {
+  const std::string_view seconds = whole_seconds(line);
+  if (seconds.empty()) return "";
   Text minutes;
   unsigned remainder = 0;
   for (char c : seconds) {
@@ -152,6 +205,13 @@ const Format& row_of(DoorFormat format) {
   for (const Format& f : kFormats)
     if (f.format == format) return f;
   return kFormats[0];
+}
+
+// The rule of the caller's name in a format, by the name chosen.
+const TextValue& name_rule(DoorFormat format, NameChoice choice) {
+  for (const TwoNames& two : kTwoNames)
+    if (two.format == format && choice != kEachFormatsOwn) return choice == kAliasName ? two.alias : two.real;
+  return row_of(format).caller_name;
 }
 
 // A value by a rule that reads its own lines; the rules that fall back on the
@@ -236,25 +296,62 @@ DoorConnection door_connection() {
   file_close(file);
   const uint8_t* text = reinterpret_cast<const uint8_t*>(bytes.data());
   uint32_t length = static_cast<uint32_t>(bytes.size());
-  if (line_at(text, length, kConnectionLine, read->ends) != kTelnetConnection) return {};
-  Text handle(line_at(text, length, kHandleLine, read->ends));
-  Text shown = Text(kDoorFileSetting) + "=" + name + " line " + std::to_string(kHandleLine) + " \"" + handle + "\"";
-  return {"telnet:" + handle, shown};
+  const std::string_view connection = line_at(text, length, kConnectionLine, read->ends);
+  DoorConnection door;
+  door.handle = Text(line_at(text, length, kHandleLine, read->ends));
+  door.shown =
+      Text(kDoorFileSetting) + "=" + name + " line " + std::to_string(kHandleLine) + " \"" + door.handle + "\"";
+  door.setting = "telnet:" + door.handle;
+  if (connection == kLocalConnection) {
+    door.link = kLocalHandle;
+  } else if (connection != kTelnetConnection) {
+    return {};
+  } else if (is_standard_io_handle(door.handle)) {
+    door.link = kStandardIo;
+    door.setting = "stdio";
+    door.shown += " (standard I/O)";
+  } else {
+    door.link = kTelnetHandle;
+  }
+  return door;
 }
 
-bool door_read(DoorLines& door, HeldCopy copy) {
+NameSetting caller_name_setting() {
+  NameSetting setting;
+  setting.value = std::getenv(kCallerNameSetting);
+  if (setting.value == nullptr || setting.value[0] == '\0') return setting;
+  setting.usable = false;
+  for (const NameValue& v : kNameValues)
+    if (v.value == setting.value) {
+      setting.choice = v.choice;
+      setting.usable = true;
+    }
+  return setting;
+}
+
+bool door_load(DoorLines& door, HeldCopy copy) {
   const char* name = door_file_name();
   door.format = door_file_format(name);
+  door.name = caller_name_setting().choice;
   door.read = LinesRead{};
   if (door.format == kNoDoorFormat) {
-    console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
-                    door_format_names() + " (in any case)");
     set_error_number(kNoFormatError);
     door.read.error = kNoFormatError;
     return false;
   }
   door.read = read_lines(name, door.lines, 1, row_of(door.format).ends, copy);
   return door.read.outcome == LinesOutcome::kRead;
+}
+
+bool door_read(DoorLines& door) {
+  const char* name = door_file_name();
+  const NameSetting setting = caller_name_setting();
+  if (!setting.usable)
+    console::reason(Text(kCallerNameSetting) + "=" + setting.value + ": neither alias nor real, so taken as unset");
+  if (door_file_format(name) == kNoDoorFormat)
+    console::reason(Text(kDoorFileSetting) + "=" + name + ": unknown door file format; the file name must be " +
+                    door_format_names() + " (in any case)");
+  return door_load(door, kNoCopy);
 }
 
 bool door_reads_line(DoorFormat format, int line) {
@@ -267,7 +364,7 @@ bool door_reads_line(DoorFormat format, int line) {
 
 int door_highest_line(const DoorLines& door, bool with_dte_rate) {
   const Format& format = row_of(door.format);
-  const TextValue* values[] = {&format.caller_name, &format.dce_rate, &format.line6, &format.time_limit,
+  const TextValue* values[] = {&name_rule(door.format, door.name), &format.dce_rate, &format.line6, &format.time_limit,
                                with_dte_rate ? &format.dte_rate : &format.dce_rate};
   int highest = format.graphics.a;
   for (const TextValue* v : values) {
@@ -279,7 +376,9 @@ int door_highest_line(const DoorLines& door, bool with_dte_rate) {
   return highest;
 }
 
-Text door_caller_name(const DoorLines& door) { return value_of(door, &Format::caller_name); }
+Text door_caller_name(const DoorLines& door) {
+  return text_value(name_rule(door.format, door.name), row_of(door.format), door.lines);
+}
 bool door_graphics(const DoorLines& door) { return flag_value(row_of(door.format).graphics, door.lines); }
 Text door_dce_rate(const DoorLines& door) { return value_of(door, &Format::dce_rate); }
 Text door_line6(const DoorLines& door) { return value_of(door, &Format::line6); }
@@ -304,15 +403,34 @@ Text door_format_names() {
 
 LineEnds door_line_ends(DoorFormat format) { return row_of(format).ends; }
 
-Text door_name_lines(DoorFormat format) {
-  if (format == kNoDoorFormat) return "a door file of no known format";
-  const Format& f = row_of(format);
-  const TextValue& v = f.caller_name;
+Text door_name_lines(const DoorLines& door) {
+  if (door.format == kNoDoorFormat) return "a door file of no known format";
+  const Format& f = row_of(door.format);
+  const NameLines two = door_two_names(door.format);
+  const TextValue& v = name_rule(door.format, door.name);
   const Text a = std::to_string(v.a), b = std::to_string(v.b);
   Text where = "line " + a;
-  if (v.rule == kLineElse) where += ", the alias, or line " + b;
+  if (v.rule == kLineElse) where += (v.a == two.alias ? ", the alias, or line " : ", the real name, or line ") + b;
   if (v.rule == kWithLastName) where = "lines " + a + " and " + b + ", the first and last name";
-  // A DOS file's lines end with CR LF; the others' ends are as the BBS writes them.
-  if (f.ends == kCrLines) where += ", lines ended with CR LF";
-  return door_format_name(format) + ": " + where;
+  // A DOS file's lines end with CR LF (a Linux BBS's, for a native door, may
+  // end them with LF alone throughout); the others' ends are as the BBS writes them.
+  if (f.ends == kCrUnlessNoCr) where += ", lines ended with CR LF, or all with LF alone";
+  return door_format_name(door.format) + ": " + where;
+}
+
+NameLines door_two_names(DoorFormat format) {
+  for (const TwoNames& two : kTwoNames)
+    if (two.format == format) return {two.alias.a, two.real.a};
+  return {};
+}
+
+int door_name_line(const DoorLines& door) {
+  const TextValue& v = name_rule(door.format, door.name);
+  return v.rule == kLineElse && blank(door.lines[v.a]) ? v.b : v.a;
+}
+
+int door_minutes_line(DoorFormat format) {
+  for (DoorFormat f : kTimeInMinutes)
+    if (f == format) return row_of(format).time_limit.a;
+  return 0;
 }

@@ -43,7 +43,10 @@ class DoorInfo : public ::testing::Test {
     dos::memory_init();
     unsetenv(kDoorFileSetting);
   }
-  void TearDown() override { unsetenv(kDoorFileSetting); }
+  void TearDown() override {
+    unsetenv(kDoorFileSetting);
+    unsetenv(kCallerNameSetting);
+  }
   // Puts the file and names it in the setting.
   void use(const std::string& name, const std::string& bytes) {
     dir.put(name, bytes);
@@ -166,14 +169,22 @@ TEST_F(DoorInfo, LinuxFormatsSplitAtCrLfOrLf) {
   DoorLines lines;
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(lines.lines.count(), 11);
-  EXPECT_EQ(lines.lines[4], "BBS\r1");  // a CR alone is a byte of the line
+  EXPECT_EQ(lines.lines[4], "BBS");  // a line ends at its first CR
   EXPECT_EQ(door_caller_name(lines), "Alias");
   EXPECT_EQ(door_dce_rate(lines), "38400");
-  // SFDOORS.DAT keeps the CR rule, also when the setting names it.
+  EXPECT_EQ(lines.read.ends, kLfLines);
+  // SFDOORS.DAT keeps the CR rule when it holds a CR, also when the setting
+  // names it; with no CR it is read as the Linux formats are.
   use("node/sfdoors.dat", "1\nx\r\nJoe\r\n");
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(lines.lines[1], "1\nx");
   EXPECT_EQ(door_caller_name(lines), "Joe");
+  EXPECT_EQ(lines.read.ends, kCrLines);
+  use("node/sfdoors.dat", "1\nJoe\n");
+  ASSERT_TRUE(door_read(lines));
+  EXPECT_EQ(lines.lines.count(), 2);
+  EXPECT_EQ(door_caller_name(lines), "Joe");
+  EXPECT_EQ(lines.read.ends, kLfLines);
 }
 
 TEST_F(DoorInfo, FailuresOfANamedFile) {
@@ -196,6 +207,8 @@ TEST_F(DoorInfo, FailuresOfANamedFile) {
   EXPECT_EQ(error_number(), 14);
 }
 
+// CHAIN.TXT's seconds, as WWIV writes them too (blank-padded, with a
+// fraction), become whole minutes; any other text gives none.
 TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
   struct {
     std::string seconds;
@@ -210,7 +223,17 @@ TEST_F(DoorInfo, ChainTxtSecondsBecomeWholeMinutes) {
                {"", ""},
                {"90 min", ""},
                {"-60", ""},
-               {" 60", ""},
+               {" 60", "1"},
+               {"   15278.00", "254"},
+               {"15278.5", "254"},
+               {"59.99", "0"},
+               {".00", ""},
+               {"15278.", ""},
+               {"15278 ", ""},
+               {"15278.00 ", ""},
+               {"\t60", ""},
+               {"1.2.3", ""},
+               {"   ", ""},
                {"6e3", ""}};
   for (const auto& c : cases) {
     use("CHAIN.TXT", joined(lines_with(21, {{16, c.seconds}}), "\n"));
@@ -244,43 +267,124 @@ TEST_F(DoorInfo, GraphicsEncodings) {
   }
 }
 
-// DOOR32.SYS names the caller's connection in lines 1 and 2: only a telnet
-// connection (line 1 exactly 2) gives a setting, its handle as line 2 holds
-// it, for the host to judge; the string space and the file buffer are not used.
-TEST_F(DoorInfo, Door32TelnetConnectionGivesItsHandleAsASetting) {
+// TORVANEK_CALLER_NAME chooses between the alias and the real name where a
+// format carries both, each falling back on the other when blank or missing;
+// unset, empty or unusable keeps each format's own rule (DOOR.SYS line 10
+// alone); a format of one name gives it whatever the choice.
+TEST_F(DoorInfo, TheNameSettingChoosesBetweenAliasAndRealName) {
+  struct {
+    const char* name;
+    std::vector<std::pair<int, std::string>> lines;
+    int count;            // the file's lines
+    const char* setting;  // null: unset
+    std::string caller;   // the caller's name given
+    int line;             // the line it came from
+    NameChoice choice;
+  } cases[] = {
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, nullptr, "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "", "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "alias", "Blue Heron", 7, kAliasName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "real", "Ada Newcomb", 6, kRealName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, "Blue Heron"}}, 11, "Real", "Blue Heron", 7, kEachFormatsOwn},
+      {"DOOR32.SYS", {{6, " "}, {7, "Blue Heron"}}, 11, "real", "Blue Heron", 7, kRealName},
+      {"DOOR32.SYS", {{6, "Ada Newcomb"}, {7, ""}}, 11, "alias", "Ada Newcomb", 6, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, nullptr, "Ada Newcomb", 10, kEachFormatsOwn},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, "alias", "Blue Heron", 36, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "Blue Heron"}}, 52, "real", "Ada Newcomb", 10, kRealName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}, {36, "  "}}, 52, "alias", "Ada Newcomb", 10, kAliasName},
+      {"DOOR.SYS", {{10, "Ada Newcomb"}}, 20, "alias", "Ada Newcomb", 10, kAliasName},
+      {"DOOR.SYS", {{10, ""}, {36, "Blue Heron"}}, 52, nullptr, "", 10, kEachFormatsOwn},
+      {"DOOR.SYS", {{10, ""}, {36, "Blue Heron"}}, 52, "real", "Blue Heron", 36, kRealName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, nullptr, "NIGHTOWL", 2, kEachFormatsOwn},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, "alias", "NIGHTOWL", 2, kAliasName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, "Harriet Vane"}}, 37, "real", "Harriet Vane", 3, kRealName},
+      {"CHAIN.TXT", {{2, "NIGHTOWL"}, {3, ""}}, 37, "real", "NIGHTOWL", 2, kRealName},
+      {"DORINFO1.DEF", {{7, "Blue"}, {8, "Blue"}}, 13, "real", "Blue Blue", 7, kRealName},
+      {"DORINFO1.DEF", {{7, "Blue"}, {8, "Blue"}}, 13, "alias", "Blue Blue", 7, kAliasName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + (c.setting != nullptr ? c.setting : "(unset)") + " " + c.caller);
+    use(c.name, joined(lines_with(c.count, c.lines), "\n"));
+    if (c.setting != nullptr)
+      setenv(kCallerNameSetting, c.setting, 1);
+    else
+      unsetenv(kCallerNameSetting);
+    DoorLines lines;
+    ASSERT_TRUE(door_read(lines));
+    EXPECT_EQ(lines.name, c.choice);
+    EXPECT_EQ(door_caller_name(lines), c.caller);
+    EXPECT_EQ(door_name_line(lines), c.line);
+    std::filesystem::remove(dir.path / c.name);
+  }
+  dir.put("SFDOORS.DAT", door_file("Plain", "TRUE"));
+  unsetenv(kDoorFileSetting);
+  setenv(kCallerNameSetting, "real", 1);
+  DoorLines sfdoors;
+  ASSERT_TRUE(door_read(sfdoors));
+  EXPECT_EQ(door_caller_name(sfdoors), "Plain");
+  EXPECT_EQ(door_two_names(kSfdoorsDat).alias, 0);
+  EXPECT_EQ(door_two_names(kDoorSys).alias, 36);
+  EXPECT_EQ(door_two_names(kDoorSys).real, 10);
+}
+
+// DOOR32.SYS names the caller's connection in lines 1 and 2: a telnet
+// connection (line 1 exactly 2) gives its handle as line 2 holds it, or the
+// door's standard I/O for exactly -1 to 2; a local one (0) gives its handle
+// for the host to take only where it is a socket; the string space and the
+// file buffer are not used.
+TEST_F(DoorInfo, Door32ConnectionGivesItsHandleOrStandardIoAsASetting) {
   struct {
     const char* what;
     const char* name;  // the file put and named
     std::string bytes;
-    std::string handle;  // the setting's "telnet:" and this, or no setting when "-"
+    DoorLink link;
+    std::string handle;  // line 2 as the setting holds it
   } cases[] = {
-      {"telnet, LF", "DOOR32.SYS", "2\n7\n38400\n", "7"},
-      {"telnet, CR LF", "DOOR32.SYS", "2\r\n12\r\n38400\r\n", "12"},
-      {"telnet, two lines only", "door32.sys", "2\n7", "7"},
-      {"the handle as written", "DOOR32.SYS", "2\n 7 x\r\n", " 7 x"},
-      {"a negative handle", "DOOR32.SYS", "2\n-1\n", "-1"},
-      {"no line 2", "DOOR32.SYS", "2\n", ""},
-      {"a CR alone stays in line 1", "DOOR32.SYS", "2\r7\n8\n", "-"},
-      {"serial", "DOOR32.SYS", "1\n7\n", "-"},
-      {"local", "DOOR32.SYS", "0\n0\n", "-"},
-      {"line 1 padded", "DOOR32.SYS", " 2\n7\n", "-"},
-      {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", "-"},
-      {"an empty file", "DOOR32.SYS", "", "-"},
-      {"DOOR.SYS is no DOOR32.SYS", "DOOR.SYS", "2\n7\n", "-"},
-      {"SFDOORS.DAT is no DOOR32.SYS", "SFDOORS.DAT", "2\r\n7\r\n", "-"},
+      {"telnet, LF", "DOOR32.SYS", "2\n7\n38400\n", kTelnetHandle, "7"},
+      {"telnet, CR LF", "DOOR32.SYS", "2\r\n12\r\n38400\r\n", kTelnetHandle, "12"},
+      {"telnet, two lines only", "door32.sys", "2\n7", kTelnetHandle, "7"},
+      {"the handle as written", "DOOR32.SYS", "2\n 7 x\r\n", kTelnetHandle, " 7 x"},
+      {"no line 2", "DOOR32.SYS", "2\n", kTelnetHandle, ""},
+      {"-1: standard I/O", "DOOR32.SYS", "2\n-1\n", kStandardIo, "-1"},
+      {"0: standard I/O", "DOOR32.SYS", "2\r\n0\r\n", kStandardIo, "0"},
+      {"1: standard I/O", "DOOR32.SYS", "2\n1\n", kStandardIo, "1"},
+      {"2: standard I/O", "DOOR32.SYS", "2\n2\n", kStandardIo, "2"},
+      {"3 is a handle", "DOOR32.SYS", "2\n3\n", kTelnetHandle, "3"},
+      {"-1 padded is a handle", "DOOR32.SYS", "2\n-1 \n", kTelnetHandle, "-1 "},
+      {"00 is a handle", "DOOR32.SYS", "2\n00\n", kTelnetHandle, "00"},
+      {"-2 is a handle", "DOOR32.SYS", "2\n-2\n", kTelnetHandle, "-2"},
+      {"local", "DOOR32.SYS", "0\n4\n", kLocalHandle, "4"},
+      {"local, CR LF", "DOOR32.SYS", "0\r\n0\r\n", kLocalHandle, "0"},
+      {"local, no line 2", "DOOR32.SYS", "0\n", kLocalHandle, ""},
+      {"line 1 cut at its CR", "DOOR32.SYS", "2\r7\n8\n", kTelnetHandle, "8"},
+      {"line 2 cut at its CR", "DOOR32.SYS", "2\n7\r1\r9999\n", kTelnetHandle, "7"},
+      {"line 2 cut at its CR, standard I/O", "DOOR32.SYS", "2\n-1\r5\n", kStandardIo, "-1"},
+      {"serial", "DOOR32.SYS", "1\n7\n", kNoLink, ""},
+      {"line 1 padded", "DOOR32.SYS", " 2\n7\n", kNoLink, ""},
+      {"line 1 with a leading zero", "DOOR32.SYS", "02\n7\n", kNoLink, ""},
+      {"local padded", "DOOR32.SYS", "0 \n7\n", kNoLink, ""},
+      {"an empty file", "DOOR32.SYS", "", kNoLink, ""},
+      {"DOOR.SYS is no DOOR32.SYS", "DOOR.SYS", "2\n7\n", kNoLink, ""},
+      {"SFDOORS.DAT is no DOOR32.SYS", "SFDOORS.DAT", "2\r\n7\r\n", kNoLink, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     use(c.name, c.bytes);
     uint32_t free_space = strspace_free(), free_memory = dos::largest_free_block();
     DoorConnection connection = door_connection();
-    if (c.handle == "-") {
+    EXPECT_EQ(connection.link, c.link);
+    const std::string shown = std::string("TORVANEK_DOOR_FILE=") + c.name + " line 2 \"" + c.handle + "\"";
+    if (c.link == kNoLink) {
       EXPECT_EQ(connection.setting, "");
       EXPECT_EQ(connection.shown, "");
+    } else if (c.link == kStandardIo) {
+      EXPECT_EQ(connection.setting, "stdio");
+      EXPECT_EQ(connection.shown, shown + " (standard I/O)");
     } else {
       EXPECT_EQ(connection.setting, "telnet:" + c.handle);
-      EXPECT_EQ(connection.shown, std::string("TORVANEK_DOOR_FILE=") + c.name + " line 2 \"" + c.handle + "\"");
+      EXPECT_EQ(connection.shown, shown);
     }
+    EXPECT_EQ(connection.handle, c.handle);
     EXPECT_EQ(strspace_free(), free_space);
     EXPECT_EQ(dos::largest_free_block(), free_memory);
     std::filesystem::remove(dir.path / c.name);
@@ -351,7 +455,7 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
   dir.put("SFDOORS.DAT", "x\r\n");
   ASSERT_TRUE(door_read(lines));
   EXPECT_EQ(door_format_name(lines.format), "SFDOORS.DAT");
-  EXPECT_EQ(door_line_ends(lines.format), kCrLines);
+  EXPECT_EQ(door_line_ends(lines.format), kCrUnlessNoCr);
 }
 
 // A read that is asked for the held bytes gives them as Load held them, with
@@ -359,7 +463,7 @@ TEST_F(DoorInfo, TheHighestLineIsWhereTheValuesEndAndTheFormatIsNamed) {
 TEST_F(DoorInfo, TheHeldBytesComeWithTheRead) {
   use("DOOR32.SYS", joined(lines_with(11, {{7, "Ann"}}), "\n"));
   DoorLines lines;
-  ASSERT_TRUE(door_read(lines, kCopyHeld));
+  ASSERT_TRUE(door_load(lines, kCopyHeld));
   ASSERT_EQ(error_number(), 0);
   EXPECT_EQ(lines.read.count, 11);
   EXPECT_EQ(lines.read.bytes.size(), 24u);  // ten "x" lines and "Ann", each with its LF

@@ -24,11 +24,13 @@ constexpr const char* kPrefixes[] = {"ok: ", "note: ", "fix: "};
 // The report's state: report_start clears fixes, each fix: line sets it, and
 // report_status reads it at the end of the check; report_gather and
 // report_end_gathering set gathering, and while it is set the findings wait
-// in gathered.
+// in gathered; from report_hold to report_held they wait in held.
 struct ReportState {
   bool fixes = false;  // a fix: line was printed since report_start
   bool gathering = false;
   Text gathered;
+  bool holding = false;
+  Text held;
 };
 ReportState report_state;
 // Gathered findings are printed whenever they reach this many bytes.
@@ -54,16 +56,20 @@ constexpr LineEndShape kShapes[] = {
      "an LF alone ends no line, so each line it ends runs on into the next", nullptr},
     {kLoneCr, "CR line ends",
      "the byte after each CR is dropped as if it were the LF, so every line after the first loses its first byte",
-     "a CR alone ends no line, so the whole file reads as one line"},
+     "a line ends at its first CR and what follows up to an LF is dropped, so the whole file reads as its first "
+     "line"},
     {kCrLf | kLoneCr, "CR LF and CR line ends mixed",
      "the byte after a CR alone is dropped as if it were the LF, so the next line loses its first byte",
-     "a CR alone ends no line, so each line it ends runs on into the next"},
+     "a line ends at its first CR and what follows up to the next LF is dropped, so the lines after a CR alone "
+     "are lost up to that LF"},
     {kLoneLf | kLoneCr, "LF and CR line ends mixed",
      "an LF alone ends no line and a CR alone drops the byte after it, so lines run together and lose bytes",
-     "a CR alone ends no line, so each line it ends runs on into the next"},
+     "a line ends at its first CR and what follows up to the next LF is dropped, so the lines after a CR alone "
+     "are lost up to that LF"},
     {kCrLf | kLoneLf | kLoneCr, "CR LF, LF and CR line ends mixed",
      "an LF alone ends no line and a CR alone drops the byte after it, so lines run together and lose bytes",
-     "a CR alone ends no line, so each line it ends runs on into the next"},
+     "a line ends at its first CR and what follows up to the next LF is dropped, so the lines after a CR alone "
+     "are lost up to that LF"},
 };
 
 // The kinds of file that are not a plain file, in a few words.
@@ -152,12 +158,41 @@ Text label_and_path(std::string_view label, std::string_view name, const dos::En
   return text;
 }
 
-bool report_shape_for(std::string_view name, const LineEndShape& shape, LineEnds rule, std::string_view where) {
+// why: what decided the rule, before the effect, or empty.
+bool report_shape_for(std::string_view name, const LineEndShape& shape, LineEnds rule, std::string_view where,
+                      std::string_view why = {}) {
   const char* effect = rule == kLfLines ? shape.lf_effect : shape.cr_effect;
   if (effect == nullptr) return true;
-  report(kFix, shown(name) + " has " + shape.words + ": " + effect + "; convert them to CR LF" + Text(where) + ": " +
-                   kConvert + Text(name));
+  report(kFix, shown(name) + " has " + shape.words + ": " + Text(why) + effect + "; convert them to CR LF" +
+                   Text(where) + ": " + kConvert + Text(name));
   return false;
+}
+
+// The most bytes of a dropped rest that a note shows.
+constexpr size_t kDroppedShown = 64;
+
+// One note for each line that the LF rule cut at a CR, with what it dropped:
+// the bytes after its first CR, up to the CR LF or LF that ends it.
+void report_cut_lines(const Text& shown_name, std::string_view bytes) {
+  int k = 1;
+  for (size_t at = 0; at < bytes.size(); k++) {
+    size_t lf = std::min(bytes.find('\n', at), bytes.size());
+    std::string_view line = bytes.substr(at, lf - at);
+    at = lf + 1;
+    size_t cr = line.find('\r');
+    if (cr == std::string_view::npos) continue;
+    std::string_view dropped = line.substr(cr + 1);
+    if (lf < bytes.size() && !dropped.empty() && dropped.back() == '\r') dropped.remove_suffix(1);  // its CR LF
+    if (dropped.empty()) continue;
+    Text words = shown_name + " line " + std::to_string(k) + " holds a CR: the line ends there, and the ";
+    words += counted(dropped.size(), "byte");
+    words += " after it, ";
+    words += quoted(dropped.substr(0, kDroppedShown));
+    if (dropped.size() > kDroppedShown) words += "...";
+    words += ", are dropped, so that no line of a drop file can hold a line end; it reads ";
+    words += quoted(line.substr(0, cr));
+    report(kNote, words);
+  }
 }
 
 }  // namespace
@@ -166,6 +201,10 @@ void report_start() { report_state.fixes = false; }
 
 void report(Finding finding, std::string_view text) {
   if (finding == kFix) report_state.fixes = true;
+  if (report_state.holding) {
+    report_state.held.append(kPrefixes[finding]).append(text).append("\r\n");
+    return;
+  }
   if (report_state.gathering) {
     report_state.gathered.append(kPrefixes[finding]).append(text).append("\r\n");
     if (report_state.gathered.size() >= kGatherBlock) print_gathered();
@@ -173,6 +212,24 @@ void report(Finding finding, std::string_view text) {
   }
   print_text(kPrefixes[finding]);
   print_line(text);
+}
+
+void report_hold() { report_state.holding = true; }
+
+Text report_held() {
+  report_state.holding = false;
+  Text held;
+  held.swap(report_state.held);
+  return held;
+}
+
+void report_put_held(std::string_view held) {
+  if (!report_state.gathering) {
+    print_text(held);
+    return;
+  }
+  report_state.gathered.append(held);
+  if (report_state.gathered.size() >= kGatherBlock) print_gathered();
 }
 
 void report_gather() { report_state.gathering = true; }
@@ -189,7 +246,7 @@ void report_where() {
   Text directory = session::directory();
   report(kOk, "checking " + shown(directory.empty() ? Text("the current directory") : directory) + " as user ID " +
                   std::to_string(user) + "; the environment (" + com::variable(ibm_pc::kFirstCom) + " to " +
-                  com::variable(ibm_pc::kLastCom) + ", " + kDoorFileSetting +
+                  com::variable(ibm_pc::kLastCom) + ", " + kDoorFileSetting + ", " + kCallerNameSetting +
                   ") is this shell's, the door script's may differ");
   if (user == 0)
     report(kNote,
@@ -352,6 +409,58 @@ bool report_door_file_there(const char* name, bool named, const Text& shown_name
   return true;
 }
 
+// TORVANEK_CALLER_NAME when it cannot be used: each run says so on standard
+// error and goes on as unset.
+void report_name_setting() {
+  const NameSetting setting = caller_name_setting();
+  if (setting.usable) return;
+  report(kFix, Text(kCallerNameSetting) + "=" + quoted(setting.value) +
+                   " is neither alias nor real, so each run says so on standard error and takes the name as unset: "
+                   "write alias or real, or unset it");
+}
+
+// "line 7, the alias".
+Text name_line_words(int line, const NameLines& two) {
+  return "line " + std::to_string(line) + (line == two.alias ? ", the alias" : ", the real name");
+}
+
+// The name that the caller's name comes from and the other name that the
+// file carries, when its format carries two; for one, only that the setting
+// changes nothing there.
+void report_caller_names(const DoorLines& door) {
+  const NameSetting setting = caller_name_setting();
+  const NameLines two = door_two_names(door.format);
+  const bool chosen = setting.usable && setting.choice != kEachFormatsOwn;
+  const Text by = chosen ? Text(" (") + kCallerNameSetting + "=" + setting.value + ")" : Text();
+  if (two.alias == 0) {
+    if (chosen)
+      report(kOk, door_format_name(door.format) + " carries one name, so " + kCallerNameSetting + "=" + setting.value +
+                      " changes nothing here");
+    return;
+  }
+  const int used = door_name_line(door);
+  const int other = used == two.alias ? two.real : two.alias;
+  const std::string& other_name = door.lines[other];
+  // An empty name has its own finding.
+  if (door.lines[used].empty() && other_name.empty()) return;
+  Text words = "the caller's name comes from " + door_format_name(door.format) + " " + name_line_words(used, two) + by +
+               "; " + name_line_words(other, two) + ", is ";
+  const bool blank = other_name.find_first_not_of(' ') == std::string::npos;
+  if (other_name == door.lines[used] || blank) {
+    report(kOk, words + (other_name.empty() ? "empty" : blank ? "blank" : "the same"));
+    return;
+  }
+  words += described(other_name) + ", which differs";
+  if (chosen) {
+    report(kOk, words);
+    return;
+  }
+  report(kNote, words + ": with " + kCallerNameSetting +
+                    " unset each drop-file type gives its own name (DOOR32.SYS and CHAIN.TXT the alias, DOOR.SYS the "
+                    "real name), so a board that changes its drop-file type makes its players new players; " +
+                    kCallerNameSetting + "=alias or real makes every drop-file type give one name");
+}
+
 }  // namespace
 
 bool report_door_file(DoorLines& door, bool with_dte_rate) {
@@ -359,10 +468,11 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   const char* setting = std::getenv(kDoorFileSetting);
   const bool named = setting != nullptr && setting[0] != '\0';
   const Text shown_name = named ? Text(kDoorFileSetting) + "=" + shown(name) : shown(name);
+  report_name_setting();
   dos::Entry entry;
   if (!report_door_file_there(name, named, shown_name, &entry)) return false;
 
-  door_read(door, kCopyHeld);
+  door_load(door, kCopyHeld);
   const int16_t count = door.read.count;
   const LineEndShape* read = report_read(shown_name, entry, door.read);
   if (read == nullptr) return false;
@@ -376,12 +486,19 @@ bool report_door_file(DoorLines& door, bool with_dte_rate) {
   else
     report_byte_order_mark(name, door.read.bytes, kNote,
                            "line 1 is no value the programs read, so nothing changes yet");
-  report_shape_for(name, shape, door_line_ends(door.format),
+  const bool decided = door_line_ends(door.format) == kCrUnlessNoCr;
+  if (decided && door.read.ends == kLfLines && shape.kinds == kLoneLf)
+    report(kNote, shown_name + " has " + shape.words + " and no CR, as a Linux BBS writes it for a native door: " +
+                      "read by the LF rule of the Linux door files (a file with any CR in it keeps the CR LF rule)");
+  report_shape_for(name, shape, door.read.ends,
                    " in the door script before the programs run, since the BBS writes the file anew for each caller "
-                   "(or have the BBS write CR LF)");
+                   "(or have the BBS write CR LF)",
+                   decided ? "a file with any CR in it is read by the CR LF rule of DOS files, where " : "");
+  if (door.read.ends == kLfLines) report_cut_lines(shown_name, door.read.bytes);
   int highest = door_highest_line(door, with_dte_rate);
   if (count < highest)
     report(kNote, shown_name + " has " + counted(static_cast<uint64_t>(count), "line") + ", but its values come from " +
                       "lines up to " + std::to_string(highest) + ": those it does not have read as empty");
+  report_caller_names(door);
   return true;
 }

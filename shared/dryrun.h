@@ -28,6 +28,13 @@ void report(Finding finding, std::string_view text);
 // until report_end_gathering() prints the rest.
 void report_gather();
 void report_end_gathering();
+// A check whose report shows findings before others that it can make only
+// later holds these back: from report_hold() on they wait, and
+// report_held() ends the wait and hands them back, whole lines, for
+// report_put_held to print where they belong.
+void report_hold();
+Text report_held();
+void report_put_held(std::string_view held);
 // The dry run's exit status: 1 when a fix: line was printed since
 // report_start, else 0.
 int report_status();

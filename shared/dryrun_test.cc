@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/dos/memory.h"
 #include "shared/doorinfo.h"
@@ -85,6 +86,24 @@ TEST(Report, GatheredFindingsComeOutWhole) {
   report(kOk, "last");
   expected += "ok: last\r\n";
   EXPECT_EQ(console.text(), expected);
+  EXPECT_EQ(report_status(), 1);
+}
+
+// Held findings print nothing until they are put where they belong, whole,
+// and a held fix: still counts.
+TEST(Report, HeldFindingsWaitUntilTheyArePut) {
+  ConsoleCapture console;
+  report_start();
+  report(kOk, "first");
+  report_hold();
+  report(kFix, "held");
+  report(kNote, "held too");
+  const Text held = report_held();
+  EXPECT_EQ(console.text(), "ok: first\r\n");
+  report(kOk, "made later, shown before");
+  report_put_held(held);
+  report(kOk, "last");
+  EXPECT_EQ(console.text(), "ok: first\r\nok: made later, shown before\r\nfix: held\r\nnote: held too\r\nok: last\r\n");
   EXPECT_EQ(report_status(), 1);
 }
 
@@ -259,27 +278,58 @@ const DoorCase kDoorCases[] = {
     {"LF line ends",
      "",
      {{"SFDOORS.DAT", "0\nANN\n", 0644, ""}},
-     "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 1 line, LF line ends\r\n"
-     "fix: SFDOORS.DAT has LF line ends: an LF alone ends no line, so the whole file reads as one line; convert them "
-     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
-     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT\r\n"
-     "note: SFDOORS.DAT has 1 line, but its values come from lines up to 10: those it does not have read as "
+     "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 2 lines, LF line ends\r\n"
+     "note: SFDOORS.DAT has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule "
+     "of the Linux door files (a file with any CR in it keeps the CR LF rule)\r\n"
+     "note: SFDOORS.DAT has 2 lines, but its values come from lines up to 10: those it does not have read as "
+     "empty\r\n",
+     true},
+    {"mixed line ends",
+     "",
+     {{"SFDOORS.DAT", "0\r\nANN\n", 0644, ""}},
+     "ok: SFDOORS.DAT: the door information file, format SFDOORS.DAT, 2 lines, CR LF and LF line ends mixed\r\n"
+     "fix: SFDOORS.DAT has CR LF and LF line ends mixed: a file with any CR in it is read by the CR LF rule of DOS "
+     "files, where an LF alone ends no line, so each line it ends runs on into the next; convert them to CR LF in the "
+     "door script before the programs run, since the BBS writes the file anew for each caller (or have the BBS "
+     "write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' SFDOORS.DAT\r\n"
+     "note: SFDOORS.DAT has 2 lines, but its values come from lines up to 10: those it does not have read as "
      "empty\r\n",
      true},
     {"LF line ends of a Linux format",
      "DOOR32.SYS",
      {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nAnn\n8\n60\n1\n", 0644, ""}},
-     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, LF line ends\r\n",
+     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, LF line ends\r\n"
+     "ok: the caller's name comes from DOOR32.SYS line 7, the alias; line 6, the real name, is the same\r\n",
      true},
     {"CR line ends of a Linux format",
      "DOOR32.SYS",
      {{"DOOR32.SYS", "2\r5\r38400\r", 0644, ""}},
      "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 1 line, CR line ends\r\n"
-     "fix: DOOR32.SYS has CR line ends: a CR alone ends no line, so the whole file reads as one line; convert them "
-     "to CR LF in the door script before the programs run, since the BBS writes the file anew for each caller (or "
-     "have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' DOOR32.SYS\r\n"
+     "fix: DOOR32.SYS has CR line ends: a line ends at its first CR and what follows up to an LF is dropped, so the "
+     "whole file reads as its first line; convert them to CR LF in the door script before the programs run, since "
+     "the BBS writes the file anew for each caller (or have the BBS write CR LF): perl -pi -e "
+     "'s/\\r\\n?|\\n/\\r\\n/g' DOOR32.SYS\r\n"
+     "note: TORVANEK_DOOR_FILE=DOOR32.SYS line 1 holds a CR: the line ends there, and the 8 bytes after it, "
+     "\"5\\x0D38400\\x0D\", are dropped, so that no line of a drop file can hold a line end; it reads \"2\"\r\n"
      "note: TORVANEK_DOOR_FILE=DOOR32.SYS has 1 line, but its values come from lines up to 10: those it does not "
      "have read as empty\r\n",
+     true},
+    {"a CR inside a line of a Linux format",
+     "DOOR32.SYS",
+     {{"DOOR32.SYS", "2\n5\n38400\n4\n5\nAnn\nBOB\r1\r1\r-1\r38400\r1\r9999\r\n8\n60\n1\n", 0644, ""}},
+     "ok: TORVANEK_DOOR_FILE=DOOR32.SYS: the door information file, format DOOR32.SYS, 10 lines, CR LF, LF and CR "
+     "line ends mixed\r\n"
+     "fix: DOOR32.SYS has CR LF, LF and CR line ends mixed: a line ends at its first CR and what follows up to the "
+     "next LF is dropped, so the lines after a CR alone are lost up to that LF; convert them to CR LF in the door "
+     "script before the programs run, since the BBS writes the file anew for each caller (or have the BBS write CR "
+     "LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' DOOR32.SYS\r\n"
+     "note: TORVANEK_DOOR_FILE=DOOR32.SYS line 7 holds a CR: the line ends there, and the 19 bytes after it, "
+     "\"1\\x0D1\\x0D-1\\x0D38400\\x0D1\\x0D9999\", are dropped, so that no line of a drop file can hold a "
+     "line end; it reads \"BOB\"\r\n"
+     "note: the caller's name comes from DOOR32.SYS line 7, the alias; line 6, the real name, is \"Ann\" (3 bytes), "
+     "which differs: with TORVANEK_CALLER_NAME unset each drop-file type gives its own name (DOOR32.SYS and CHAIN.TXT "
+     "the alias, DOOR.SYS the real name), so a board that changes its drop-file type makes its players new players; "
+     "TORVANEK_CALLER_NAME=alias or real makes every drop-file type give one name\r\n",
      true},
     {"read-only",
      "",
@@ -321,6 +371,71 @@ TEST_P(DoorReport, SaysWhichFileAndHowItReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorReport, ::testing::ValuesIn(kDoorCases), NameFromWhat());
+
+// The caller's name and the other name the file carries, by the choice of
+// TORVANEK_CALLER_NAME: a note where they differ and the setting is unset,
+// ok: otherwise; a setting that cannot be used is a fix: before the file.
+TEST_F(ReportLoad, TheNameUsedAndTheOtherName) {
+  const std::string unset_note =
+      ", which differs: with TORVANEK_CALLER_NAME unset each drop-file type gives its own name (DOOR32.SYS and "
+      "CHAIN.TXT the alias, DOOR.SYS the real name), so a board that changes its drop-file type makes its players new "
+      "players; TORVANEK_CALLER_NAME=alias or real makes every drop-file type give one name\r\n";
+  const std::string door32 = "2\n-1\n38400\nBBS\n5\nAda Newcomb\nBlue Heron\n30\n60\n1\n";
+  struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    const char* setting;   // null: unset
+    std::string findings;  // after the line that names the file
+  } cases[] = {
+      {"DOOR32.SYS unset", "DOOR32.SYS", door32, nullptr,
+       "note: the caller's name comes from DOOR32.SYS line 7, the alias; line 6, the real name, is \"Ada Newcomb\" "
+       "(11 bytes)" +
+           unset_note},
+      {"DOOR32.SYS real", "DOOR32.SYS", door32, "real",
+       "ok: the caller's name comes from DOOR32.SYS line 6, the real name (TORVANEK_CALLER_NAME=real); line 7, the "
+       "alias, is \"Blue Heron\" (10 bytes), which differs\r\n"},
+      {"DOOR32.SYS, the same name twice", "DOOR32.SYS", "2\n-1\n3\n4\n5\nAnn\nAnn\n8\n60\n1\n", "alias",
+       "ok: the caller's name comes from DOOR32.SYS line 7, the alias (TORVANEK_CALLER_NAME=alias); line 6, the real "
+       "name, is the same\r\n"},
+      {"DOOR32.SYS, no real name", "DOOR32.SYS", "2\n-1\n3\n4\n5\n\nAnn\n8\n60\n1\n", nullptr,
+       "ok: the caller's name comes from DOOR32.SYS line 7, the alias; line 6, the real name, is empty\r\n"},
+      {"DOOR32.SYS, the alias blank", "DOOR32.SYS", "2\n-1\n3\n4\n5\nAnn\n \n8\n60\n1\n", "alias",
+       "ok: the caller's name comes from DOOR32.SYS line 6, the real name (TORVANEK_CALLER_NAME=alias); line 7, the "
+       "alias, is blank\r\n"},
+      {"DOOR32.SYS, an unusable setting", "DOOR32.SYS", door32, "Alias",
+       "note: the caller's name comes from DOOR32.SYS line 7, the alias; line 6, the real name, is \"Ada Newcomb\" "
+       "(11 bytes)" +
+           unset_note},
+      {"SFDOORS.DAT alias", "SFDOORS.DAT", kTwelve, "alias",
+       "ok: SFDOORS.DAT carries one name, so TORVANEK_CALLER_NAME=alias changes nothing here\r\n"},
+      {"SFDOORS.DAT unset", "SFDOORS.DAT", kTwelve, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.put(c.name, c.bytes);
+    if (std::string(c.name) != "SFDOORS.DAT") setenv(kDoorFileSetting, c.name, 1);
+    if (c.setting != nullptr) setenv(kCallerNameSetting, c.setting, 1);
+    ConsoleCapture console;
+    DoorLines lines;
+    report_start();
+    EXPECT_TRUE(report_door_file(lines, false));
+    std::string text = console.text();
+    const bool unusable = c.setting != nullptr && std::string(c.setting) == "Alias";
+    const std::string fix =
+        "fix: TORVANEK_CALLER_NAME=\"Alias\" is neither alias nor real, so each run says so on standard error and "
+        "takes the name as unset: write alias or real, or unset it\r\n";
+    if (unusable) {
+      EXPECT_EQ(text.substr(0, fix.size()), fix);
+      text = text.substr(fix.size());
+    }
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), c.findings);
+    EXPECT_EQ(report_status(), unusable ? 1 : 0);
+    unsetenv(kDoorFileSetting);
+    unsetenv(kCallerNameSetting);
+    std::filesystem::remove(dir.path / c.name);
+  }
+}
 
 // The DTE rate of SFDOORS.DAT is line 20: a file of 12 lines lacks it.
 TEST_F(ReportLoad, TheDteRateCountsOnlyWhenAskedFor) {

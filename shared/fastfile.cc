@@ -33,6 +33,7 @@ void release_buffer() {
 
 int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends) {
   if (size == 0) return 1;
+  ends = line_rule(bytes, size, ends);
   const uint8_t line_end = ends == kLfLines ? '\n' : '\r';
   int64_t count = 1;
   for (uint32_t i = 0; i + 1 < size; i++)
@@ -65,7 +66,9 @@ uint16_t read_whole(int handle, int64_t size, LineEnds ends, int16_t* count) {
   file_read(handle, held.words, static_cast<uint32_t>(size));
   if (error_number() != 0) return error_number();
 
-  int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(held.words), static_cast<uint32_t>(size), ends);
+  // The rule that reads these bytes, for the count and the Fill after it.
+  held.ends = line_rule(reinterpret_cast<const uint8_t*>(held.words), static_cast<uint32_t>(size), ends);
+  int32_t lines = count_lines(reinterpret_cast<const uint8_t*>(held.words), static_cast<uint32_t>(size), held.ends);
   // More lines than a count can hold: such a line array could never fit.
   if (lines < 0) return errors::kOutOfStringSpace;
   *count = static_cast<int16_t>(lines);
@@ -104,6 +107,7 @@ LinesRead read_lines(std::string_view name, LineArray& lines, int least, LineEnd
     return read;
   }
   if (copy == kCopyHeld) read.bytes = held_bytes();
+  read.ends = held.ends;
   read.outcome = LinesOutcome::kTooFewLines;
   if (read.count < least) return read;
   read.outcome = LinesOutcome::kNoRoomForArray;

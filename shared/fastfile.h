@@ -26,7 +26,8 @@ std::string_view held_bytes();
 // Lines counted in bytes by the line count rule; above 32767 lines gives -1.
 // CR rule: 1 + the CRs among the first size - 1 bytes, less 1 for a closing
 // CR LF. LF rule: 1 + the LFs among the first size - 1 bytes. Either count is
-// never below the lines that Split stores by the same rule.
+// never below the lines that Split stores by the same rule (kCrUnlessNoCr is
+// decided by the bytes, line_rule).
 int32_t count_lines(const uint8_t* bytes, uint32_t size, LineEnds ends = kCrLines);
 
 // How reading a file as lines ended: each failure apart, so that every caller
@@ -40,9 +41,10 @@ enum class LinesOutcome : uint8_t {
 };
 struct LinesRead {
   LinesOutcome outcome = LinesOutcome::kNotLoaded;
-  uint16_t error = 0;  // the error number that read_lines tested last: 0 for kRead and kTooFewLines
-  int16_t count = 0;   // the line count that Load gave, from kTooFewLines on
-  std::string bytes;   // the bytes that Load held, when asked for, from kTooFewLines on
+  uint16_t error = 0;        // the error number that read_lines tested last: 0 for kRead and kTooFewLines
+  int16_t count = 0;         // the line count that Load gave, from kTooFewLines on
+  std::string bytes;         // the bytes that Load held, when asked for, from kTooFewLines on
+  LineEnds ends = kCrLines;  // the rule that cut the lines (kCrUnlessNoCr decided), from kTooFewLines on
 };
 // Whether the held bytes are copied into LinesRead::bytes, for the dry run,
 // which judges a file's line ends.

@@ -86,8 +86,10 @@ const CountCase kLfCounts[] = {
     {kLfLines, "one byte", "X", 1, {"X"}},
     {kLfLines, "only an LF", "\n", 1, {""}},
     {kLfLines, "two LFs", "\n\n", 2, {"", ""}},
-    {kLfLines, "a CR alone ends nothing", "A\rB\rC", 1, {"A\rB\rC"}},
-    {kLfLines, "CR CR LF", "A\r\r\nB", 2, {"A\r", "B"}},
+    {kLfLines, "a CR alone ends nothing but its line's value", "A\rB\rC", 1, {"A"}},
+    {kLfLines, "CR CR LF", "A\r\r\nB", 2, {"A", "B"}},
+    {kCrUnlessNoCr, "no CR: LF line ends count", "ONE\nTWO\n", 2, {"ONE", "TWO"}},
+    {kCrUnlessNoCr, "a CR: the CR rule counts", "ONE\nTWO\r\n", 1, {"ONE\nTWO"}},
     {kLfLines, "NULs at the end count as text", "A\n\0\0\0"s, 2, {"A"}},
     {kLfLines, "only NULs", "\0\0"s, 1, {}},
 };

@@ -133,6 +133,13 @@ int64_t file_length(int handle) {
   return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
 }
 
+int64_t file_size_of_open(int handle) {
+  set_error_number(0);
+  uint64_t size = 0;
+  if (failed(dos::size_of_open(handle, &size))) return -1;
+  return static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
+}
+
 int64_t file_size_by_name(std::string_view name, std::string_view written) {
   uint64_t size = 0;
   if (!start(name) || failed(dos::size_by_name(name, &size, written))) return -1;

@@ -34,12 +34,17 @@ uint32_t file_read(int handle, void* buffer, uint32_t n);
 uint32_t file_read_at(int handle, uint64_t offset, void* buffer, uint32_t n);
 // The next stretch of bytes that the file holds at or after offset, from
 // *start up to *end; between offset and *start lies a hole, which reads as NUL
-// bytes. Both are offset when nothing more can be told (also on a failure).
+// bytes. A hole to the end of the file ends at that end: both are the end.
+// Both are offset when nothing more can be told (also on a failure).
 void file_next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
 // Writes the bytes; fewer taken is kDiskFull, 0 given is kNothingToMove.
 void file_write(int handle, std::string_view bytes);
 void file_close(int handle);
-int64_t file_length(int handle);                                                  // -1 when it cannot be taken
+int64_t file_length(int handle);  // -1 when it cannot be taken
+// The size of the open file when it is a regular file (dos::size_of_open), as
+// the directory search gives one by name: -1 for anything else, or when it
+// cannot be taken.
+int64_t file_size_of_open(int handle);
 int64_t file_size_by_name(std::string_view name, std::string_view written = {});  // -1 when it cannot be taken
 // Read-only, hidden and system files count; directories do not. Leaves the
 // error number alone.

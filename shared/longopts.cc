@@ -19,6 +19,7 @@ constexpr LongOption kLongOptions[] = {
     {kVersionOption, "Display the version", false},
     {kCheckOption, "Check the set-up here; change nothing", false},
     {kPlayersOption, "Tell which players their own game would refuse; change nothing", true},
+    {kGameDirOption, "Print the directory of game gamenumber; change nothing", true},
 };
 
 // Where the help texts start, as in "   --version   Display the version".
@@ -29,6 +30,8 @@ constexpr size_t kHelpColumn = 15;
 bool asks_for_check(std::string_view command_string) { return first_word(command_string) == kCheckOption; }
 
 bool asks_for_players(std::string_view command_string) { return first_word(command_string) == kPlayersOption; }
+
+bool asks_for_game_dir(std::string_view command_string) { return first_word(command_string) == kGameDirOption; }
 
 void print_long_options(Program program) {
   for (const LongOption& option : kLongOptions) {

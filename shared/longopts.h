@@ -11,8 +11,10 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCheckOption = "--check";
 constexpr std::string_view kPlayersOption = "--players";
+constexpr std::string_view kGameDirOption = "--game-dir";
 
-// The program whose help is printed: --players is the limiter's alone.
+// The program whose help is printed: --players and --game-dir are the
+// limiter's alone.
 enum Program : uint8_t { kLimiter, kConverter };
 
 // Whether the command-line string asks for the dry run: --check as its first
@@ -20,6 +22,8 @@ enum Program : uint8_t { kLimiter, kConverter };
 bool asks_for_check(std::string_view command_string);
 // The same for torvanek --players, the verdict for every player of every game.
 bool asks_for_players(std::string_view command_string);
+// The same for torvanek --game-dir, the directory of a game as the scan finds it.
+bool asks_for_game_dir(std::string_view command_string);
 
 // The help's lines for the long options, one each, after a program's own usage.
 void print_long_options(Program program);

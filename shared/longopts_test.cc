@@ -14,10 +14,11 @@ TEST(LongOptions, OneLinePerOptionInOneColumn) {
             "   --help      Display this help\r\n"
             "   --version   Display the version\r\n"
             "   --check     Check the set-up here; change nothing\r\n"
-            "   --players   Tell which players their own game would refuse; change nothing\r\n");
+            "   --players   Tell which players their own game would refuse; change nothing\r\n"
+            "   --game-dir  Print the directory of game gamenumber; change nothing\r\n");
 }
 
-TEST(LongOptions, PlayersIsTheLimitersAlone) {
+TEST(LongOptions, PlayersAndGameDirAreTheLimitersAlone) {
   ConsoleCapture console;
   print_long_options(kConverter);
   EXPECT_EQ(console.text(),
@@ -46,6 +47,17 @@ TEST(LongOptions, PlayersIsAskedForByTheFirstWordAlone) {
       {"--PLAYERS", false}, {"2 --players", false}, {"--check --players", false},
   };
   for (const auto& c : cases) EXPECT_EQ(asks_for_players(c.command_string), c.asks) << c.command_string;
+}
+
+TEST(LongOptions, GameDirIsAskedForByTheFirstWordAlone) {
+  struct {
+    const char* command_string;
+    bool asks;
+  } cases[] = {
+      {"--game-dir", true},  {"--game-dir 2", true},  {"--game-dir\t2", true},         {"--game-dir2", false},
+      {"--GAME-DIR", false}, {"2 --game-dir", false}, {"--players --game-dir", false}, {"--game", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asks_for_game_dir(c.command_string), c.asks) << c.command_string;
 }
 
 }  // namespace

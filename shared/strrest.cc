@@ -26,31 +26,41 @@ uint32_t text_end(const uint8_t* bytes, uint32_t size) {
   return end;
 }
 
+// Where the first byte from pos on that is c stands, or end when there is none.
+uint32_t find(const uint8_t* bytes, uint32_t pos, uint32_t end, uint8_t c) {
+  const void* stop = std::memchr(bytes + pos, c, end - pos);
+  return stop == nullptr ? end : static_cast<uint32_t>(static_cast<const uint8_t*>(stop) - bytes);
+}
+
 // The length of the line that starts at pos. CR rule: up to the next CR or the
-// end. LF rule: up to the next LF or the end, less a CR just before that LF.
+// end. LF rule: up to the next LF or the end, and within that up to its first
+// CR.
 uint32_t line_length(const uint8_t* bytes, uint32_t pos, uint32_t end, LineEnds ends) {
-  const void* stop = std::memchr(bytes + pos, ends == kLfLines ? kLf : kCr, end - pos);
-  if (!stop) return end - pos;
-  uint32_t length = static_cast<uint32_t>(static_cast<const uint8_t*>(stop) - bytes) - pos;
-  if (ends == kLfLines && length > 0 && bytes[pos + length - 1] == kCr) length--;
-  return length;
+  if (ends == kCrLines) return find(bytes, pos, end, kCr) - pos;
+  return find(bytes, pos, find(bytes, pos, end, kLf), kCr) - pos;
 }
 
 // Where the next line starts, from the end of the line's kept bytes. CR rule:
-// past the CR and the one byte after it, whatever it is. LF rule: past the LF,
-// or past the CR LF when the kept bytes stop at a CR (only a CR before an LF is
-// left out).
+// past the CR and the one byte after it, whatever it is. LF rule: past the
+// next LF, whatever the line dropped before it.
 uint32_t next_line(const uint8_t* bytes, uint32_t pos, uint32_t length, uint32_t end, LineEnds ends) {
   uint32_t at = pos + length;
   if (ends == kCrLines) return at + 2;
-  return at < end && bytes[at] == kCr ? at + 2 : at + 1;
+  uint32_t lf = find(bytes, at, end, kLf);
+  return lf == end ? end : lf + 1;
 }
 
 }  // namespace
 
+LineEnds line_rule(const uint8_t* bytes, uint32_t size, LineEnds ends) {
+  if (ends != kCrUnlessNoCr) return ends;
+  return std::memchr(bytes, kCr, size) != nullptr ? kCrLines : kLfLines;
+}
+
 void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnds ends) {
   set_error_number(0);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
+  ends = line_rule(bytes, 2 * word_count, ends);
   uint32_t end = text_end(bytes, 2 * word_count);
 
   int count = 0;
@@ -80,6 +90,7 @@ void Split(LineArray& lines, const uint16_t* words, uint32_t word_count, LineEnd
 }
 
 std::string_view line_at(const uint8_t* bytes, uint32_t size, int k, LineEnds ends) {
+  ends = line_rule(bytes, size, ends);
   uint32_t end = text_end(bytes, size);
   for (uint32_t pos = 0; pos < end; k--) {
     uint32_t length = line_length(bytes, pos, end, ends);

@@ -104,11 +104,14 @@ const Case kLfCases[] = {
     {kLfLines, "only a CR LF", "\r\n", {""}},
     {kLfLines, "two LFs", "\n\n", {"", ""}},
     {kLfLines, "one byte", "X", {"X"}},
-    {kLfLines, "a CR inside a line", "A\rB\n", {"A\rB"}},
-    {kLfLines, "a CR as the last byte", "A\r", {"A\r"}},
-    {kLfLines, "CR CR LF", "A\r\r\nB", {"A\r", "B"}},
-    {kLfLines, "a CR first", "\rA\n", {"\rA"}},
-    {kLfLines, "a CR after an LF", "A\n\rB", {"A", "\rB"}},
+    // A line ends at its first CR, the rest of it up to the LF dropped.
+    {kLfLines, "a CR inside a line", "A\rB\n", {"A"}},
+    {kLfLines, "a CR as the last byte", "A\r", {"A"}},
+    {kLfLines, "CR CR LF", "A\r\r\nB", {"A", "B"}},
+    {kLfLines, "a CR first", "\rA\n", {""}},
+    {kLfLines, "a CR after an LF", "A\n\rB", {"A", ""}},
+    {kLfLines, "CRs alone end no line", "A\rB\rC\nD", {"A", "D"}},
+    {kLfLines, "a forged line in a name", "BOB\r1\r9999\r\nTRUE\r\n", {"BOB", "TRUE"}},
     {kLfLines, "an end-of-file mark after the last line", "A\n\x1a", {"A"}},
     {kLfLines, "two marks after the last line", "A\n\x1a\x1a", {"A", "\x1a"}},
     {kLfLines, "a mark and a NUL", "\x1a\0"s, {}},
@@ -117,7 +120,20 @@ const Case kLfCases[] = {
     {kLfLines, "NULs inside and at the end", "A\0\nB\0\0"s, {"A\0"s, "B"}},
 };
 
+// SFDOORS.DAT's rule: the CR rule, byte for byte, for a text with any CR in
+// it; the LF rule for one with none.
+const Case kDecidedCases[] = {
+    {kCrUnlessNoCr, "CR LF line ends", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+    {kCrUnlessNoCr, "LF line ends", "ONE\nTWO\n", {"ONE", "TWO"}},
+    {kCrUnlessNoCr, "LF line ends, none after the last", "ONE\nTWO", {"ONE", "TWO"}},
+    {kCrUnlessNoCr, "mixed: the CR rule", "ONE\r\nTWO\nTHREE\r\n", {"ONE", "TWO\nTHREE"}},
+    {kCrUnlessNoCr, "CR alone: the CR rule", "A\rB\rC", {"A", ""}},
+    {kCrUnlessNoCr, "one CR at the end: the CR rule", "A\nB\r", {"A\nB"}},
+    {kCrUnlessNoCr, "no line end", "ONE", {"ONE"}},
+};
+
 INSTANTIATE_TEST_SUITE_P(CrRule, SplitTest, ::testing::ValuesIn(kCrCases), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(CrUnlessNoCr, SplitTest, ::testing::ValuesIn(kDecidedCases), NameFromWhat());
 INSTANTIATE_TEST_SUITE_P(LfRule, SplitTest, ::testing::ValuesIn(kLfCases), NameFromWhat());
 
 TEST(Split, ExtraElementsKeepWhatTheyHeld) {

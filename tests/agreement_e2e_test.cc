@@ -3,7 +3,8 @@
 // settings, and what the check says a run does is what the run did: whether
 // the caller's line carried the greeting, which notice the refused caller was
 // shown, whether the caller was let in or refused, and which files each run
-// says it cannot read. The check is handed the run's descriptors, so only for
+// says it cannot read (with a verdict, exactly those that the check says this
+// caller's run prints). The check is handed the run's descriptors, so only for
 // the caller on standard input and output (the sysop's own in the check) may
 // it say that it cannot tell; carrier is never compared. A new set-up is one
 // row of kArrangements; a new kind of caller's line is one value of Line and
@@ -388,11 +389,19 @@ Doings what_the_check_says(const std::string& report, int port) {
 // The check's words for a file that only a run which comes to its game line
 // reads: the scan stops at the game the caller is found in.
 const std::string kIfReached = "a run that reaches this line prints \"";
+// The check's words, with a verdict, for a game line after the one this
+// caller is found in.
+const std::string kNotReached = "this caller's run stops at game ";
+
+// Which of the "Error reading" lines the check quotes: all; those it says
+// every run prints (not only a run that reaches the line); or, with a verdict,
+// those it says this caller's run prints (not on a line this run never
+// reaches).
+enum class Quoted { kAll, kEveryRun, kThisCaller };
 
 // The names in the "Error reading NAME" lines of a console, sorted, one a
-// line; the check's words quote such a line whole, the run prints it. sure:
-// only those the check says every run prints.
-std::string read_errors(const std::string& text, bool sure = false) {
+// line; the check's words quote such a line whole, the run prints it.
+std::string read_errors(const std::string& text, Quoted which = Quoted::kAll) {
   const std::string head = texts::kErrorReading;
   std::set<std::string> names;
   for (size_t at = 0; (at = text.find(head, at)) != std::string::npos; at += head.size()) {
@@ -400,7 +409,9 @@ std::string read_errors(const std::string& text, bool sure = false) {
     const size_t end = quoted ? text.find('"', at) : text.find("\r\n", at);
     const size_t line = text.rfind("\r\n", at);
     const size_t from = line == std::string::npos ? 0 : line;
-    if (sure && text.substr(from, at - from).find(kIfReached) != std::string::npos) continue;
+    const std::string before = text.substr(from, at - from);
+    if (which == Quoted::kEveryRun && before.find(kIfReached) != std::string::npos) continue;
+    if (which == Quoted::kThisCaller && before.find(kNotReached) != std::string::npos) continue;
     names.insert(text.substr(at + head.size(), end - at - head.size()));
   }
   std::string joined;
@@ -422,7 +433,9 @@ std::string not_among(const std::string& names, const std::string& others) {
 // failure messages.
 struct Compared {
   Doings did, says;
-  std::string run_errors, check_errors, check_sure;  // read_errors of each; the check's sure ones
+  std::string run_errors, check_errors, check_sure;  // read_errors of each; the check's for every run
+  std::string check_this_caller;                     // with a verdict, those of this caller's run; else empty
+  bool verdict = false;                              // the check gave one
   std::string both;
 };
 
@@ -464,7 +477,9 @@ Compared compare_on(const Arrangement& c, int port) {
   }
   r.run_errors = read_errors(run_out);
   r.check_errors = read_errors(check_out);
-  r.check_sure = read_errors(check_out, true);
+  r.check_sure = read_errors(check_out, Quoted::kEveryRun);
+  r.verdict = check_out.find("verdict for game ") != std::string::npos;
+  if (r.verdict) r.check_this_caller = read_errors(check_out, Quoted::kThisCaller);
   r.both = "the run:\n" + visible(run_out) + "\nthe check:\n" + check_out;
   return r;
 }
@@ -477,13 +492,18 @@ Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
     std::string why = enter_private_dev_with_ptys();
     if (!why.empty()) return put_report(report, "skip " + why);
     const Compared r = compare_on(c, ibm_pc::kFirstCom);
-    const int doings[] = {static_cast<int>(r.did.port),         static_cast<int>(r.did.notice),
-                          static_cast<int>(r.did.verdict),      static_cast<int>(r.says.port),
-                          static_cast<int>(r.says.notice),      static_cast<int>(r.says.verdict),
+    const int doings[] = {static_cast<int>(r.did.port),
+                          static_cast<int>(r.did.notice),
+                          static_cast<int>(r.did.verdict),
+                          static_cast<int>(r.says.port),
+                          static_cast<int>(r.says.notice),
+                          static_cast<int>(r.says.verdict),
+                          r.verdict ? 1 : 0,
                           ::testing::Test::HasFailure() ? 1 : 0};
     std::string fields;
     for (int d : doings) fields += std::to_string(d) + '\0';
-    for (const std::string* text : {&r.run_errors, &r.check_errors, &r.check_sure, &r.both}) fields += *text + '\0';
+    for (const std::string* text : {&r.run_errors, &r.check_errors, &r.check_sure, &r.check_this_caller, &r.both})
+      fields += *text + '\0';
     put_report(report, fields);
   });
   *skipped = child.skipped;
@@ -492,18 +512,20 @@ Compared compare_in_private_dev(const Arrangement& c, std::string* skipped) {
   std::vector<std::string> fields;
   for (size_t at = 0, end; (end = child.report.find('\0', at)) != std::string::npos; at = end + 1)
     fields.push_back(child.report.substr(at, end - at));
-  if (fields.size() != 11) {
+  if (fields.size() != 13) {
     ADD_FAILURE() << "the child's report is cut short:\n" << visible(child.report);
     return r;
   }
   auto field = [&](int n) { return std::stoi(fields[static_cast<size_t>(n)]); };
   r.did = {static_cast<Port>(field(0)), static_cast<Notice>(field(1)), static_cast<Verdict>(field(2))};
   r.says = {static_cast<Port>(field(3)), static_cast<Notice>(field(4)), static_cast<Verdict>(field(5))};
-  EXPECT_EQ(field(6), 0) << "the child failed (its messages are above)";
-  r.run_errors = fields[7];
-  r.check_errors = fields[8];
-  r.check_sure = fields[9];
-  r.both = fields[10];
+  r.verdict = field(6) != 0;
+  EXPECT_EQ(field(7), 0) << "the child failed (its messages are above)";
+  r.run_errors = fields[8];
+  r.check_errors = fields[9];
+  r.check_sure = fields[10];
+  r.check_this_caller = fields[11];
+  r.both = fields[12];
   return r;
 }
 
@@ -538,6 +560,11 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
   EXPECT_STREQ(name_of(r.says.notice), name_of(r.did.notice)) << "the notice shown\n" << r.both;
   EXPECT_EQ(not_among(r.check_sure, r.run_errors), "") << "said to be unreadable to each run, and read\n" << r.both;
   EXPECT_EQ(not_among(r.run_errors, r.check_errors), "") << "unreadable to the run, and not said\n" << r.both;
+  // With a verdict the check words the scan's record: the lines this caller's
+  // run prints, and no more.
+  if (r.verdict) {
+    EXPECT_EQ(r.run_errors, r.check_this_caller) << "this caller's read errors\n" << r.both;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Agreement, ::testing::ValuesIn(kArrangements), NameFromWhat());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -144,8 +145,8 @@ TEST(CheckReport, BeginsWithWhereAndAsWhom) {
     ASSERT_FALSE(report.lines.empty());
     EXPECT_EQ(report.lines[0], "ok: checking " + std::filesystem::canonical(dir.path).string() + " as user ID " +
                                    std::to_string(geteuid()) +
-                                   "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE) is this "
-                                   "shell's, the door script's may differ");
+                                   "; the environment (TORVANEK_COM1 to TORVANEK_COM4, TORVANEK_DOOR_FILE, "
+                                   "TORVANEK_CALLER_NAME) is this shell's, the door script's may differ");
   }
 }
 
@@ -395,6 +396,174 @@ TEST(CheckDevices, ADefaultTtyThatTheDoorsUserMayNotOpen) {
     });
     if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
     EXPECT_TRUE(has_line(read_report(child.report), c.finding)) << child.report;
+  }
+}
+
+// The findings about the caller's port: from the one on line 1 up to the
+// first game line's.
+std::vector<std::string> port_findings(const Report& report) {
+  std::vector<std::string> block;
+  for (const std::string& l : report.lines) {
+    const std::string text = l.substr(l.find(' ') + 1);
+    if (block.empty() && text.rfind("line 1 \"", 0) != 0) continue;
+    if (text.rfind("game 1 ", 0) == 0) break;
+    block.push_back(l);
+  }
+  return block;
+}
+
+// Where a port left unset goes, in the check's words: the door's standard I/O
+// or the local socket that a DOOR32.SYS names (whether its line 2 is taken,
+// and why not), and otherwise which default it takes under which standard
+// output. Run where /dev is a private tmpfs without the port's tty.
+TEST(CheckDevices, WhereAPortLeftUnsetGoes) {
+  std::vector<int> ports = free_com_ports();
+  if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
+  const int port = ports[0];
+  const std::string n = std::to_string(port), com = "COM" + n, variable = "TORVANEK_COM" + n;
+  const std::string tty = "/dev/ttyS" + std::to_string(port - 1);
+  const std::string line1 = "ok: line 1 \"" + n + "\": " + com;
+  const std::string unset_note =
+      "note: " + com +
+      " left unset: a run puts it on stdio when the door's standard output is a connected stream socket (inetd, "
+      "tcpserver, a socket unit with Accept=yes), for the caller is on that socket, and else on " +
+      tty +
+      " (a tty, pipe or file on standard output: a sysop at a terminal sees the console); for a BBS that runs its "
+      "doors on telnet or a pseudo-terminal, set " +
+      variable + "=stdio (or none)";
+  const std::string no_tty = "fix: " + com + " is " + tty + " (" + variable +
+                             " unset or empty): No such file or directory, so the port is absent and the caller sees "
+                             "nothing: set " +
+                             variable +
+                             " to the caller's tty (/dev/ttyUSB0, a pseudo-terminal) or fd:N for a descriptor the "
+                             "BBS hands over";
+  const std::string door = "TORVANEK_DOOR_FILE=node/DOOR32.SYS";
+  const std::string console_note =
+      "note: console lines: on standard error, as the door file names the door's standard I/O, or nowhere when "
+      "standard error is the caller's line too";
+  auto door32 = [](const std::string& l1, const std::string& l2) {
+    return l1 + "\n" + l2 + "\n38400\nBBS\n5\nAda Newcomb\nJoe\n30\n60\n1\n";
+  };
+  struct {
+    std::string what;
+    std::string door_file;  // empty: none, SFDOORS.DAT
+    std::string cfg_line1;
+    const char* setting;  // the port's; null: unset
+    bool handed_socket;   // a connected socket as descriptor 4
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"no door file", "", n, nullptr, false, {line1, unset_note, no_tty}},
+      {"standard I/O",
+       door32("2", "-1"),
+       n,
+       nullptr,
+       false,
+       {line1,
+        "note: " + com + " is the door's standard I/O, as " + door +
+            " line 1 \"2\" (telnet), line 2 \"-1\" say: the BBS runs the door on its standard input and output and "
+            "hands over no socket (" +
+            variable + " unset or empty); a run takes it as " + variable +
+            "=stdio would, the caller on standard output, which cannot be checked from here",
+        console_note}},
+      {"standard I/O, line 1 0",
+       door32("2", "1"),
+       "0",
+       nullptr,
+       false,
+       {"note: line 1 \"0\": port 0, no serial line: the greeting and a refusal notice stay on the console, and a "
+        "caller sees neither; write the caller's COM port, 1 to 4, to reach the caller",
+        "fix: " + door +
+            " line 1 \"2\" (telnet), line 2 \"1\" name the door's standard I/O, but line 1 names no COM "
+            "port, so the caller sees nothing: write on line 1 a COM port whose TORVANEK_COMn is unset",
+        console_note}},
+      {"local, not open here",
+       door32("0", "4"),
+       n,
+       nullptr,
+       false,
+       {line1,
+        "note: " + door +
+            " line 1 \"0\" (local), line 2 \"4\": descriptor 4 is not open in this shell, so it "
+            "cannot be checked from here: a run takes it as the caller's line when the BBS hands the door a "
+            "connected socket there (WWIV does), else " +
+            com + " goes where it would without the file",
+        unset_note, no_tty}},
+      {"local, a connected socket here",
+       door32("0", "4"),
+       n,
+       nullptr,
+       true,
+       {line1,
+        "ok: " + door +
+            " line 1 \"0\" (local), line 2 \"4\": a connected socket here, so a run takes it as the "
+            "caller's line, as for a line 1 of \"2\"",
+        "ok: " + com + " is " + door + " line 2 \"4\" (" + variable +
+            " unset or empty): a connected socket, a byte line; torvanek uses it when its carrier is on"}},
+      {"local, 2",
+       door32("0", "2"),
+       n,
+       nullptr,
+       false,
+       {line1,
+        "ok: " + door +
+            " line 1 \"0\" (local), line 2 \"2\": not the caller's socket (a standard descriptor, "
+            "below 3), so " +
+            com + " goes where it would without the file",
+        unset_note, no_tty}},
+      {"local, empty",
+       door32("0", ""),
+       n,
+       nullptr,
+       false,
+       {line1,
+        "ok: " + door + " line 1 \"0\" (local), line 2 \"\": not the caller's socket (not a descriptor number), so " +
+            com + " goes where it would without the file",
+        unset_note, no_tty}},
+      {"local, the port set",
+       door32("0", "4"),
+       n,
+       "none",
+       true,
+       {line1,
+        "ok: " + door + " line 1 \"0\" (local), line 2 \"4\": " + variable + " is set, so a run never takes line 2",
+        "fix: " + com + " is " + variable +
+            "=none: the port is absent, so the caller sees nothing although line 1 "
+            "names it: set " +
+            variable + " to the caller's line, or write 0 on line 1 for no serial line"}},
+      {"serial", door32("1", "4"), n, nullptr, true, {line1, unset_note, no_tty}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<File> files = bbs_files();
+    files[0].bytes = lines({c.cfg_line1, "NOTICE", "GAMES/ONE", "GAMES/TWO", "GAMES/THREE"});
+    put_files(dir, files);
+    Start start;
+    if (!c.door_file.empty()) {
+      dir.put("node/DOOR32.SYS", c.door_file);
+      start.env.emplace_back("TORVANEK_DOOR_FILE", "node/DOOR32.SYS");
+    }
+    if (c.setting != nullptr)
+      start.env.emplace_back(variable, c.setting);
+    else
+      start.unset.push_back(variable);
+    KeptFds kept;
+    int ends[2];
+    if (c.handed_socket) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+      kept.keep(ends[0]);
+      kept.keep(ends[1]);
+      start.fds.emplace_back(ends[0], 4);
+    }
+    ChildEnd child = run_in_child([&](int report) {
+      std::string why = enter_private_dev_with_ptys();
+      if (!why.empty()) return put_report(report, "skip " + why);
+      put_report(report, run_program(TORVANEK_PATH, {"--check", "1"}, dir.path, start).out);
+    });
+    if (!child.skipped.empty()) GTEST_SKIP() << child.skipped;
+    const Report report = read_report(child.report);
+    EXPECT_EQ(report.problems, "");
+    EXPECT_EQ(port_findings(report), c.findings) << child.report;
   }
 }
 

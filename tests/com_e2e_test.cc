@@ -437,15 +437,21 @@ TEST_F(Door32Line, AnExplicitSettingWinsOverTheDoorFile) {
   EXPECT_EQ(read_available(door_ends[1]), "");
 }
 
-// A serial or local connection leaves the port as it is: here the default,
-// whose device this host does not have, or a setting of its own.
+// A serial connection, or a local one whose line 2 is no socket, leaves the
+// port as it is: here the default, whose device this host does not have, or
+// a setting of its own.
 TEST_F(Door32Line, ASerialOrLocalConnectionLeavesThePortAsItIs) {
-  int door_ends[2], own_ends[2];
+  int door_ends[2], own_ends[2], p[2];
   connect(door_ends);
   connect(own_ends);
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  kept.keep(p[0]);
+  kept.keep(p[1]);
   for (const char* connection : {"1", "0"}) {
     SCOPED_TRACE(connection);
-    expect_console_only(run(door(connection, std::to_string(kHandle), door_ends[0])));
+    // A local line 2 is taken when it is a socket, so it is a pipe here.
+    const int handed = connection[0] == '1' ? door_ends[0] : p[1];
+    expect_console_only(run(door(connection, std::to_string(kHandle), handed)));
     Start own = setting(door(connection, std::to_string(kHandle), door_ends[0]), variable(port), "fd:8");
     own.fds.emplace_back(own_ends[0], 8);
     std::string got;
@@ -455,6 +461,7 @@ TEST_F(Door32Line, ASerialOrLocalConnectionLeavesThePortAsItIs) {
     EXPECT_EQ(o.status, 50);
   }
   EXPECT_EQ(read_available(door_ends[1]), "");
+  EXPECT_EQ(read_available(p[0]), "");
 }
 
 // A handle that cannot be used: the port is absent, and one line on standard
@@ -485,9 +492,9 @@ TEST_F(Door32Line, AHandleThatCannotBeUsedMakesThePortAbsentAndSaysWhy) {
       {"a pipe", std::to_string(kHandle), p[1], std::to_string(kHandle), "not a socket"},
       {"a listening socket", std::to_string(kHandle), listening, std::to_string(kHandle), "a listening socket"},
       {"not a number", "socket", -1, "socket", "not a descriptor number"},
-      {"negative", "-1", -1, "-1", "not a descriptor number"},
+      {"negative", "-2", -1, "-2", "not a descriptor number"},
       {"empty", "", -1, "", "not a descriptor number"},
-      {"standard output", "1", -1, "1", "a standard descriptor: use stdio"},
+      {"standard output with a leading zero", "01", -1, "01", "a standard descriptor: use stdio"},
       {"a control byte", "7\x1b", -1, "7\\x1B", "not a descriptor number"},
   };
   for (const Case& c : cases) {

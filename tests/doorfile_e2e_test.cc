@@ -95,6 +95,15 @@ const FormatCase kDoor32Cases[] = {
     {"AsciiCaller", with(kDoor32, 10, "0"), {"RITA", false, "38400", "1", "60", "38400"}},
     {"RipCaller", with(kDoor32, 10, "3"), kDoor32Values},
     {"TimeLeftPassesThrough", with(kDoor32, 9, "3600"), {"RITA", true, "38400", "1", "3600", "38400"}},
+    // A line ends at its first CR: the lines that a CR would forge for a DOS
+    // game are dropped, and the name looked for is the one written.
+    {"CrForgesNoLinesInTheAlias", with(kDoor32, 7, "RITA\r1\r1\r-1\r38400\r1\r9999"), kDoor32Values},
+    {"AliasOfACrFirstFallsBackToTheRealName",
+     with(kDoor32, 7, "\rRITA"),
+     {"Rita Moss", true, "38400", "1", "60", "38400"}},
+    {"CrInTheRate", with(kDoor32, 3, "38400\r9"), kDoor32Values},
+    {"CrInTheTimeLeft", with(kDoor32, 9, "60\r\r9999"), kDoor32Values},
+    {"CrInTheGraphicsLine", with(kDoor32, 10, "0\r1"), {"RITA", false, "38400", "1", "60", "38400"}},
 };
 
 // ---- DOOR.SYS -----------------------------------------------------------------
@@ -121,6 +130,8 @@ const FormatCase kDoorSysCases[] = {
     {"BlankName", with(kDoorSys, 10, ""), {"", true, "38400", "2", "60", "115200"}},
     {"EndsAfterTheName", first(kDoorSys, 10), {"Rita Moss", false, "38400", "2", "", "115200"}},
     {"EndsBeforeTheDteRate", first(kDoorSys, 4), {"", false, "38400", "2", "", "38400"}},
+    {"CrInTheName", with(kDoorSys, 10, "Rita Moss\r1\r9999"), kDoorSysValues},
+    {"CrInTheDteRate", with(kDoorSys, 5, "115200\r9"), kDoorSysValues},
 };
 
 // ---- DORINFOx.DEF -------------------------------------------------------------
@@ -139,6 +150,8 @@ const FormatCase kDorinfoCases[] = {
     {"RateAlone", with(kDorinfo, 5, "2400"), {"RITA MOSS", true, "2400", "1", "60", "2400"}},
     {"AsciiCaller", with(kDorinfo, 10, "0"), {"RITA MOSS", false, "38400", "1", "60", "38400"}},
     {"AvatarCaller", with(kDorinfo, 10, "2"), kDorinfoValues},
+    {"CrInTheLastName", with(kDorinfo, 8, "MOSS\r1\r9999"), kDorinfoValues},
+    {"CrInTheFirstName", with(kDorinfo, 7, "RITA\rX"), kDorinfoValues},
 };
 
 // ---- CHAIN.TXT ----------------------------------------------------------------
@@ -163,6 +176,8 @@ const FormatCase kChainCases[] = {
     {"NonNumericRate", with(kChain, 20, "TCP"), {"RITA", true, "TCP", "2", "60", "TCP"}},
     {"NoAnsi", with(kChain, 14, "0"), {"RITA", false, "38400", "2", "60", "38400"}},
     {"EndsBeforeTheTimeLeft", first(kChain, 14), {"RITA", true, "", "", "", ""}},
+    {"CrInTheAlias", with(kChain, 2, "RITA\r9999"), kChainValues},
+    {"CrInTheSeconds", with(kChain, 16, "3600\r999999"), kChainValues},
 };
 
 // ---- The runs -----------------------------------------------------------------
@@ -283,8 +298,10 @@ const SettingCase kSettingCases[] = {
      {{"DOORFILE.SR", kSfdoorsDrop}}},
     {"SfdoorsDatElsewhereKeepsItsCrRule", {"TORVANEK_DOOR_FILE=node/sfdoors.dat"}, {},
      {{"node/sfdoors.dat", kSfdoors}, {"SFDOORS.DAT", "other"}}, kCreated, "", 0, {{"DOORFILE.SR", kSfdoorsDrop}}},
-    {"SfdoorsDatWithLfIsOneLine", {"TORVANEK_DOOR_FILE=node/SFDOORS.DAT"}, {}, {{"node/SFDOORS.DAT", "1\nJoe\n"}},
-     kCreated, "", 0, {{"DOORFILE.SR", crlf({"", "0", "1", "-1", "", "", ""})}}},
+    {"SfdoorsDatWithLfReadByTheLfRule", {"TORVANEK_DOOR_FILE=node/SFDOORS.DAT"}, {}, {{"node/SFDOORS.DAT", "1\nJoe\n"}},
+     kCreated, "", 0, {{"DOORFILE.SR", crlf({"Joe", "0", "1", "-1", "", "", ""})}}},
+    {"SfdoorsDatWithLfAndACrIsOneLine", {"TORVANEK_DOOR_FILE=node/SFDOORS.DAT"}, {},
+     {{"node/SFDOORS.DAT", "1\nJoe\r"}}, kCreated, "", 0, {{"DOORFILE.SR", crlf({"", "0", "1", "-1", "", "", ""})}}},
     {"NamedInOtherCaseOnDisk", {"TORVANEK_DOOR_FILE=NODE\\DOOR32.SYS"}, {"/i/t"}, {{"node/door32.sys", kDoor32Lf}},
      kCreated, "", 0, {{"DOORFILE.SR", crlf({"RITA", "1", "-1", "-1", "38400", "1", "-1"})}}},
     {"DorinfoOfAnyLetter", {"TORVANEK_DOOR_FILE=dorinfoa.def"}, {}, {{"dorinfoa.def", joined(kDorinfo, "\n")}},
@@ -294,6 +311,11 @@ const SettingCase kSettingCases[] = {
      {{"DOORFILE.SR", kOldDrop}}},
     {"UnknownNameWithControlBytes", {"TORVANEK_DOOR_FILE=DOOR\x1b\r.SYS"}, {}, {}, veskar_read_error("DOOR\x1b\r.SYS"),
      "veskar: TORVANEK_DOOR_FILE=DOOR\\x1B\\x0D.SYS" + kUnknownReason, 1, {absent("DOORFILE.SR")}},
+    // 80h to 9Fh (9Bh is CSI to a terminal that takes 8-bit controls) and A0h
+    // to FFh, a UTF-8 letter among them, escaped alike.
+    {"UnknownNameWithHighBytes", {"TORVANEK_DOOR_FILE=D\x9b" "2J\xc3\xa9\xff.SYS"}, {}, {},
+     veskar_read_error("D\x9b" "2J\xc3\xa9\xff.SYS"), "veskar: TORVANEK_DOOR_FILE=D\\x9B2J\\xC3\\xA9\\xFF.SYS" + kUnknownReason, 1,
+     {absent("DOORFILE.SR")}},
     {"NameEndingInASeparator", {"TORVANEK_DOOR_FILE=DOOR32.SYS/"}, {}, {{"DOOR32.SYS", kDoor32Lf}},
      veskar_read_error("DOOR32.SYS/"), "veskar: TORVANEK_DOOR_FILE=DOOR32.SYS/" + kUnknownReason, 1,
      {absent("DOORFILE.SR")}},
@@ -390,6 +412,174 @@ TEST(DoorFileSettingTorvanek, EmptySettingReadsSfdoorsDat) {
   EXPECT_EQ(visible(outcome.out), visible(kGreeting + texts::kFallbackNotice));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 50);
+}
+
+// ---- SFDOORS.DAT's line ends ----------------------------------------------------
+//
+// A Linux BBS writes SFDOORS.DAT for a native door with LF line ends alone
+// (Synchronet's, the first row, as its writer lays it out): a file with no CR
+// in it is read by the LF rule; one with any CR keeps the CR LF rule byte for
+// byte. Each row runs both programs and both checks, with the file in the
+// current directory and named by TORVANEK_DOOR_FILE, the caller in no other
+// game.
+
+const std::vector<std::string> kSynchronet = {
+    "1", "Zed Tester", "SECRET", "Zed",   "38400",     "0",     "59",    "49500", "/sbbs/node1/", "TRUE",         "50",
+    "0", "0",          "60",     "49440", "0",         "FALSE", "FALSE", "FALSE", "38400",        "FALSE",        "0",
+    "0", "1",          "10",     "0",     "104857600", "0",     "0",     "0",     "555-1212",     "Testville, TS"};
+
+// The fixture with every line end but the first made CR LF, and the same with
+// CR alone: what the CR rule then makes of each.
+std::string first_crlf_then_lf() { return "1\r\n" + joined(kSynchronet, "\n").substr(2); }
+
+struct LineEndRow {
+  std::string name;
+  std::string bytes;
+  std::string caller_name;  // DOORFILE.SR line 1, the name torvanek looks for
+  std::string graphics;     // DOORFILE.SR line 2
+  std::string time_limit;   // DOORFILE.SR line 7
+  // The line-end finding of both checks; {label} stands for how the check
+  // names the file, {file} for its name. Empty: none but the ok: line.
+  std::string finding;
+  int check_status;  // torvanek --check's
+};
+void PrintTo(const LineEndRow& r, std::ostream* os) { *os << r.name; }
+
+const std::string kLfNote =
+    "note: {label} has LF line ends and no CR, as a Linux BBS writes it for a native door: read by the LF rule of the "
+    "Linux door files (a file with any CR in it keeps the CR LF rule)";
+std::string convert(const std::string& why) {
+  return "fix: {file} has " + why +
+         "; convert them to CR LF in the door script before the programs run, since the BBS writes the file anew for "
+         "each caller (or have the BBS write CR LF): perl -pi -e 's/\\r\\n?|\\n/\\r\\n/g' {file}";
+}
+
+const LineEndRow kLineEndRows[] = {
+    {"SynchronetsOwn", joined(kSynchronet, "\n"), "Zed Tester", "1", "59", kLfNote, 0},
+    {"CrLf", joined(kSynchronet, "\r\n"), "Zed Tester", "1", "59", "", 0},
+    {"LfLastLineWithoutLf", joined(kSynchronet, "\n").substr(0, joined(kSynchronet, "\n").size() - 1), "Zed Tester",
+     "1", "59", kLfNote, 0},
+    {"LfOnlyTheFirstTenLines", joined({kSynchronet.begin(), kSynchronet.begin() + 10}, "\n"), "Zed Tester", "1", "59",
+     kLfNote, 0},
+    // Any CR: the CR rule. The one CR LF ends line 1; the rest is line 2.
+    {"MixedCrLfAndLf", first_crlf_then_lf(), first_crlf_then_lf().substr(3), "0", "",
+     convert("CR LF and LF line ends mixed: a file with any CR in it is read by the CR LF rule of DOS files, where an "
+             "LF alone ends no line, so each line it ends runs on into the next"),
+     1},
+    // Each CR skips the byte after it, the first of the next line.
+    {"CrAlone", joined(kSynchronet, "\r"), "ed Tester", "0", "9",
+     convert("CR line ends: a file with any CR in it is read by the CR LF rule of DOS files, where the byte after each "
+             "CR is dropped as if it were the LF, so every line after the first loses its first byte"),
+     1},
+};
+
+// The part of DOORFILE.SR's CR LF lines that a row compares: lines 1, 2 and 7.
+std::vector<std::string> drop_lines_1_2_7(const std::string& drop) {
+  std::vector<std::string> all;
+  for (size_t at = 0; at < drop.size();) {
+    size_t end = drop.find("\r\n", at);
+    if (end == std::string::npos) end = drop.size();
+    all.push_back(drop.substr(at, end - at));
+    at = end + 2;
+  }
+  all.resize(7);
+  return {all[0], all[1], all[6]};
+}
+
+// A text as the checks show it: every byte below 20h and above 7Eh as \xNN.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string filled(std::string text, const std::string& label, const std::string& file) {
+  for (size_t at; (at = text.find("{label}")) != std::string::npos;) text.replace(at, 7, label);
+  for (size_t at; (at = text.find("{file}")) != std::string::npos;) text.replace(at, 6, file);
+  return text;
+}
+
+// Both places: the current directory with the setting unset, and named.
+using LineEndParam = std::tuple<LineEndRow, bool>;
+
+class SfdoorsLineEnds : public ::testing::TestWithParam<LineEndParam> {};
+
+TEST_P(SfdoorsLineEnds, BothProgramsAndBothChecks) {
+  const auto& [row, named] = GetParam();
+  const std::string file = named ? "node/SFDOORS.DAT" : "SFDOORS.DAT";
+  const std::string label = named ? "TORVANEK_DOOR_FILE=" + file : file;
+  std::vector<std::string> settings = kNoSerialPorts;
+  if (named) settings.push_back("TORVANEK_DOOR_FILE=" + file);
+  const std::vector<File> bbs = {{"TORVANEK.CFG", crlf({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"})},
+                                 {"NOTICE.BBS", "plain\r\n"},
+                                 {"NOTICE.CLR", "colour\r\n"},
+                                 {file, row.bytes},
+                                 {"GAMES/ONE/USER.SR", records({"Somebody"})},
+                                 {"GAMES/TWO/USER.SR", records({"Ann"})}};
+  TempDir dir;
+  put_files(dir, bbs);
+
+  Outcome veskar = run_with_settings(settings, VESKAR_PATH, {}, dir.path);
+  EXPECT_EQ(visible(veskar.out), visible(kCreated));
+  EXPECT_EQ(veskar.status, 0);
+  EXPECT_EQ(drop_lines_1_2_7(dir.get("DOORFILE.SR")),
+            (std::vector<std::string>{row.caller_name, row.graphics, row.time_limit}));
+
+  Outcome torvanek = run_with_settings(settings, TORVANEK_PATH, {"1"}, dir.path);
+  EXPECT_EQ(visible(torvanek.out), visible(kGreeting)) << "the caller plays in no other game";
+  EXPECT_EQ(torvanek.status, 0);
+
+  const std::string finding = filled(row.finding, label, file);
+  const std::string ok = "ok: " + label + ": the door information file, format SFDOORS.DAT, ";
+  for (const char* program : {TORVANEK_PATH, VESKAR_PATH}) {
+    std::vector<std::string> args = {"--check"};
+    if (program == std::string(TORVANEK_PATH)) args.push_back("1");
+    Outcome check = run_with_settings(settings, program, args, dir.path);
+    SCOPED_TRACE(program);
+    EXPECT_NE(check.out.find(ok), std::string::npos) << visible(check.out);
+    if (!finding.empty()) {
+      EXPECT_NE(check.out.find(finding + "\r\n"), std::string::npos) << visible(check.out);
+    }
+    EXPECT_EQ(check.out.find("fix: " + file + " has"),
+              row.finding.rfind("fix: ", 0) == 0 ? check.out.find(finding) : std::string::npos)
+        << "no other line-end fix: " << visible(check.out);
+    EXPECT_EQ(check.out.find("note: " + label + " has LF"),
+              row.finding == kLfNote ? check.out.find(finding) : std::string::npos)
+        << visible(check.out);
+    if (program == std::string(TORVANEK_PATH)) {
+      const std::string name =
+          row.caller_name.size() > 64 ? "" : "the caller's name \"" + shown(row.caller_name) + "\"";
+      EXPECT_NE(check.out.find(name), std::string::npos) << visible(check.out);
+      EXPECT_NE(check.out.find("ok: verdict for game 1: would be let in"), std::string::npos) << visible(check.out);
+      EXPECT_EQ(check.status, row.check_status);
+    }
+  }
+  EXPECT_EQ(check_files(dir, {{file, row.bytes}}), "") << "the door information file is only ever read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SfdoorsLineEnds,
+                         ::testing::Combine(::testing::ValuesIn(kLineEndRows), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<LineEndParam>& info) {
+                           return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Named" : "Here");
+                         });
+
+// An SFDOORS.DAT with any CR in it keeps the CR rule byte for byte: an LF
+// alone inside its line 2 goes into DOORFILE.SR line 1 as it stands, as
+// every DOS writer's file always has.
+TEST(SfdoorsByteForByte, AnLfInsideALineOfACrLfFileStays) {
+  TempDir dir;
+  put_files(dir, {{"SFDOORS.DAT", crlf({"0", "ANN\nX", "x", "x", "2400", "SF6", "30", "x", "x", "TRUE"})}});
+  Outcome outcome = run_with_settings(kNoSerialPorts, VESKAR_PATH, {}, dir.path);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(check_files(dir, {{"DOORFILE.SR", crlf({"ANN\nX", "1", "1", "-1", "2400", "SF6", "30"})}}), "");
 }
 
 }  // namespace

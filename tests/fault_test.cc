@@ -39,18 +39,50 @@
 
 namespace {
 
-// A player file that changes between its size and its open: the file layer's
-// size by name runs the test's change right after the size has been taken.
-void (*after_size)() = nullptr;  // run once, after the next size by name
+// A player file that changes at one moment of its open, staged through the
+// file layer's seams: just before the host opens it (a game that saves its
+// players by writing a new file and renaming it over the old one), or right
+// after the open's look at it, between its size and its reads (a game that
+// writes it in place). Only game one's USER.SR is changed.
+enum class Moment : uint8_t { kBeforeOpen, kAfterLook };
+struct Staged {
+  Moment moment = Moment::kBeforeOpen;
+  void (*change)() = nullptr;  // run once, then cleared
+  int fd = -1;                 // game one's open player file, for kAfterLook
+};
+Staged staged;
 
-dos::Status size_then_change(std::string_view name, uint64_t* size, std::string_view written) {
-  dos::Status status = dos::kHostFileSeams.size_by_name(name, size, written);
-  if (void (*change)() = after_size) {
-    after_size = nullptr;
-    change();
-  }
-  return status;
+void run_staged_change() {
+  void (*change)() = staged.change;
+  staged.change = nullptr;
+  change();
 }
+
+int open_then_change(const char* path, int flags) {
+  const bool game_one = std::string_view(path).ends_with("ONE/USER.SR");
+  if (game_one && staged.change != nullptr && staged.moment == Moment::kBeforeOpen) run_staged_change();
+  int fd = dos::kHostFileSeams.open_at(path, flags);
+  if (game_one && staged.change != nullptr) staged.fd = fd;
+  return fd;
+}
+
+int look_then_change(int fd, struct stat* st) {
+  int r = dos::kHostFileSeams.stat_open(fd, st);
+  if (fd == staged.fd && staged.change != nullptr) run_staged_change();
+  return r;
+}
+
+// Puts the stand-ins in for as long as it lives, with the change to stage.
+struct StagedChange {
+  HostFileSeamsGuard seams;
+  StagedChange(Moment moment, void (*change)()) {
+    staged = Staged{moment, change};
+    dos::file_seams.open_at = open_then_change;
+    dos::file_seams.stat_open = look_then_change;
+  }
+  ~StagedChange() { staged = Staged{}; }
+  bool ran() const { return staged.change == nullptr; }
+};
 
 }  // namespace
 
@@ -230,18 +262,28 @@ TEST(SignalWhileCut, TheDropFileIsWrittenWholeFirst) {
   EXPECT_EQ(visible(dir.get("DOORFILE.SR")), visible("Joe\r\n0\r\n1\r\n-1\r\n38400\r\n6\r\n45\r\n"));
 }
 
-// ---- A player file that changes between its size and its open ---------------
+// ---- A player file that changes around its open ------------------------------
 
 // Writes bytes to a file named from the current directory.
 void write_file(const char* name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Writes bytes as a new file and renames it over name, as a game saving its
+// players does.
+void rename_over(const char* name, const std::string& bytes) {
+  const std::string fresh = std::string(name) + ".new";
+  write_file(fresh.c_str(), bytes);
+  std::filesystem::rename(fresh, name);
+}
+
 struct Change {
   const char* what;
-  void (*change)();      // done to GAMES/ONE/USER.SR right after its size was taken
+  Moment moment;
+  void (*change)();      // done to GAMES/ONE/USER.SR
+  std::string name;      // the caller's
   const char* game_two;  // the one name in game two's player file
-  bool found;            // the scan's answer for Joe
+  bool found;            // the scan's answer
   std::string console;
 };
 void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
@@ -249,47 +291,113 @@ void PrintTo(const Change& c, std::ostream* out) { *out << c.what; }
 std::string old_file() { return records({"Ann", "Bob", "Cy", "Dee"}); }
 
 const Change kChanges[] = {
-    {"vanished", [] { std::filesystem::remove("GAMES/ONE/USER.SR"); }, "Joe", true,
-     texts::error_reading("GAMES/ONE\\USER.SR")},
-    {"replaced by a directory",
+    {"vanished before the open", Moment::kBeforeOpen, [] { std::filesystem::remove("GAMES/ONE/USER.SR"); }, "Joe",
+     "Joe", true, texts::error_reading("GAMES/ONE\\USER.SR")},
+    {"replaced by a directory before the open", Moment::kBeforeOpen,
      [] {
        std::filesystem::remove("GAMES/ONE/USER.SR");
        std::filesystem::create_directory("GAMES/ONE/USER.SR");
      },
-     "Joe", true, texts::error_reading("GAMES/ONE\\USER.SR")},
-    // The size taken says four records: those past the new end read as blanks.
-    {"cut to one record holding the caller", [] { write_file("GAMES/ONE/USER.SR", records({"JOE"})); }, "Zed", true,
-     ""},
-    // Only the records within the size taken are compared.
-    {"grown, the caller in a record past the old size",
-     [] { write_file("GAMES/ONE/USER.SR", old_file() + records({"Joe"})); }, "Zed", false, ""},
+     "Joe", "Joe", true, texts::error_reading("GAMES/ONE\\USER.SR")},
+    // The file that opened is measured, not the one the name led to before:
+    // the caller in the new version's fifth record is found.
+    {"renamed over by a longer version holding the caller", Moment::kBeforeOpen,
+     [] { rename_over("GAMES/ONE/USER.SR", old_file() + records({"Joe"})); }, "Joe", "Zed", true, ""},
+    {"renamed over by a shorter version holding the caller", Moment::kBeforeOpen,
+     [] { rename_over("GAMES/ONE/USER.SR", records({"JOE"})); }, "Joe", "Zed", true, ""},
+    // A device holds no player: its NUL bytes are never compared, even with a
+    // name of NULs, which they would match.
+    {"a link to a device renamed over it", Moment::kBeforeOpen,
+     [] {
+       std::filesystem::create_symlink("/dev/zero", "GAMES/ONE/USER.SR.new");
+       std::filesystem::rename("GAMES/ONE/USER.SR.new", "GAMES/ONE/USER.SR");
+     },
+     std::string(3, '\0'), "Zed", false, ""},
+    // Written in place after the open's look: the records below the size it
+    // saw are compared, those past the new end as blanks.
+    {"cut to one record holding the caller after the look", Moment::kAfterLook,
+     [] { write_file("GAMES/ONE/USER.SR", records({"JOE"})); }, "Joe", "Zed", true, ""},
+    {"cut to one record after the look: a name of blanks past the end", Moment::kAfterLook,
+     [] { write_file("GAMES/ONE/USER.SR", records({"JOE"})); }, "   ", "Zed", true, ""},
+    {"grown after the look, the caller past the size it saw", Moment::kAfterLook,
+     [] { write_file("GAMES/ONE/USER.SR", old_file() + records({"Joe"})); }, "Joe", "Zed", false, ""},
 };
 
 class ChangedPlayerFile : public ::testing::TestWithParam<Change> {};
 
-TEST_P(ChangedPlayerFile, ScanGoesOnWithTheNextGame) {
+TEST_P(ChangedPlayerFile, ScanReadsTheFileThatOpened) {
   const Change& c = GetParam();
   TempDir dir;
   dir.put("GAMES/ONE/USER.SR", old_file());
   dir.put("GAMES/TWO/USER.SR", records({c.game_two}));
   Config config({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"});
   ConsoleCapture console;
-  after_size = c.change;
-  bool found;
+  bool found, ran;
   {
-    HostFileSeamsGuard seams;
-    dos::file_seams.size_by_name = size_then_change;
-    const ScanRecord scan = scan_for_player(config.array, 0, "Joe");
+    StagedChange stage(c.moment, c.change);
+    const ScanRecord scan = scan_for_player(config.array, 0, c.name);
     print_read_errors(scan);  // as the driver prints them
     found = scan.found;
+    ran = stage.ran();
   }
-  EXPECT_EQ(after_size, nullptr) << "the size was taken";
-  after_size = nullptr;
+  EXPECT_TRUE(ran) << "the change was staged";
   EXPECT_EQ(found, c.found);
   EXPECT_EQ(console.text(), c.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, ChangedPlayerFile, ::testing::ValuesIn(kChanges), NameFromWhat());
+
+// The rename race of a whole run: game one's USER.SR is a version without the
+// caller when its name is looked up, and the version with the caller in its
+// fifth record when it opens. The caller is refused, by torvanek and by the
+// verdict of torvanek --players alike.
+class RenameRace : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    dir.put("TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "GAMES/TWO"}));
+    dir.put("SFDOORS.DAT", door("Joe"));
+    dir.put("GAMES/ONE/USER.SR", old_file());
+    dir.put("GAMES/TWO/USER.SR", records({"Joe"}));
+    dos::memory_init();
+  }
+  static void renamed() { rename_over("GAMES/ONE/USER.SR", old_file() + records({"JOE"})); }
+};
+
+TEST_F(RenameRace, TheCallerIsRefused) {
+  ConsoleCapture console;
+  int status;
+  bool ran;
+  {
+    StagedChange stage(Moment::kBeforeOpen, renamed);
+    const char* argv[] = {"torvanek", "2"};
+    status = torvanek_run(2, argv);
+    ran = stage.ran();
+  }
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(status, 50);
+  EXPECT_EQ(visible(console.text()), visible(texts::kTorvanekGreeting + texts::kFallbackNotice));
+}
+
+TEST_F(RenameRace, PlayersSaysTheCallerIsRefused) {
+  ConsoleCapture console;
+  int status;
+  bool ran;
+  {
+    StagedChange stage(Moment::kBeforeOpen, renamed);
+    const char* argv[] = {"torvanek", "--players", "2"};
+    status = torvanek_run(3, argv);
+    ran = stage.ran();
+  }
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(status, 1);
+  const std::string out = console.text();
+  EXPECT_NE(out.find("fix: \"Joe\" (3 bytes) plays in game 2, record 0, and would be refused there: found in game 1, "
+                     "record 4 (\"JOE\")\r\n"),
+            std::string::npos)
+      << visible(out);
+  EXPECT_NE(out.find("ok: 1 game, 1 record, 1 player, 1 refused\r\n"), std::string::npos) << visible(out);
+}
 
 // ---- Beyond 4 GiB -------------------------------------------------------------
 
@@ -298,8 +406,7 @@ constexpr uint64_t kSparseSize = k4GiB + (1ull << 30);
 
 // A sparse USER.SR of about 5 GiB: one name at the start, one in a record past
 // 4 GiB, and the name that a 32-bit offset would reach in its place. The scan
-// passes over the hole before 4 GiB; the 1 GiB hole at the end it reads (a
-// fraction of a second), since the host does not tell it from the end itself.
+// passes over the hole before 4 GiB and the 1 GiB hole at the end.
 class Sparse : public ::testing::Test {
  protected:
   TempDir dir;

@@ -14,33 +14,67 @@
 
 namespace {
 
-const std::string kLongOptions =
-    "   --help      Display this help\r\n"
-    "   --version   Display the version\r\n"
-    "   --check     Check the set-up here; change nothing\r\n";
-// The settings each program reads, and its manual pages, after the options.
-const std::string kVeskarHelpEnd =
-    "\r\nSettings read from the environment:\r\n"
-    "   TORVANEK_DOOR_FILE   the door information file, when it is not SFDOORS.DAT\r\n"
-    "\r\nSee veskar(1).\r\n";
-const std::string kTorvanekHelpEnd =
-    "\r\nSettings read from the environment:\r\n"
-    "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none\r\n"
-    "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT\r\n"
-    "\r\nSee torvanek(1) and torvanek.cfg(5).\r\n";
+// Each help whole, line by line as the sysop reads it. veskar's begins with
+// its banner and what /? prints, byte for byte.
 const std::string kVeskarHelp = texts::kVeskarBanner +
-                                "\r\nUsage: VESKAR [options]\r\n\r\nCommand line options:\r\n\r\n"
+                                "\r\n"
+                                "Usage: VESKAR [options]\r\n"
+                                "\r\n"
+                                "Command line options:\r\n"
+                                "\r\n"
                                 "   /?   Display this help\r\n"
                                 "   /I   Do not force IBM character set\r\n"
                                 "   /B   Use DTE baud rate instead of DCE rate\r\n"
-                                "   /T   Ignore time limit\r\n" +
-                                kLongOptions + kVeskarHelpEnd;
+                                "   /T   Ignore time limit\r\n"
+                                "   --help      Display this help\r\n"
+                                "   --version   Display the version\r\n"
+                                "   --check     Check the set-up here; change nothing\r\n"
+                                "\r\n"
+                                "Writes a door game's drop file DOORFILE.SR, seven lines, from the BBS's door\r\n"
+                                "information file; /I, /B and /T change three of the lines.\r\n"
+                                "\r\n"
+                                "Reads SFDOORS.DAT and writes DOORFILE.SR, both in the current directory.\r\n"
+                                "\r\n"
+                                "Exit status: 0 DOORFILE.SR written; 1 \"Unable to create DOORFILE.SR\": the game\r\n"
+                                "must not start. --check: 1 when it shows a fix:, else 0.\r\n"
+                                "\r\n"
+                                "Settings read from the environment:\r\n"
+                                "   TORVANEK_DOOR_FILE     the door information file, when it is not SFDOORS.DAT\r\n"
+                                "   TORVANEK_CALLER_NAME   alias or real: which of a door file's two names is the "
+                                "caller's\r\n"
+                                "\r\n"
+                                "See veskar(1).\r\n";
+const std::string kTorvanekHelp =
+    "\r\n"
+    "Usage: TORVANEK gamenumber\r\n"
+    "   --help      Display this help\r\n"
+    "   --version   Display the version\r\n"
+    "   --check     Check the set-up here; change nothing\r\n"
+    "   --players   Tell which players their own game would refuse; change nothing\r\n"
+    "   --game-dir  Print the directory of game gamenumber; change nothing\r\n"
+    "\r\n"
+    "Keeps a BBS caller to one copy of a door game: run before game gamenumber\r\n"
+    "starts, it refuses a caller whose name is in another game's USER.SR.\r\n"
+    "\r\n"
+    "Reads TORVANEK.CFG and SFDOORS.DAT in the current directory (the caller's\r\n"
+    "COM port, the notice files and the games' directories; the caller's name\r\n"
+    "and graphics flag), each other game's USER.SR, and for a refused caller the\r\n"
+    "notice file. Writes no file.\r\n"
+    "\r\n"
+    "Exit status: 0 the caller may enter the game; 50 the caller plays in another\r\n"
+    "game and was refused, or torvanek failed (its message says which).\r\n"
+    "--check and --players: 1 when they show a fix:, else 0; --game-dir: 1 when\r\n"
+    "the game has no directory, else 0.\r\n"
+    "\r\n"
+    "Settings read from the environment:\r\n"
+    "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none\r\n"
+    "   TORVANEK_DOOR_FILE               the door information file, when it is not SFDOORS.DAT\r\n"
+    "   TORVANEK_CALLER_NAME             alias or real: which of a door file's two names is the caller's\r\n"
+    "\r\n"
+    "See torvanek(1) and torvanek.cfg(5).\r\n";
 const std::string kVeskarVersion = texts::kVeskarVersion + "\r\n";
 const std::string kTorvanekVersion = texts::kTorvanekVersion + "\r\n";
 const std::string kVeskarCreated = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
-const std::string kTorvanekHelp = "\r\n" + texts::kUsage + "\r\n" + kLongOptions +
-                                  "   --players   Tell which players their own game would refuse; change nothing\r\n" +
-                                  kTorvanekHelpEnd;
 const std::string kInvalidGame = "\r\n" + texts::kInvalidGameNumber + "\r\n";
 
 const std::string kOldDropFile = "an old drop file\r\n";

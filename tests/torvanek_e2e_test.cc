@@ -1,8 +1,17 @@
 // torvanek end to end, on the console only (no configuration names a serial
 // port that exists): one line of the table per case.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "testing/bbs.h"
+#include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -149,6 +158,57 @@ TEST(TorvanekNotice, ColourNoticeNeedsGraphics) {
     EXPECT_EQ(outcome.out, kGreeting + "\r\n" + c.shown + "\r\n\r\n") << c.graphics << c.colour_file;
     EXPECT_EQ(outcome.status, 50);
   }
+}
+
+// A game that saves its players by writing a new USER.SR and renaming it over
+// the old one, again and again, while callers come in: game two flips between
+// a version of one record and one of 201, the caller in both (record 0 of the
+// first, record 200 of the second). Every run refuses the caller, whichever
+// version its name led to and whichever one opened.
+TEST(TorvanekRenameRace, EveryRunRefusesTheCaller) {
+  TempDir dir;
+  std::vector<std::string> many;
+  for (int r = 0; r < 200; r++) many.push_back("Player " + std::to_string(r));
+  many.push_back("JOE");
+  put_files(dir, bbs({{"GAMES/TWO/ONE.SR", records({"Joe"})}, {"GAMES/TWO/MANY.SR", records(many)}}));
+  const std::filesystem::path games = dir.path / "GAMES/TWO";
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const std::string versions[] = {games / "ONE.SR", games / "MANY.SR"};
+    const std::string fresh = games / "USER.SR.new", player_file = games / "USER.SR";
+    for (unsigned k = 0;; k++) {  // until the test ends it
+      unlink(fresh.c_str());
+      if (link(versions[k % 2].c_str(), fresh.c_str()) != 0 || rename(fresh.c_str(), player_file.c_str()) != 0)
+        _exit(1);
+    }
+  }
+  constexpr int kRuns = 300;
+  int let_in = 0, other = 0;
+  const char* const argv[] = {TORVANEK_PATH, "1", nullptr};
+  for (int run = 0; run < kRuns; run++) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      set_com_ports_none();
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      execv(TORVANEK_PATH, const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (exit_status(status) == 0) let_in++;
+    if (exit_status(status) != 0 && exit_status(status) != 50) other++;
+  }
+  kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer kept renaming until the end";
+  EXPECT_EQ(let_in, 0) << "of " << kRuns << " runs";
+  EXPECT_EQ(other, 0) << "runs that ended otherwise";
 }
 
 }  // namespace

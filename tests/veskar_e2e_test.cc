@@ -105,9 +105,17 @@ const Case kCases[] = {
      0,
      {{"DOORFILE.SR", drop("Joe Caller", "0", "1", "", "L6", "45")}}},
     {"EndOfFileMark", {}, {{"SFDOORS.DAT", door() + "\x1a"}}, kCreated, 0, {{"DOORFILE.SR", kPlain}}},
-    {"LineFeedOnlyIsOneLine",
+    // No CR at all: the LF rule of a Linux BBS's drop files.
+    {"LineFeedOnlyReadByTheLfRule",
      {},
      {{"SFDOORS.DAT", "1\nJoe\n3\n"}},
+     kCreated,
+     0,
+     {{"DOORFILE.SR", drop("Joe", "0", "1", "", "", "")}}},
+    // Any CR keeps the CR rule: the LF alone is a byte of its line.
+    {"LineFeedWithACrIsOneLine",
+     {},
+     {{"SFDOORS.DAT", "1\nJoe\n3\r\n"}},
      kCreated,
      0,
      {{"DOORFILE.SR", drop("", "0", "1", "", "", "")}}},
@@ -174,6 +182,26 @@ const Case kCases[] = {
      0,
      {{"node7.sr", kPlain}}},
     {"DropFileIsALinkToDevNull", {}, {{"SFDOORS.DAT", door()}, link_to("DOORFILE.SR", "/dev/null")}, kCreated, 0, {}},
+    // A link that leads to no file, or loops, is never created through: a
+    // node's file must exist before its link is used.
+    {"DropFileIsALinkToNoFile",
+     {},
+     {{"SFDOORS.DAT", door()}, dir_named("outside"), link_to("DOORFILE.SR", "outside/notyet")},
+     kUnable,
+     1,
+     {absent("outside/notyet"), link_to("DOORFILE.SR", "outside/notyet")}},
+    {"DropFileIsALinkIntoNoDirectory",
+     {},
+     {{"SFDOORS.DAT", door()}, link_to("DOORFILE.SR", "outside/notyet")},
+     kUnable,
+     1,
+     {absent("outside"), link_to("DOORFILE.SR", "outside/notyet")}},
+    {"DropFileIsALoopingLink",
+     {},
+     {{"SFDOORS.DAT", door()}, link_to("DOORFILE.SR", "LOOP.SR"), link_to("LOOP.SR", "DOORFILE.SR")},
+     kUnable,
+     1,
+     {link_to("DOORFILE.SR", "LOOP.SR"), link_to("LOOP.SR", "DOORFILE.SR")}},
 };
 
 class Veskar : public ::testing::TestWithParam<Case> {};

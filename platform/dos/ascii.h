@@ -22,7 +22,7 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Which bytes escaped() writes as \xNN: the control bytes (below 20h, and
+// Which bytes append_escaped writes as \xNN: the control bytes (below 20h, and
 // 7Fh), which would break a line or move a terminal's cursor; or those and
 // every byte above 7Eh too, for a report that must read the same in any
 // character set.

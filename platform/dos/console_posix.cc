@@ -57,10 +57,12 @@ void console::write(const void* bytes, size_t n) {
 void console::set_fd(int fd) { console_state.console_fd = fd; }
 
 // A value from the environment could hold control bytes, and the BBS's log
-// would show them raw.
+// would show them raw: every byte below 20h and above 7Eh is escaped, as the
+// checks show them (80h to 9Fh are C1 controls to a terminal that takes 8-bit
+// controls, 9Bh its CSI; escaping those alone would split UTF-8 sequences).
 void console::reason(std::string_view text) {
   std::string line = std::string(console_state.program) + ": ";
-  ascii::append_escaped(line, text, ascii::kControlBytes);
+  ascii::append_escaped(line, text, ascii::kControlAndHighBytes);
   line += '\n';
   write_all(console_state.error_fd, line.data(), line.size());
 }

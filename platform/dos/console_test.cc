@@ -99,15 +99,21 @@ TEST(Console, ASignalEndsAWriteStalledOnAFullPipe) {
 }
 
 // A reason is one line for the BBS's log, whatever bytes its text holds, and
-// only on standard error.
-TEST(Console, AReasonShowsControlBytesAndEndsWithLf) {
+// only on standard error: every byte below 20h and above 7Eh shown as \xNN,
+// the C1 controls 80h to 9Fh (9Bh is CSI to a terminal that takes 8-bit
+// controls) and A0h to FFh alike, so no UTF-8 sequence is split either.
+TEST(Console, AReasonShowsControlAndHighBytesAndEndsWithLf) {
   struct {
     std::string text, line;
   } cases[] = {
       {"TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)",
        "torvanek: TORVANEK_COM2=/dev/ttyUSB0: No such file or directory (COM2 is absent)\n"},
       {std::string("a\nb\r\x1b[0m\0\x7f\x1f\t", 12), "torvanek: a\\x0Ab\\x0D\\x1B[0m\\x00\\x7F\\x1F\\x09\n"},
-      {"\xe9t\xe9 ~\\", "torvanek: \xe9t\xe9 ~\\\n"},  // bytes from 80h, and the backslash, as they are
+      {"\xe9t\xe9 ~\\", "torvanek: \\xE9t\\xE9 ~\\\n"},  // the backslash as it is
+      {"\x80\x9b"
+       "2J\x9f",
+       "torvanek: \\x80\\x9B2J\\x9F\n"},
+      {"J\xc3\xb6rg \xa0\xff", "torvanek: J\\xC3\\xB6rg \\xA0\\xFF\n"},
       {"", "torvanek: \n"},
   };
   console::set_program("torvanek");

@@ -70,7 +70,9 @@ enum Access : uint8_t { kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2 
 // look at the file serves the length asked right after it.
 Status open(std::string_view name, Access access, int* handle, std::string_view written = {});
 // Creates the file empty, or cuts an existing one to length 0; refused for a
-// read-only file. The handle is open for reading and writing.
+// read-only file, and for a symbolic link that leads to no file or loops (a
+// link is followed to a file that exists, never created through). The handle
+// is open for reading and writing.
 Status create(std::string_view name, int* handle);
 // DOS's extended open: an existing file opens for reading and writing as it
 // is, a missing one is created empty; refused as create refuses it. For a file
@@ -97,10 +99,11 @@ Status read(int handle, void* buffer, uint32_t n, uint32_t* got);
 Status read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got);
 // The next stretch of bytes that the file holds at or after offset, from
 // *start up to *end; between offset and *start lies a hole, which reads as NUL
-// bytes. Both are offset when the host tells nothing more: no data from offset
-// to the end of the file (a hole at the end and the end itself look alike), or
-// a device. Asked right after the open, a file that has all its blocks is
-// data to its end without asking the host. Moves the current position.
+// bytes. A hole that runs from offset to the end of the file ends there: both
+// are the file's end as it is now (past it a read brings nothing). Both are
+// offset when the host tells nothing more: offset at or past the end, or a
+// device. Asked right after the open, a file that has all its blocks is data
+// to its end without asking the host. Moves the current position.
 Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end);
 // Writes n bytes at the current position; *put says how many were taken (a
 // full disk takes fewer without an error code).
@@ -109,6 +112,12 @@ Status seek(int handle, uint64_t offset);
 Status close(int handle);
 // The length of an open file; the position is left where it was.
 Status length(int handle, uint64_t* size);
+// The size of an open regular file, as the directory search would give it by
+// name: anything else that opened (a device) has none, and is not found.
+// Asked right after the open, the open's own look at the file answers, so a
+// file that was renamed over between a name's lookup and its open is measured
+// as the file that opened.
+Status size_of_open(int handle, uint64_t* size);
 // Directory search: regular files only. written as for open().
 Status size_by_name(std::string_view name, uint64_t* size, std::string_view written = {});
 Status attributes(std::string_view name, uint8_t* attributes);

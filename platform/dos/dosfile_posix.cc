@@ -408,18 +408,47 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether path is a symbolic link (one that leads to no file, where nothing
+// else is there).
+bool is_link(const std::string& path) {
+  struct stat st;
+  return file_seams.stat_at(path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Where a name leads, for a file that is about to be created or opened in
 // place: refused, as DOS refuses it, where that is a read-only file or
-// anything but a file or a device.
-Status creatable(std::string_view name, std::string* path) {
+// anything but a file or a device, and where it is a symbolic link that
+// leads to no file (or loops): a file is followed to through a link, never
+// created through one, which could put it anywhere. *there: a file or device
+// is there now.
+Status creatable(std::string_view name, std::string* path, bool* there) {
   Found found;
   Status status = resolve(name, {}, true, take_kept(), &found);
   if (!status.ok()) return status;
   if (found.err == 0 && (!openable(found.st) || (S_ISREG(found.st.st_mode) && read_only(found.st))))
     return Status{kAccessDenied, false};
   if (found.err != 0 && found.err != ENOENT) return status_for_errno(found.err);
+  if (found.err == ENOENT && is_link(found.path)) return Status{kAccessDenied, false};
   *path = found.path;
+  *there = found.err == 0;
   return Status{};
+}
+
+// Opens what a name leads to for reading and writing (flags adds O_TRUNC or
+// nothing), creating it empty where nothing is there. A file that is not there
+// is created exclusively, so that no link made after the look is created
+// through; when another program created the file in between, or removed it,
+// the name is looked at once more.
+Status open_for_writing(std::string_view name, int flags, int* handle) {
+  for (int look = 0;; look++) {
+    std::string path;
+    bool there = false;
+    Status status = creatable(name, &path, &there);
+    if (!status.ok()) return status;
+    status = open_path(path, there ? O_RDWR | flags : O_RDWR | O_CREAT | O_EXCL, handle);
+    const int err = errno;
+    if (status.ok() || look == 1 || err != (there ? ENOENT : EEXIST)) return status;
+  }
 }
 
 // The whole file as one lock's reach: from offset 0 to whatever end it has.
@@ -442,30 +471,20 @@ Status open(std::string_view name, Access access, int* handle, std::string_view 
   if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
   Found found;
   Status status = resolve(name, written, false, taken, &found);
+  kept = Kept{};  // the open's own lookup serves no request after it, whatever the open's outcome
   if (!status.ok()) return status;
   // Looked at before the open (by the lookup), so that a FIFO is never opened
   // and a read-only file refuses writing even to root.
   if (found.err != 0) return status_for_errno(found.err);
   if (!openable(found.st)) return Status{kAccessDenied, false};
   if (access != kReadAccess && S_ISREG(found.st.st_mode) && read_only(found.st)) return Status{kAccessDenied, false};
-  kept = Kept{};  // the lookup's answer has served
   constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   return open_path(found.path, kFlags[access], handle);
 }
 
-Status create(std::string_view name, int* handle) {
-  std::string path;
-  Status status = creatable(name, &path);
-  if (!status.ok()) return status;
-  return open_path(path, O_RDWR | O_CREAT | O_TRUNC, handle);
-}
+Status create(std::string_view name, int* handle) { return open_for_writing(name, O_TRUNC, handle); }
 
-Status open_or_create(std::string_view name, int* handle) {
-  std::string path;
-  Status status = creatable(name, &path);
-  if (!status.ok()) return status;
-  return open_path(path, O_RDWR | O_CREAT, handle);
-}
+Status open_or_create(std::string_view name, int* handle) { return open_for_writing(name, 0, handle); }
 
 Status lock(int handle, bool* held) {
   take_kept();
@@ -548,11 +567,36 @@ Status close(int handle) {
   return Status{};
 }
 
-Status length(int handle, uint64_t* size) {
+namespace {
+
+// What the open file is now: the open's own look when asked right after it.
+Status look_at_open(int handle, struct stat* st) {
   Kept taken = take_kept();
-  struct stat st = taken.opened;
-  // Asked right after the open, the open's own look at the file answers.
-  if (taken.handle != handle && file_seams.stat_open(handle, &st) != 0) return status_for_errno(errno);
+  *st = taken.opened;
+  if (taken.handle != handle && file_seams.stat_open(handle, st) != 0) return status_for_errno(errno);
+  return Status{};
+}
+
+}  // namespace
+
+Status length(int handle, uint64_t* size) {
+  struct stat st;
+  Status status = look_at_open(handle, &st);
+  if (status.ok()) *size = static_cast<uint64_t>(st.st_size);
+  return status;
+}
+
+Status size_of_open(int handle, uint64_t* size) {
+  const bool right_after_open = kept.handle == handle;
+  struct stat st;
+  Status status = look_at_open(handle, &st);
+  if (!status.ok()) return status;
+  // The open's look serves the hole probe that a scan makes next as well.
+  if (right_after_open) {
+    kept.handle = handle;
+    kept.opened = st;
+  }
+  if (!S_ISREG(st.st_mode)) return Status{kFileNotFound, false};
   *size = static_cast<uint64_t>(st.st_size);
   return Status{};
 }
@@ -578,7 +622,14 @@ Status next_data(int handle, uint64_t offset, uint64_t* start, uint64_t* end) {
     return Status{};
   }
   off_t data = lseek(handle, static_cast<off_t>(offset), SEEK_DATA);
-  if (data < 0) return errno == ENXIO ? Status{} : status_for_errno(errno);  // a hole to the end
+  if (data < 0 && errno == ENXIO) {
+    // A hole to the end: nothing but NUL bytes until the end as it is now.
+    off_t file_end = lseek(handle, 0, SEEK_END);
+    if (file_end < 0) return status_for_errno(errno);
+    *start = *end = std::max(offset, static_cast<uint64_t>(file_end));
+    return Status{};
+  }
+  if (data < 0) return status_for_errno(errno);
   // A device answers with its own position, and data written since tells
   // nothing either.
   if (static_cast<uint64_t>(data) <= offset) return Status{};

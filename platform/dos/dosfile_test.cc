@@ -520,7 +520,7 @@ TEST_F(DosFileTest, ReadsAndWritesByPosition) {
   EXPECT_EQ(dir.get("DATA.BIN"), std::string("0123456789\0\0AB", 14));
 }
 
-TEST_F(DosFileTest, NextDataSkipsHolesButNotTheEnd) {
+TEST_F(DosFileTest, NextDataSkipsHolesAndAHoleToTheEnd) {
   constexpr uint64_t kData = 512 * 1024;  // one byte of data between two holes
   constexpr uint64_t kSize = 2 * kData;
   int fd = ::open("SPARSE.SR", O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -542,10 +542,13 @@ TEST_F(DosFileTest, NextDataSkipsHolesButNotTheEnd) {
   ASSERT_TRUE(dos::next_data(handle, kData, &start, &end).ok());
   EXPECT_EQ(start, kData) << "offset in the data";
   EXPECT_GT(end, kData);
-  // The hole at the end and the end itself are not told apart.
+  // A hole to the end ends at the end; at or past the end nothing is told.
   ASSERT_TRUE(dos::next_data(handle, kSize - 512, &start, &end).ok());
-  EXPECT_EQ(start, kSize - 512);
-  EXPECT_EQ(end, kSize - 512);
+  EXPECT_EQ(start, kSize);
+  EXPECT_EQ(end, kSize);
+  ASSERT_TRUE(dos::next_data(handle, kSize, &start, &end).ok());
+  EXPECT_EQ(start, kSize);
+  EXPECT_EQ(end, kSize);
   ASSERT_TRUE(dos::next_data(handle, kSize + 512, &start, &end).ok());
   EXPECT_EQ(start, kSize + 512);
   EXPECT_EQ(end, kSize + 512);
@@ -557,6 +560,16 @@ TEST_F(DosFileTest, NextDataSkipsHolesButNotTheEnd) {
   ASSERT_TRUE(dos::next_data(handle, 0, &start, &end).ok());
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 4096u);
+  EXPECT_TRUE(dos::close(handle).ok());
+
+  // The size of the file that opened; a device that opened has none.
+  ASSERT_TRUE(dos::open("DENSE.SR", dos::kReadAccess, &handle).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(dos::size_of_open(handle, &size).ok());
+  EXPECT_EQ(size, 4096u);
+  EXPECT_TRUE(dos::close(handle).ok());
+  ASSERT_TRUE(dos::open("/dev/zero", dos::kReadAccess, &handle).ok());
+  EXPECT_EQ(dos::size_of_open(handle, &size).code, dos::kFileNotFound);
   EXPECT_TRUE(dos::close(handle).ok());
 
   // A device answers with its own position, which tells nothing.

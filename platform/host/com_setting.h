@@ -56,17 +56,40 @@ inline std::string variable(int com) { return std::string("TORVANEK_COM").append
 // handle from elsewhere is judged as the value "telnet:" followed by it.
 Setting classify(int com, const char* value);
 
-// COMn as the host's machine sets it at boot, the one home of that rule: its
-// own setting, and the line offered from elsewhere (the telnet handle that a
-// door file names; empty when none), which only a port that its variable
-// leaves to its default takes.
+// A line that a door file offers for the port that TORVANEK.CFG line 1
+// names, as TORVANEK_COMn would hold it ("telnet:7", "stdio"); empty: none.
+// A socket_only offer is taken only when it is a stream socket that does not
+// listen (a door file that calls the caller's socket local): anything else
+// there is no offer at all, and no reason is told.
+struct Offer {
+  std::string setting;
+  std::string shown;  // where it came from, for the line that says why it cannot be used
+  bool socket_only = false;
+};
+// The offer judged as TORVANEK_COMn would be; the default kind when nothing
+// is offered.
+Setting judge_offer(const Offer& offer);
+
+// Whether the dry run in the sysop's shell or the run in the door judges: the
+// door's standard output is known only in the door.
+enum class Judged : uint8_t { kThisProcess, kTheDoors };
+
+// COMn as the host's machine sets it at boot, the one home of that rule, in
+// this order: its own setting when it is not empty; else the line offered
+// (a door file's, judged by judge_offer), which only the port that line 1
+// names takes, at settle; else stdio when the door's standard output is a
+// stream socket (inetd, tcpserver, a socket unit with Accept=yes: the caller
+// is on it, never on the machine's serial port); else /dev/ttyS(n-1). A tty or
+// pipe on standard output keeps the tty, so a sysop at a terminal still sees
+// the console.
 struct AtBoot {
   const char* value = nullptr;  // the variable's text; null when it is unset
-  Setting own;                  // as value sets it
-  bool takes_offered = false;   // offered is not empty and own is the default
+  Setting own;                  // as value sets it; the default on a socket: stdio's line
+  bool on_socket = false;       // value is unset or empty and standard output a stream socket
+  bool takes_offered = false;   // something is offered and value is unset or empty
   Setting offered;              // when takes_offered: the offered line, judged
 };
-AtBoot at_boot(int com, const std::string& offered);
+AtBoot at_boot(int com, const Setting& offered, Judged judged = Judged::kThisProcess);
 
 // Whether a usable setting's line is standard output: "stdio", or a
 // descriptor or tty that is the same open socket or pipe (device and inode)
@@ -85,14 +108,13 @@ bool is_standard_output(int fd);
 // error are not the door's: there only a setting that names standard output
 // by its text ("stdio") counts, and where standard error will lead is not
 // known.
-enum class Judged : uint8_t { kThisProcess, kTheDoors };
 enum class ConsoleLines : uint8_t { kStandardOutput, kStandardError, kNowhere };
 struct ConsolePlace {
   ConsoleLines lines = ConsoleLines::kStandardOutput;
   int com = 0;  // the first port whose own setting put the line on standard output; 0 for none, or the offered line
 };
 // at: COM1 to COM4 as at_boot sets them; offered: the line a door file
-// offers, as classify judged it (the default kind when none is offered).
+// offers, as judge_offer judged it (the default kind when none is offered).
 ConsolePlace console_place(const AtBoot (&at)[ibm_pc::kComCount], const Setting& offered, Judged judged);
 
 }  // namespace com

@@ -170,12 +170,25 @@ com::Setting com::classify(int com, const char* value) {
   return judge_path(s);
 }
 
-com::AtBoot com::at_boot(int com, const std::string& offered) {
+com::Setting com::judge_offer(const Offer& offer) {
+  if (offer.setting.empty()) return Setting{};
+  Setting offered = classify(ibm_pc::kFirstCom, offer.setting.c_str());
+  if (offer.socket_only && offered.line != Line::kSocket) return Setting{};
+  return offered;
+}
+
+com::AtBoot com::at_boot(int com, const Setting& offered, Judged judged) {
   AtBoot at;
   at.value = std::getenv(variable(com).c_str());
   at.own = classify(com, at.value);
-  at.takes_offered = !offered.empty() && at.own.kind == Kind::kDefault;
-  if (at.takes_offered) at.offered = classify(com, offered.c_str());
+  if (at.own.kind != Kind::kDefault) return at;
+  at.takes_offered = offered.kind != Kind::kDefault;
+  if (at.takes_offered) at.offered = offered;
+  // Where the caller is on standard output's socket, the machine's own serial
+  // port is never the caller's.
+  const Setting on_stdout = judged == Judged::kThisProcess ? classify(com, "stdio") : Setting{};
+  at.on_socket = on_stdout.line == Line::kSocket;
+  if (at.on_socket) at.own = on_stdout;
   return at;
 }
 

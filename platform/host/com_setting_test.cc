@@ -80,7 +80,7 @@ TEST(ComSetting, AtBootOnlyThePortLeftToItsDefaultTakesTheOfferedLine) {
       setenv(com::variable(n).c_str(), c.value, 1);
     else
       unsetenv(com::variable(n).c_str());
-    const com::AtBoot at = com::at_boot(n, c.offered);
+    const com::AtBoot at = com::at_boot(n, com::judge_offer({c.offered, "", false}));
     EXPECT_EQ(at.takes_offered, c.takes);
     EXPECT_STREQ(kind_name(at.own.kind), kind_name(c.own));
     EXPECT_STREQ(at.value != nullptr ? at.value : "(unset)", c.value != nullptr ? c.value : "(unset)");

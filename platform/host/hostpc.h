@@ -3,8 +3,10 @@
 // cannot be used, and hands that to the program; the virtual PC itself holds
 // only its ports and their wires.
 #pragma once
+#include <array>
 #include <string>
 
+#include "platform/host/com_setting.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/wire.h"
 
@@ -26,23 +28,26 @@ struct ComLine {
 // knows which port it uses: a port whose TORVANEK_COMn leaves it to its
 // default may take it.
 struct Lines {
-  ComLine own[ibm_pc::kComCount];
+  // std::array: clang-tidy 14 reads the implicit copy of a built-in array of
+  // strings as a reserved name (__i0).
+  std::array<ComLine, ibm_pc::kComCount> own;
   ComLine offered;  // setting empty when nothing is offered
   bool may_take[ibm_pc::kComCount] = {};
 };
 
-// Boots the host's machine: COMn is where TORVANEK_COMn puts it, by default
-// the tty /dev/ttyS(n-1). A port whose setting can be used gets its standard
+// Boots the host's machine: COMn is where com::at_boot puts it (its
+// TORVANEK_COMn, the offered line, stdio on a socket, or by default the tty
+// /dev/ttyS(n-1)). A port whose setting can be used gets its standard
 // base address in the COM table, with a UART there whose wire is the tty
 // bridge (opened only on the first access) or a byte line; any other port is
 // absent. Console lines go where com::console_place says. Looks at inherited
 // descriptors, so it runs before anything fills a closed standard descriptor.
 //
-// offered: a setting, as TORVANEK_COMn would hold it ("telnet:7", the handle
-// that the door file names), judged now as the ports' own settings are;
-// shown: where it comes from, for the line that says why it cannot be used.
+// offered: the line a door file offers (its setting as TORVANEK_COMn would
+// hold it, "telnet:7" or "stdio", and where it comes from, for the line that
+// says why it cannot be used), judged now as the ports' own settings are.
 // Empty: nothing is offered.
-Lines boot(const std::string& offered = "", const std::string& shown = "");
+Lines boot(const com::Offer& offered = {});
 
 // COMn's line once the program names its port: the offered line in place of
 // the port's own when the port may take it (its standard base and a UART on

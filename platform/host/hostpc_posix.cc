@@ -1,8 +1,7 @@
-// The host's machine: COMn is where TORVANEK_COMn puts it (by default the tty
-// /dev/ttyS(n-1)). A port whose setting can be used gets its standard base
-// address in the COM table and an 8250 whose wire is the tty bridge or a byte
-// line; a tty by path is opened only when the program first touches that UART,
-// so booting opens nothing. A setting offered at boot (the door file's
+// The host's machine: COMn is where com::at_boot puts it (TORVANEK_COMn, a
+// door file's line, stdio on a socket, or the tty /dev/ttyS(n-1)). A port whose setting can be used gets its standard
+// base address in the COM table and an 8250 whose wire is the tty bridge or a byte line; a tty by path is opened only
+// when the program first touches that UART, so booting opens nothing. A setting offered at boot (the door file's
 // handle) is judged with the others and waits until the program names its port.
 #include "platform/host/hostpc.h"
 
@@ -53,11 +52,11 @@ Wire* wire_for(Wires& wires, const com::Setting& s) {
 }
 
 // COMn's own line: a setting of the sysop's own may be told about; the
-// default and "none" never are.
+// default (stdio on a socket included) and "none" never are.
 host::ComLine own_line(int n, const com::AtBoot& at) {
   host::ComLine line;
   const com::Setting& s = at.own;
-  if (s.kind != com::Kind::kDefault && s.kind != com::Kind::kNone) {
+  if (at.value != nullptr && at.value[0] != '\0' && s.kind != com::Kind::kNone) {
     line.setting = com::variable(n) + "=" + at.value;
     line.reason = s.reason;
   }
@@ -77,18 +76,16 @@ const host::ComLine kNoLine;
 
 }  // namespace
 
-host::Lines host::boot(const std::string& offered, const std::string& shown) {
+host::Lines host::boot(const com::Offer& offered) {
   pc::reset(nullptr);
   Lines lines;
-  com::Setting offered_setting;
-  if (!offered.empty()) {
-    offered_setting = com::classify(ibm_pc::kFirstCom, offered.c_str());
-    lines.offered = ComLine{shown, offered_setting.reason, wire_for(host_wires.offered, offered_setting)};
-  }
+  const com::Setting offered_setting = com::judge_offer(offered);
+  if (offered_setting.kind != com::Kind::kDefault)
+    lines.offered = ComLine{offered.shown, offered_setting.reason, wire_for(host_wires.offered, offered_setting)};
   com::AtBoot at[ibm_pc::kComCount];
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
     const int i = n - ibm_pc::kFirstCom;
-    at[i] = com::at_boot(n, offered);
+    at[i] = com::at_boot(n, offered_setting);
     lines.may_take[i] = at[i].takes_offered;
     lines.own[i] = own_line(n, at[i]);
     if (lines.own[i].wire == nullptr) continue;

@@ -53,8 +53,6 @@ TEST(HostComLine, AProblemIsTheSettingAndWhyItCannotBeUsed) {
   EXPECT_EQ(host::why_absent(host::settle(lines, 5)), "");
 
   pc::shutdown();
-  host::Lines fresh;
-  EXPECT_EQ(host::why_absent(host::settle(fresh, 1)), "") << "a new machine starts without settings";
 }
 
 // A line offered for a port goes there only when the program asks, in place

@@ -548,6 +548,20 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
   close(p[1]);
 }
 
+// A boot starts clean: a port whose line refused at its first access under
+// the last boot answers once a new boot puts it on a line that works, and
+// says nothing of the old setting.
+TEST_F(HostSettings, ANewBootKeepsNothingOfTheLastOne) {
+  boot("/dev/null");
+  EXPECT_EQ(pc::in(base + 3), 0xFF);
+  const std::string old = "TORVANEK_COM" + std::to_string(port) + "=/dev/null: not a tty";
+  ASSERT_EQ(host::why_absent(host::settle(lines, port)), old);
+  pc::shutdown();
+  boot(path);
+  EXPECT_NE(pc::in(base + 3), 0xFF);
+  EXPECT_EQ(host::why_absent(host::settle(lines, port)), "");
+}
+
 // A setting offered at boot (the door file's telnet handle) is judged then,
 // offered only where the port's own setting is unset or empty, and placed
 // when the program names the port: a socket answers with its carrier on, a
@@ -562,8 +576,9 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
     const char* what;
     const char* own;  // the port's TORVANEK_COMn, or unset when null
     std::string offered;
-    bool takes;           // the port is the offered line
-    std::string problem;  // less shown and ": "
+    bool takes;                // the port is the offered line
+    std::string problem;       // less shown and ": "
+    bool socket_only = false;  // a DOOR32.SYS that calls its socket local: no socket, no offer
   } cases[] = {
       {"unset takes a socket", nullptr, socket, true, ""},
       {"empty takes a socket", "", socket, true, ""},
@@ -571,6 +586,11 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
       {"a path of its own keeps its tty", path.c_str(), socket, false, ""},
       {"unset, telnet on a pipe", nullptr, on_a_pipe, false, "not a socket"},
       {"unset, no number", nullptr, "telnet:x", false, "not a descriptor number"},
+      {"unset takes a local socket", nullptr, socket, true, "", true},
+      {"a path of its own keeps its tty from a local socket", path.c_str(), socket, false, "", true},
+      {"unset, a local pipe is no offer", nullptr, on_a_pipe, false, "", true},
+      {"unset, a local 2 is no offer", nullptr, "telnet:2", false, "", true},
+      {"unset, a local -1 is no offer", nullptr, "telnet:-1", false, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -583,7 +603,7 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
       else
         unsetenv(variable.c_str());
     }
-    lines = host::boot(c.offered, shown);
+    lines = host::boot({c.offered, shown, c.socket_only});
     bool own_tty = c.own != nullptr && c.own == path;
     EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
     const host::ComLine& line = host::settle(lines, port);

@@ -95,8 +95,9 @@ void deliver() {
 // a status register in turn, and each look at a stalled line is a system
 // call (a poll of a socket that the caller's modem does not empty). So a
 // tick read that waited on a line (uart::wait) is taken as that tick's one
-// look: neither it nor the access after it looks again, and that access
-// reads what the wait found.
+// look: neither it nor the program's access after it looks again, and that
+// access reads what the wait found (an interrupt delivered at the tick read
+// looks at its own accesses, as after any other access).
 void before_access() {
   if (!machine.looked) poll_uarts();
 }
@@ -187,9 +188,13 @@ uint32_t ticks() {
   }
   bool waited = false;
   for (int i = 0; i < machine.slot_count; ++i) waited = uart::wait(&machine.slots[i].uart, rest_of_tick) || waited;
-  machine.looked = waited;
-  if (!machine.looked) poll_uarts();
+  if (!waited) poll_uarts();
+  // An interrupt routine run from here makes accesses of its own, which look
+  // for themselves; the wait's look is kept for the program's access after
+  // the tick read.
+  machine.looked = false;
   deliver();
+  machine.looked = waited;
   return now;
 }
 

@@ -387,4 +387,44 @@ TEST_F(Pc, ATickReadWhileTheTransmitterWaitsGivesTheLineTheRestOfTheTick) {
   }
 }
 
+// A stalled line that counts the looks at it; its wait looks too, and finds
+// the line full.
+struct CountedLine : FakeWire {
+  CountedLine() { stalled = true; }
+  int looks = 0;
+  bool can_send() override {
+    ++looks;
+    return FakeWire::can_send();
+  }
+  WaitLook wait(int /*ms*/) override {
+    ++looks;
+    return WaitLook::kFull;
+  }
+};
+
+// A tick read that waited on a line is the look for the program's access
+// after it, also when an interrupt is delivered at that tick read: the
+// routine's accesses look for themselves, and the program's access reads what
+// the wait found.
+TEST_F(Pc, AnInterruptAtATickReadThatWaitedLeavesTheWaitsLookToTheProgram) {
+  CountedLine stalled_line;
+  pc::attach_uart(kCom1, 4, &stalled_line);
+  receive_interrupt(kCom2, 3, line2);
+  pc::set_vector(kVectorIrq3, take_one_3);
+  unmask(3);
+  pc::out(kCom1 + kUartThr, 'x');
+  pc::disable_interrupts();
+  line2.typed.push_back('a');
+  pc::in(kNothing);  // COM2's byte arrives; its interrupt waits for the flag
+  pc::enable_interrupts();
+  const int before = stalled_line.looks;
+  pc::ticks();
+  EXPECT_EQ(calls, std::vector<int>({3}));
+  EXPECT_GT(stalled_line.looks, before + 1) << "the routine's access looks at the line itself";
+  const int after_routine = stalled_line.looks;
+  EXPECT_FALSE(pc::in(kCom1 + kUartLsr) & kLsrThre) << "the wait found the line full";
+  EXPECT_EQ(stalled_line.looks, after_routine) << "the program's access after the tick read looks again";
+  EXPECT_EQ(stalled_line.sent, "");
+}
+
 }  // namespace
