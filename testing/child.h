@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,6 +32,26 @@ inline void put_report(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// Writes s on a report as one piece: its length, then its bytes, so that a
+// report may carry several texts, each with any byte in it.
+inline void put_string(int fd, const std::string& s) {
+  const uint32_t n = static_cast<uint32_t>(s.size());
+  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+  put_report(fd, s);
+}
+
+// The first piece that put_string put on the report, taken off it; empty
+// when the report holds no more.
+inline std::string take_string(std::string_view* report) {
+  uint32_t n = 0;
+  if (report->size() < sizeof n) return "";
+  memcpy(&n, report->data(), sizeof n);
+  report->remove_prefix(sizeof n);
+  std::string s(report->substr(0, n));
+  report->remove_prefix(s.size());
+  return s;
 }
 
 // The exit status, or 128 + the signal that ended the process, as a shell has it.

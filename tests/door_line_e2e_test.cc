@@ -77,22 +77,6 @@ struct Seen {
   int status = -1;
 };
 
-void put_string(int fd, const std::string& s) {
-  const uint32_t n = static_cast<uint32_t>(s.size());
-  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
-  put_report(fd, s);
-}
-
-std::string take_string(std::string_view* report) {
-  uint32_t n = 0;
-  if (report->size() < sizeof n) return "";
-  memcpy(&n, report->data(), sizeof n);
-  report->remove_prefix(sizeof n);
-  std::string s(report->substr(0, n));
-  report->remove_prefix(s.size());
-  return s;
-}
-
 // Joe, who plays in game TWO, enters game one: the notice is shown. NIGHTOWL
 // (of the WWIV fixture) plays there too.
 void put_bbs(const TempDir& dir, bool names_port, int port) {

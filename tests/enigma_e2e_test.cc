@@ -132,22 +132,6 @@ struct DoorRun {
   long long after_notice_ms = -1;  // from the notice's last byte to the door's end
 };
 
-void put_string(int fd, const std::string& s) {
-  const uint32_t n = static_cast<uint32_t>(s.size());
-  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
-  put_report(fd, s);
-}
-
-std::string take_string(std::string_view* report) {
-  uint32_t n = 0;
-  if (report->size() < sizeof n) return "";
-  memcpy(&n, report->data(), sizeof n);
-  report->remove_prefix(sizeof n);
-  std::string s(report->substr(0, n));
-  report->remove_prefix(s.size());
-  return s;
-}
-
 // The door's end, waited for up to limit; -1 if it has not ended.
 int wait_for(pid_t pid, std::chrono::milliseconds limit) {
   const Clock::time_point until = Clock::now() + limit;
