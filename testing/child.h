@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "testing/private_dev.h"
+
 // Reads fd until every writer has closed it.
 inline std::string read_to_end(int fd) {
   std::string bytes;
@@ -98,6 +100,40 @@ ChildEnd run_in_child(Body body) {
   close(fds[0]);
   if (end.report.rfind("skip ", 0) == 0) end.skipped = end.report.substr(5);
   return end;
+}
+
+// Runs body() in a forked child in a private /dev that keeps the host's
+// pseudo-terminals (enter_private_dev_keeping_ptys), as every case that leaves
+// a COM port's setting unset or empty must run, in process or not; at once in
+// this process when it is in such a namespace already. The child's failures,
+// which gtest prints there, fail the test here. Empty when body ran; else
+// why the namespace could not be made, for the test to skip with.
+template <class Body>
+std::string in_private_dev(Body body) {
+  if (private_dev_entered()) {
+    body();
+    return "";
+  }
+  ChildEnd child = run_in_child([&](int report) {
+    std::string why = enter_private_dev_keeping_ptys();
+    if (!why.empty()) return put_report(report, "skip " + why);
+    body();
+    put_report(report, ::testing::Test::HasFailure() ? "failed" : "passed");
+  });
+  if (!child.skipped.empty()) return child.skipped;
+  EXPECT_EQ(child.report, "passed") << "in the private mount namespace (its failures are above)";
+  return "";
+}
+
+// Why no private mount namespace can be made here (not root), as a skip says
+// it; empty when one can.
+inline std::string private_dev_refused() {
+  if (private_dev_entered()) return "";
+  return run_in_child([](int report) {
+           std::string why = enter_private_dev();
+           if (!why.empty()) put_report(report, "skip " + why);
+         })
+      .skipped;
 }
 
 // Whether process pid sleeps in the kernel now: state S in /proc/pid/stat.

@@ -3,9 +3,10 @@
 // standard descriptors run it: TORVANEK_COMn=stdio or telnet:stdio on a TCP
 // socket, two pipes and a pseudo-terminal; the console kept off the caller's
 // line (on standard error, or nowhere when that is the line too), also when a
-// door file's handle or fd:N names the same socket; signals that end a run
-// whatever it waits on; a door in a background process group of its tty; a
-// caller who reset the connection; a tty faster than 115200.
+// door file's handle (the port left unset: in a private mount namespace) or
+// fd:N names the same socket; signals that end a run whatever it waits on; a
+// door in a background process group of its tty; a caller who reset the
+// connection; a tty faster than 115200.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -70,22 +72,6 @@ Tcp tcp_ends() {
   return t;
 }
 
-class Stdio : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::vector<int> ports = free_com_ports();
-    if (ports.size() < 2) GTEST_SKIP() << "fewer than two COM ports lack a device on this host";
-    port = ports[0];
-    other_port = ports[1];
-    signal(SIGPIPE, SIG_IGN);
-  }
-  Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
-
-  TempDir dir;
-  int port = 0, other_port = 0;
-  KeptFds kept;
-};
-
 // How the caller's connection reaches the door, and what else names it.
 enum class Connection { kTcp, kPipes, kPty };
 struct StdioCase {
@@ -97,6 +83,24 @@ struct StdioCase {
   std::string line1 = "";      // TORVANEK.CFG line 1 when not the port under test ("other": another port)
 };
 
+class Stdio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<int> ports = free_com_ports();
+    if (ports.size() < 2) GTEST_SKIP() << "fewer than two COM ports lack a device on this host";
+    port = ports[0];
+    other_port = ports[1];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
+  template <size_t N>
+  void run_cases(const StdioCase (&cases)[N]);
+
+  TempDir dir;
+  int port = 0, other_port = 0;
+  KeptFds kept;
+};
+
 const StdioCase kCases[] = {
     {"stdio on a TCP socket", Connection::kTcp, "stdio"},
     {"stdio on two pipes", Connection::kPipes, "stdio"},
@@ -105,17 +109,32 @@ const StdioCase kCases[] = {
     {"stdio on a TCP socket that is standard error too", Connection::kTcp, "stdio", true},
     {"stdio on a pty slave that is standard error too", Connection::kPty, "stdio", true},
     {"fd:N on the socket that is standard output", Connection::kTcp, "fd:7"},
-    {"a DOOR32.SYS handle on the socket that is standard output", Connection::kTcp, "", false, true},
-    {"a DOOR32.SYS handle on the socket that is standard output and error", Connection::kTcp, "", true, true},
     {"stdio with line 1 naming another port", Connection::kTcp, "stdio", false, false, "other"},
     {"stdio with line 1 naming port 0", Connection::kTcp, "stdio", false, false, "0"},
+};
+
+// The same with the port left unset, which runs in a private mount namespace.
+const StdioCase kDoorFileCases[] = {
+    {"a DOOR32.SYS handle on the socket that is standard output", Connection::kTcp, "", false, true},
+    {"a DOOR32.SYS handle on the socket that is standard output and error", Connection::kTcp, "", true, true},
 };
 
 // The caller gets each text once, through the port; the console is on
 // standard error, or nowhere when that is the caller's line; nothing ever on
 // standard output, which is the caller's.
-TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
-  for (const StdioCase& c : kCases) {
+TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) { run_cases(kCases); }
+
+// A DOOR32.SYS handle that is the socket on standard output, the port left
+// unset for it, keeps the console off the line as stdio does.
+TEST_F(Stdio, ADoorFilesHandleOnStandardOutputKeepsTheConsoleOffTheLine) {
+  const std::string refused = private_dev_refused();
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  run_cases(kDoorFileCases);
+}
+
+template <size_t N>
+void Stdio::run_cases(const StdioCase (&cases)[N]) {
+  for (const StdioCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir case_dir;
     std::string line1 = c.line1.empty()      ? std::to_string(port)
