@@ -25,6 +25,7 @@
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
+#include "testing/child.h"
 #include "testing/console_capture.h"
 #include "testing/snapshot.h"
 #include "testing/texts.h"
@@ -700,9 +701,15 @@ int port_for(Case* c) {
 
 class Check : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Check, GivesItsFindingAndChangesNothing) {
-  Case c = GetParam();
-  if (port_for(&c) == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+// Whether a case leaves a COM port's setting empty, which runs only in a
+// private mount namespace.
+bool leaves_a_port_empty(const Case& c) {
+  for (const auto& [name, value] : c.env)
+    if (name.rfind("TORVANEK_COM", 0) == 0 && value.empty()) return true;
+  return false;
+}
+
+void check_case(const Case& c) {
   TempDir dir;
   for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
   for (const Put& p : c.puts) put(dir, p);
@@ -723,6 +730,14 @@ TEST_P(Check, GivesItsFindingAndChangesNothing) {
   EXPECT_EQ(run.status, c.status) << run.report;
   EXPECT_EQ(run.status, fix ? 1 : 0);
   EXPECT_EQ(changes(before, snapshot(dir.path)), "");
+}
+
+TEST_P(Check, GivesItsFindingAndChangesNothing) {
+  Case c = GetParam();
+  if (port_for(&c) == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+  if (!leaves_a_port_empty(c)) return check_case(c);
+  const std::string skipped = in_private_dev([&] { check_case(c); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Check, ::testing::ValuesIn(kCases), NameFromWhat());
