@@ -87,17 +87,11 @@ VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
 HANDLE_PORT=${HANDLE_PORT:-1}
 hold=${DOOR_LOCK_HOLD:-5}
 pause=${REFUSAL_PAUSE:-5}
-# Where veskar's console lines go. A port set to stdio or telnet:stdio makes
-# standard output the caller's line, and so does a socket on standard output
-# (torvanek takes it for a port left unset); inetd points standard error
-# there too: then they go to VESKAR_LOG, by default /dev/null, and never to
-# the caller. Otherwise they go to VESKAR_LOG when it is set, else to
-# standard output as usual.
+# Where veskar's console lines go: to VESKAR_LOG when it is set; else to
+# standard output as usual, unless torvanek keeps its own console lines off
+# standard output because that is the caller's line (below): then to
+# /dev/null, never to the caller (inetd points standard error there too).
 VESKAR_LOG=${VESKAR_LOG:-}
-case " ${TORVANEK_COM1:-} ${TORVANEK_COM2:-} ${TORVANEK_COM3:-} ${TORVANEK_COM4:-} " in
-  *' stdio '* | *' telnet:stdio '*) VESKAR_LOG=${VESKAR_LOG:-/dev/null} ;;
-esac
-[ -S /dev/stdout ] && VESKAR_LOG=${VESKAR_LOG:-/dev/null}
 case $VESKAR_LOG in
   '' | /*) ;;
   *) VESKAR_LOG=$PWD/$VESKAR_LOG ;;
@@ -192,6 +186,13 @@ export TORVANEK_DOOR_FILE=$door_info
 if [ -n "$handle" ]; then
   export "TORVANEK_COM$HANDLE_PORT=telnet:$handle"
 fi
+
+# Whether standard output is the caller's line is torvanek's own rule (its
+# settings, the door file's connection, a socket on standard output), which
+# torvanek --console answers for this run, asked with the run's settings and
+# descriptors: 0 when its console lines stay on standard output. It prints
+# nothing.
+"$TORVANEK" --console || VESKAR_LOG=${VESKAR_LOG:-/dev/null}
 
 "$TORVANEK" "$game"
 status=$?

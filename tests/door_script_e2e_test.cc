@@ -3,10 +3,12 @@
 // a handle, the older form with the game's directory spelt in several ways or
 // with another copy's directory, a script reached through a symbolic link, a
 // BBS_DIR without TORVANEK.CFG), each row with all it prints, its status and
-// every change to the BBS's tree; and callers on two nodes entering one copy
-// at once, each game reading its own caller's name.
+// every change to the BBS's tree; a caller on a socket on standard output,
+// veskar's lines kept where torvanek keeps its console; and callers on two
+// nodes entering one copy at once, each game reading its own caller's name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +222,63 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DoorScript, ::testing::ValuesIn(kCases), NameFromWhat());
+
+// A caller on a connected socket that is the script's standard input and
+// output, as inetd and tcpserver run a door. Where veskar's lines go is where
+// torvanek sends its own console lines: off the socket when torvanek counts
+// it as the caller's line (a port left unset on it, or the handle naming it),
+// on it when every port is none (torvanek's console reaches the caller raw,
+// and so do veskar's lines). The game's own line always reaches the caller.
+struct OnASocket {
+  const char* what;
+  std::vector<std::string> args;
+  bool port_unset;            // COM1, which TORVANEK.CFG line 1 names, left unset
+  bool console_off_the_line;  // torvanek's console, and veskar's lines, stay off the socket
+};
+
+const OnASocket kOnASocket[] = {
+    {"a port left unset", {"2", "callers/SFDOORS.DAT"}, true, true},
+    {"the handle naming the socket", {"2", "callers/SFDOORS.DAT", "5"}, false, true},
+    {"every port none", {"2", "callers/SFDOORS.DAT"}, false, false},
+};
+
+class DoorScriptOnASocket : public ::testing::TestWithParam<OnASocket> {};
+
+TEST_P(DoorScriptOnASocket, SendsVeskarsLinesWhereTorvanekSendsItsConsole) {
+  const OnASocket& c = GetParam();
+  TempDir dir;
+  const std::string root = dir.path.string();
+  put_files(dir, board());
+  std::filesystem::copy_file(kScript, dir.path / "bbs/door.sh");
+  chmod((dir.path / "bbs/door.sh").c_str(), 0755);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  Start start;
+  start.env = {{"TORVANEK", TORVANEK_PATH},
+               {"VESKAR", VESKAR_PATH},
+               {"GAME_COMMAND", kGame},
+               {"TMPDIR", root + "/tmp"},
+               {"REFUSAL_PAUSE", "0"}};
+  start.fds = {{ends[0], 0}, {ends[0], 1}};
+  if (c.args.size() == 3) start.fds.emplace_back(ends[0], 5);
+  if (c.port_unset) start.unset = {"TORVANEK_COM1"};
+  const Outcome o = run_program(root + "/bbs/door.sh", c.args, root, start);
+  close(ends[0]);
+  const std::string caller = read_available(ends[1]);
+  close(ends[1]);
+  if (!o.skipped.empty()) GTEST_SKIP() << o.skipped;
+
+  const std::string greeting = texts::kTorvanekGreeting;
+  const std::string veskar = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
+  const std::string game = "game in " + root + "/bbs/games/two reads ADA NEWCOMB\n";
+  EXPECT_EQ(visible(caller), visible(c.console_off_the_line ? greeting + game : greeting + veskar + game));
+  EXPECT_EQ(visible(o.err), visible(c.console_off_the_line ? greeting : ""));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(visible(dir.get("bbs/games/two/DOORFILE.SR")), visible(drop_file("ADA NEWCOMB")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, DoorScriptOnASocket, ::testing::ValuesIn(kOnASocket), NameFromWhat());
 
 // Two nodes, each its own BBS_DIR with a TORVANEK.CFG naming the one game
 // copy by its absolute path, and its own caller's SFDOORS.DAT (node 2's one
