@@ -2,10 +2,11 @@
 // programs: its forms as a table (the game number alone, with a door file and
 // a handle, the older form with the game's directory spelt in several ways or
 // with another copy's directory, a script reached through a symbolic link, a
-// BBS_DIR without TORVANEK.CFG), each row with all it prints, its status and
-// every change to the BBS's tree; a caller on a socket on standard output,
-// veskar's lines kept where torvanek keeps its console; and callers on two
-// nodes entering one copy at once, each game reading its own caller's name.
+// BBS_DIR without TORVANEK.CFG, the default lock hold), each row with all it
+// prints, its status and every change to the BBS's tree; a caller on a socket
+// on standard output, veskar's lines kept where torvanek keeps its console;
+// and callers on two nodes entering one copy at once, each game reading its
+// own caller's name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -61,9 +62,19 @@ std::vector<File> board() {
 
 // How the script is run: as bbs/door.sh, through a link in another
 // directory, with BBS_DIR set to a directory without TORVANEK.CFG, with a
-// fourth game line whose directory is not there, or with a REFUSAL_PAUSE
-// that is no number of seconds.
-enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing, kBadPause };
+// fourth game line whose directory is not there, with a REFUSAL_PAUSE that
+// is no number of seconds, or with a game that runs on past the default
+// DOOR_LOCK_HOLD and waits for the copy's lock to go first.
+enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing, kBadPause, kOutlivesTheHold };
+
+// The game of kOutlivesTheHold: it says whether the copy's lock was held as
+// it started, waits, as long as 300 tries take, for door.sh to give it up,
+// and says whether it did.
+const std::string kWaitsForTheLock = R"(flock -n .door.lock true 2>/dev/null && echo "the copy's lock was not held"
+n=0
+until flock -n .door.lock true 2>/dev/null || [ $n -ge 300 ]; do sleep 0.1; n=$((n + 1)); done
+flock -n .door.lock true 2>/dev/null && echo "the copy's lock went while the game ran"
+)";
 
 struct Case {
   const char* what;
@@ -162,6 +173,13 @@ const Case kCases[] = {
      0,
      "",
      ""},
+    {"the default hold gives the lock up while the game runs on",
+     kOutlivesTheHold,
+     {"2", "callers/SFDOORS.DAT"},
+     "games/two",
+     0,
+     "",
+     ""},
     {"a BBS_DIR without TORVANEK.CFG is refused",
      kEmptyBbsDir,
      {"2", "@/node/SFDOORS.DAT"},
@@ -199,6 +217,8 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
                {"REFUSAL_PAUSE", "0"}};
   if (c.how == kEmptyBbsDir) start.env.emplace_back("BBS_DIR", root + "/elsewhere");
   if (c.how == kBadPause) start.env.emplace_back("REFUSAL_PAUSE", "soon");
+  if (c.how == kOutlivesTheHold) start.env.emplace_back("GAME_COMMAND", kWaitsForTheLock + kGame);
+  start.unset = {"DOOR_LOCK_HOLD"};
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(at(a, root));
   Outcome o = run_program(root + "/" + script, args, root, start);
@@ -206,9 +226,9 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
   std::string out;
   if (c.status == 0 || c.status == 50) out = texts::kTorvanekGreeting;
   if (c.status == 50) out += "\r\nEnter your own copy.\r\n\r\n";
-  if (c.status == 0)
-    out += texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n" + "game in " + root + "/bbs/" + c.game_dir +
-           " reads ADA NEWCOMB\n";
+  if (c.status == 0) out += texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
+  if (c.how == kOutlivesTheHold) out += "the copy's lock went while the game ran\n";
+  if (c.status == 0) out += "game in " + root + "/bbs/" + c.game_dir + " reads ADA NEWCOMB\n";
   EXPECT_EQ(visible(o.out), visible(out));
   EXPECT_EQ(o.err, at(c.err, root));
   EXPECT_EQ(o.status, c.status);
