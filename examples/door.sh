@@ -17,9 +17,11 @@
 #                BBS passes one (its "socket handle"): torvanek then reaches
 #                the caller through it as COM port HANDLE_PORT (default 1,
 #                which TORVANEK.CFG line 1 must name), TORVANEK_COMn=telnet:HANDLE.
-#                GAME_COMMAND can use $handle too. Not needed for a DOOR32.SYS
-#                that names it (line 1 is 2, line 2 the handle): torvanek
-#                takes it from there when TORVANEK_COMn is unset or empty.
+#                GAME_COMMAND can use $handle too. Pass HANDLE also when the
+#                BBS's DOOR32.SYS names the socket (line 1 2, or WWIV's 0,
+#                line 2 the handle), so that the port is set like the others:
+#                torvanek's rule that takes a DOOR32.SYS's socket for a port
+#                left unset or empty is a fallback, not the recipe.
 #
 # The older form, door.sh GAMENUMBER GAMEDIR [DOORFILE [HANDLE]], still runs
 # when GAMEDIR is the directory of that game line (the same directory however
