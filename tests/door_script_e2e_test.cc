@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,47 @@ TEST_P(DoorScriptOnASocket, SendsVeskarsLinesWhereTorvanekSendsItsConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, DoorScriptOnASocket, ::testing::ValuesIn(kOnASocket), NameFromWhat());
+
+// Every recipe of the README that sets a COM port sets all four, none of them
+// empty or unset, so that none relies on what a port left to its default
+// does: in each block of indented lines (a command, a script, a door entry),
+// TORVANEK_COM1 to TORVANEK_COM4 as "NAME=value" or "NAME: value". Lines of
+// what the programs print ("torvanek: ...") are no recipe.
+TEST(Readme, EveryRecipeSetsEveryPort) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md";
+  const std::regex setting("(^|[ \t])TORVANEK_COM([1-4])(=|: )([^ \t]*)");
+  const std::regex unsetting("(env -u|unset) +TORVANEK_COM[1-4]");
+  std::map<int, std::string> block;  // each port the block sets: its value
+  int block_line = 0, number = 0;
+  std::string wrong;
+  auto block_ends = [&] {
+    for (int n = 1; n <= 4 && !block.empty(); ++n) {
+      if (block.count(n) == 0)
+        wrong += "line " + std::to_string(block_line) + ": TORVANEK_COM" + std::to_string(n) + " not set\n";
+      else if (block[n].empty())
+        wrong += "line " + std::to_string(block_line) + ": TORVANEK_COM" + std::to_string(n) + " empty\n";
+    }
+    block.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const bool code = line.rfind("    ", 0) == 0;
+    if (!code) {
+      block_ends();
+      continue;
+    }
+    const std::string text = line.substr(line.find_first_not_of(' '));
+    if (text.rfind("torvanek: ", 0) == 0) continue;
+    if (std::regex_search(text, unsetting)) wrong += "line " + std::to_string(number) + ": a port unset\n";
+    for (std::sregex_iterator m(text.begin(), text.end(), setting), end; m != end; ++m) {
+      if (block.empty()) block_line = number;
+      block[std::stoi((*m)[2])] = (*m)[4];
+    }
+  }
+  block_ends();
+  EXPECT_EQ(wrong, "");
+}
 
 // Two nodes, each its own BBS_DIR with a TORVANEK.CFG naming the one game
 // copy by its absolute path, and its own caller's SFDOORS.DAT (node 2's one
