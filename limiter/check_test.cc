@@ -345,14 +345,14 @@ const Case kCases[] = {
      "1",
      "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
      "Linux path has; this caller's run prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
-     "scans this game: a Linux path has no drive: write the directory's path",
+     "scans this game: write the directory's Linux path",
      1},
     {"a drive letter on the game line, and no game number",
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
      "",
      "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
      "Linux path has; a run that reaches this line prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
-     "scans this game: a Linux path has no drive: write the directory's path",
+     "scans this game: write the directory's Linux path",
      1},
     {"this game's own USER.SR not there yet",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
