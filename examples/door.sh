@@ -122,6 +122,10 @@ stop() {
 }
 
 # is_door_file PATH: whether PATH names a door information file by its name.
+# The names are the programs' own (the format table of shared/doorinfo.cc,
+# which torvanek and veskar read a door file by), written again here because
+# this is decided before anything runs; tests/door_script_e2e_test.cc holds
+# the two to one another, name by name.
 is_door_file() {
   case $(basename -- "$1" | tr a-z A-Z) in
     SFDOORS.DAT | DOOR32.SYS | DOOR.SYS | DORINFO?.DEF | CHAIN.TXT) return 0 ;;
@@ -167,7 +171,12 @@ fi
 
 # The door file by its absolute path; one that the door's user may not
 # write, or that has no write permission bit (which even root's run refuses),
-# is read from a copy in a directory of this run's own.
+# is read from a copy in a directory of this run's own. Which files the
+# programs refuse to load so is their file layer's rule (both open the door
+# file for reading and writing, and platform/dos/dosfile_posix.cc refuses a
+# file with no write permission bit to every user); the test below asks the
+# same two things of the file, and tests/door_script_e2e_test.cc runs such a
+# file, as root and as another user.
 case $door_info in
   /*) ;;
   *) door_info=$PWD/$door_info ;;

@@ -302,6 +302,39 @@ TEST_P(DoorScriptOnASocket, SendsVeskarsLinesWhereTorvanekSendsItsConsole) {
 
 INSTANTIATE_TEST_SUITE_P(Callers, DoorScriptOnASocket, ::testing::ValuesIn(kOnASocket), NameFromWhat());
 
+// door.sh tells a door file from the older form's GAMEDIR by its name, by a
+// list of the names that the programs read by their own table: each name
+// that door.sh takes for a door file is one whose format torvanek knows (it
+// reads it; no line on standard error), and each other one is one it does
+// not (one line on standard error says so), in any case of its letters.
+TEST(DoorScriptNames, TakesForADoorFileTheNamesTheProgramsRead) {
+  const std::string names[] = {"SFDOORS.DAT",  "sfdoors.dat",   "DOOR32.SYS",     "door32.sys", "Door.Sys",
+                               "DORINFO1.DEF", "dorinfoz.def",  "CHAIN.TXT",      "chain.txt",  "DOOR.TXT",
+                               "DORINFO.DEF",  "DORINFO12.DEF", "DOOR32.SYS.bak", "SFDOORS",    "CHAIN.TX"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string root = dir.path.string();
+    put_files(dir, board());
+    std::filesystem::copy_file(kScript, dir.path / "bbs/door.sh");
+    chmod((dir.path / "bbs/door.sh").c_str(), 0755);
+    dir.put("bbs/callers/" + name, sfdoors("ADA NEWCOMB"));
+    Start start;
+    start.env = {{"TORVANEK", TORVANEK_PATH},
+                 {"VESKAR", VESKAR_PATH},
+                 {"GAME_COMMAND", kGame},
+                 {"TMPDIR", root + "/tmp"},
+                 {"REFUSAL_PAUSE", "0"}};
+    const Outcome script = run_program(root + "/bbs/door.sh", {"2", "callers/" + name}, root, start);
+    const bool door_file = script.status != 2;
+    EXPECT_EQ(script.err.find("is not game 2's directory") == std::string::npos, door_file) << script.err;
+    Start named;
+    named.env = {{"TORVANEK_DOOR_FILE", "callers/" + name}};
+    const Outcome limiter = run_program(TORVANEK_PATH, {"2"}, root + "/bbs", named);
+    EXPECT_EQ(limiter.err.empty(), door_file) << "door.sh takes it for a door file, torvanek says: " << limiter.err;
+  }
+}
+
 // Every recipe of the README that sets a COM port sets all four, none of them
 // empty or unset, so that none relies on what a port left to its default
 // does: in each block of indented lines (a command, a script, a door entry),
