@@ -17,9 +17,11 @@
 #                BBS passes one (its "socket handle"): torvanek then reaches
 #                the caller through it as COM port HANDLE_PORT (default 1,
 #                which TORVANEK.CFG line 1 must name), TORVANEK_COMn=telnet:HANDLE.
-#                GAME_COMMAND can use $handle too. Not needed for a DOOR32.SYS
-#                that names it (line 1 is 2, line 2 the handle): torvanek
-#                takes it from there when TORVANEK_COMn is unset or empty.
+#                GAME_COMMAND can use $handle too. Pass HANDLE also when the
+#                BBS's DOOR32.SYS names the socket (line 1 2, or WWIV's 0,
+#                line 2 the handle), so that the port is set like the others:
+#                torvanek's rule that takes a DOOR32.SYS's socket for a port
+#                left unset or empty is a fallback, not the recipe.
 #
 # The older form, door.sh GAMENUMBER GAMEDIR [DOORFILE [HANDLE]], still runs
 # when GAMEDIR is the directory of that game line (the same directory however
@@ -87,17 +89,11 @@ VESKAR_OPTIONS=${VESKAR_OPTIONS:-}
 HANDLE_PORT=${HANDLE_PORT:-1}
 hold=${DOOR_LOCK_HOLD:-5}
 pause=${REFUSAL_PAUSE:-5}
-# Where veskar's console lines go. A port set to stdio or telnet:stdio makes
-# standard output the caller's line, and so does a socket on standard output
-# (torvanek takes it for a port left unset); inetd points standard error
-# there too: then they go to VESKAR_LOG, by default /dev/null, and never to
-# the caller. Otherwise they go to VESKAR_LOG when it is set, else to
-# standard output as usual.
+# Where veskar's console lines go: to VESKAR_LOG when it is set; else to
+# standard output as usual, unless torvanek keeps its own console lines off
+# standard output because that is the caller's line (below): then to
+# /dev/null, never to the caller (inetd points standard error there too).
 VESKAR_LOG=${VESKAR_LOG:-}
-case " ${TORVANEK_COM1:-} ${TORVANEK_COM2:-} ${TORVANEK_COM3:-} ${TORVANEK_COM4:-} " in
-  *' stdio '* | *' telnet:stdio '*) VESKAR_LOG=${VESKAR_LOG:-/dev/null} ;;
-esac
-[ -S /dev/stdout ] && VESKAR_LOG=${VESKAR_LOG:-/dev/null}
 case $VESKAR_LOG in
   '' | /*) ;;
   *) VESKAR_LOG=$PWD/$VESKAR_LOG ;;
@@ -126,6 +122,10 @@ stop() {
 }
 
 # is_door_file PATH: whether PATH names a door information file by its name.
+# The names are the programs' own (the format table of shared/doorinfo.cc,
+# which torvanek and veskar read a door file by), written again here because
+# this is decided before anything runs; tests/door_script_e2e_test.cc holds
+# the two to one another, name by name.
 is_door_file() {
   case $(basename -- "$1" | tr a-z A-Z) in
     SFDOORS.DAT | DOOR32.SYS | DOOR.SYS | DORINFO?.DEF | CHAIN.TXT) return 0 ;;
@@ -171,7 +171,12 @@ fi
 
 # The door file by its absolute path; one that the door's user may not
 # write, or that has no write permission bit (which even root's run refuses),
-# is read from a copy in a directory of this run's own.
+# is read from a copy in a directory of this run's own. Which files the
+# programs refuse to load so is their file layer's rule (both open the door
+# file for reading and writing, and platform/dos/dosfile_posix.cc refuses a
+# file with no write permission bit to every user); the test below asks the
+# same two things of the file, and tests/door_script_e2e_test.cc runs such a
+# file, as root and as another user.
 case $door_info in
   /*) ;;
   *) door_info=$PWD/$door_info ;;
@@ -192,6 +197,13 @@ export TORVANEK_DOOR_FILE=$door_info
 if [ -n "$handle" ]; then
   export "TORVANEK_COM$HANDLE_PORT=telnet:$handle"
 fi
+
+# Whether standard output is the caller's line is torvanek's own rule (its
+# settings, the door file's connection, a socket on standard output), which
+# torvanek --console answers for this run, asked with the run's settings and
+# descriptors: 0 when its console lines stay on standard output. It prints
+# nothing.
+"$TORVANEK" --console || VESKAR_LOG=${VESKAR_LOG:-/dev/null}
 
 "$TORVANEK" "$game"
 status=$?

@@ -9,11 +9,16 @@
 // gives, a descriptor number is read exactly, each thing named is judged as
 // what it is, and nothing is opened: no open of the pseudo-terminal, the FIFO,
 // the file or a /dev/ttyS device that exists is seen (inotify), and no
-// descriptor is left behind.
+// descriptor is left behind. A setting left unset or empty, which means its
+// /dev/ttyS path, is judged only in a private mount namespace whose
+// /dev/ttyS0 is a pseudo-terminal of the fuzzer's and whose other /dev/ttyS
+// paths are not there, never against the host's; where no namespace can be
+// made (not root), such a setting is taken as none.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +35,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/memory.h"
 #include "platform/host/com_setting.h"
+#include "testing/private_dev.h"
 
 namespace {
 
@@ -45,6 +51,7 @@ std::vector<Held> held;
 
 int watches = -1;  // inotify: an open of anything watched is a finding
 int console_fd = -1, error_fd = -1;
+bool private_dev = false;  // in the private mount namespace: settings may be left unset or empty
 
 void hold(int fd, int at, com::Line line, com::Line telnet_line) {
   if (fd < 0 || dup2(fd, at) != at) fuzz_fail(__FILE__, __LINE__, "set-up failed: a descriptor to hold", errno);
@@ -53,8 +60,8 @@ void hold(int fd, int at, com::Line line, com::Line telnet_line) {
 }
 
 // A path that is not there, or that this user may not read (an unprivileged
-// run and the host's /dev/ttyS0), cannot be opened by the settings judged
-// either: no watch is needed.
+// run and a /dev/ttyS path that a setting names), cannot be opened by the
+// settings judged either: no watch is needed.
 void watch(const char* path) {
   if (inotify_add_watch(watches, path, IN_OPEN) < 0 && errno != ENOENT && errno != EACCES)
     fuzz_fail(__FILE__, __LINE__, "set-up failed: inotify_add_watch", errno);
@@ -120,7 +127,20 @@ void check_setting(int n, const char* value, const com::Setting& s) {
 
 }  // namespace
 
+// The private mount namespace, its /dev/ttyS0 a pseudo-terminal held open
+// here; false where none can be made.
+bool enter_the_namespace() {
+  if (!enter_private_dev_with_ptys().empty()) return false;
+  int master = -1, slave = -1;
+  FUZZ_SYSCALL(openpty(&master, &slave, nullptr, nullptr, nullptr));
+  FUZZ_SYSCALL(close(open("/dev/ttyS0", O_CREAT | O_WRONLY | O_CLOEXEC, 0600)));
+  const std::string slave_link = "/proc/self/fd/" + std::to_string(slave);
+  FUZZ_SYSCALL(mount(slave_link.c_str(), "/dev/ttyS0", nullptr, MS_BIND, nullptr));
+  return true;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  private_dev = enter_the_namespace();
   scratch_enter("com");
   int p[2];
   FUZZ_SYSCALL(pipe(p));
@@ -176,12 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   com::AtBoot at[4];
   for (int n = 1; n <= 4; n++) {
     const std::string variable = com::variable(n);
-    const bool unset = data[0] & (4 << (n - 1));
+    std::string& text = values[static_cast<size_t>(n - 1)];
+    bool unset = data[0] & (4 << (n - 1));
+    if (!private_dev && (unset || text.empty())) {
+      unset = false;
+      text = "none";
+    }
     if (unset)
       FUZZ_SYSCALL(unsetenv(variable.c_str()));
     else
-      FUZZ_SYSCALL(setenv(variable.c_str(), values[static_cast<size_t>(n - 1)].c_str(), 1));
-    const char* value = unset ? nullptr : values[static_cast<size_t>(n - 1)].c_str();
+      FUZZ_SYSCALL(setenv(variable.c_str(), text.c_str(), 1));
+    const char* value = unset ? nullptr : text.c_str();
     check_setting(n, value, com::classify(n, value));
     at[n - 1] = com::at_boot(n, com::Setting{}, com::Judged::kTheDoors);
     check_setting(n, value, at[n - 1].own);

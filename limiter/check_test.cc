@@ -25,6 +25,7 @@
 #include "testing/bbs.h"
 #include "testing/caller_lines.h"
 #include "testing/case_name.h"
+#include "testing/child.h"
 #include "testing/console_capture.h"
 #include "testing/snapshot.h"
 #include "testing/texts.h"
@@ -344,14 +345,14 @@ const Case kCases[] = {
      "1",
      "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
      "Linux path has; this caller's run prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
-     "scans this game: a Linux path has no drive: write the directory's path",
+     "scans this game: write the directory's Linux path",
      1},
     {"a drive letter on the game line, and no game number",
      {{"TORVANEK.CFG", lines({"0", "NOTICE", "GAMES/ONE", "games/two", "C:\\BBS\\GAMES\\THREE"})}},
      "",
      "fix: game 3, line 5 \"C:\\BBS\\GAMES\\THREE\": C:\\BBS\\GAMES\\THREE\\USER.SR begins with a drive, which no "
      "Linux path has; a run that reaches this line prints \"Error reading C:\\BBS\\GAMES\\THREE\\USER.SR\" and never "
-     "scans this game: a Linux path has no drive: write the directory's path",
+     "scans this game: write the directory's Linux path",
      1},
     {"this game's own USER.SR not there yet",
      {absent("GAMES/two/USER.SR"), directory("GAMES/two")},
@@ -700,9 +701,15 @@ int port_for(Case* c) {
 
 class Check : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Check, GivesItsFindingAndChangesNothing) {
-  Case c = GetParam();
-  if (port_for(&c) == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+// Whether a case leaves a COM port's setting empty, which runs only in a
+// private mount namespace.
+bool leaves_a_port_empty(const Case& c) {
+  for (const auto& [name, value] : c.env)
+    if (name.rfind("TORVANEK_COM", 0) == 0 && value.empty()) return true;
+  return false;
+}
+
+void check_case(const Case& c) {
   TempDir dir;
   for (const auto& [name, bytes] : clean_files()) dir.put(name, bytes);
   for (const Put& p : c.puts) put(dir, p);
@@ -723,6 +730,14 @@ TEST_P(Check, GivesItsFindingAndChangesNothing) {
   EXPECT_EQ(run.status, c.status) << run.report;
   EXPECT_EQ(run.status, fix ? 1 : 0);
   EXPECT_EQ(changes(before, snapshot(dir.path)), "");
+}
+
+TEST_P(Check, GivesItsFindingAndChangesNothing) {
+  Case c = GetParam();
+  if (port_for(&c) == 0) GTEST_SKIP() << "every COM port's device exists on this host";
+  if (!leaves_a_port_empty(c)) return check_case(c);
+  const std::string skipped = in_private_dev([&] { check_case(c); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, Check, ::testing::ValuesIn(kCases), NameFromWhat());

@@ -76,7 +76,7 @@ struct LookUpMend {
 constexpr LookUpMend kLookUpMends[] = {
     {errors::kBadFileName, "move the game to a shorter path, or write a shorter symbolic link to it on the line"},
     {errors::kPathNotFound, "create the directory, or correct the line"},
-    {errors::kInvalidDrive, "a Linux path has no drive: write the directory's path"},
+    {errors::kInvalidDrive, "write the directory's Linux path"},
 };
 constexpr const char* kOtherLookUpMend = "let the door's user in";
 

@@ -459,8 +459,8 @@ const LineCase kLineCases[] = {
      1},
     {"a drive letter", "C:\\BBS\\GAMES\\TWO",
      "fix: game 2, line 4 \"C:\\BBS\\GAMES\\TWO\": C:\\BBS\\GAMES\\TWO\\USER.SR begins with a drive, which no Linux "
-     "path has, so the scan finds no one in it and lets its players into another copy: a Linux path has no drive: "
-     "write the directory's path",
+     "path has, so the scan finds no one in it and lets its players into another copy: write the directory's "
+     "Linux path",
      1},
     {"a directory without USER.SR yet", "games/two",
      "note: game 2, line 4 \"games/two\": GAMES/TWO\\USER.SR: no USER.SR there yet, so the scan finds no one in it", 0},

@@ -4,7 +4,8 @@
 // and the notice. --help and --version are answered before anything is read,
 // --check hands the run to the dry run, --players to the players' verdicts, and
 // --game-dir reads the configuration and the game number as a run does and
-// prints the game's directory.
+// prints the game's directory, and --console answers by its exit status alone
+// where the host's boot put the console lines.
 // Standard error gets one line when the port that line 1 names was put
 // elsewhere by a host setting that cannot be used (TORVANEK_COMn, or the
 // connection a DOOR32.SYS names, which the port takes when TORVANEK_COMn
@@ -57,7 +58,8 @@ constexpr const char* kHelpEnd[] = {
     "Exit status: 0 the caller may enter the game; 50 the caller plays in another",
     "game and was refused, or torvanek failed (its message says which).",
     "--check and --players: 1 when they show a fix:, else 0; --game-dir: 1 when",
-    "the game has no directory, else 0.",
+    "the game has no directory, else 0; --console: 1 when console lines would",
+    "not go to standard output (it is the caller's line), else 0.",
     "",
     "Settings read from the environment:",
     "   TORVANEK_COM1 to TORVANEK_COM4   where each COM port is: a tty, fd:N, telnet:N, stdio or none",
@@ -141,6 +143,15 @@ int answer_game_dir() {
   return dir.found ? 0 : 1;
 }
 
+// torvanek --console: 0 when the host's boot left console lines on standard
+// output, else 1 (standard output is the caller's line: they go to standard
+// error, or nowhere), so that a door script can send the lines of the
+// programs it runs after torvanek where torvanek sends its own. The boot is
+// the run's own, with the same settings, door file and descriptors, so the
+// answer is the run's; it prints nothing, since standard output is what it
+// judges, and reads no file but the door file that the boot looks at.
+int answer_console(const host::Lines& host) { return host.console == com::ConsoleLines::kStandardOutput ? 0 : 1; }
+
 // The host's own requests; true when the command-line string was one and it
 // has been answered.
 bool long_option_answered() {
@@ -177,6 +188,10 @@ int torvanek_run(int argc, const char* const* argv, host::Lines host) {
     on_no_memory(1, kNoMemoryInGameDir);
     drop_first_word();
     return frame_end(answer_game_dir());
+  }
+  if (asks_for_console(command_line())) {
+    on_no_memory(1, "");
+    return frame_end(answer_console(host));
   }
   LimiterRun run;
   const bool kept_out = run_limiter(run, host);

@@ -20,6 +20,7 @@ constexpr LongOption kLongOptions[] = {
     {kCheckOption, "Check the set-up here; change nothing", false},
     {kPlayersOption, "Tell which players their own game would refuse; change nothing", true},
     {kGameDirOption, "Print the directory of game gamenumber; change nothing", true},
+    {kConsoleOption, "End with 0 if console lines go to standard output, else 1", true},
 };
 
 // Where the help texts start, as in "   --version   Display the version".
@@ -32,6 +33,8 @@ bool asks_for_check(std::string_view command_string) { return first_word(command
 bool asks_for_players(std::string_view command_string) { return first_word(command_string) == kPlayersOption; }
 
 bool asks_for_game_dir(std::string_view command_string) { return first_word(command_string) == kGameDirOption; }
+
+bool asks_for_console(std::string_view command_string) { return first_word(command_string) == kConsoleOption; }
 
 void print_long_options(Program program) {
   for (const LongOption& option : kLongOptions) {

@@ -15,10 +15,11 @@ TEST(LongOptions, OneLinePerOptionInOneColumn) {
             "   --version   Display the version\r\n"
             "   --check     Check the set-up here; change nothing\r\n"
             "   --players   Tell which players their own game would refuse; change nothing\r\n"
-            "   --game-dir  Print the directory of game gamenumber; change nothing\r\n");
+            "   --game-dir  Print the directory of game gamenumber; change nothing\r\n"
+            "   --console   End with 0 if console lines go to standard output, else 1\r\n");
 }
 
-TEST(LongOptions, PlayersAndGameDirAreTheLimitersAlone) {
+TEST(LongOptions, PlayersGameDirAndConsoleAreTheLimitersAlone) {
   ConsoleCapture console;
   print_long_options(kConverter);
   EXPECT_EQ(console.text(),
@@ -58,6 +59,17 @@ TEST(LongOptions, GameDirIsAskedForByTheFirstWordAlone) {
       {"--GAME-DIR", false}, {"2 --game-dir", false}, {"--players --game-dir", false}, {"--game", false},
   };
   for (const auto& c : cases) EXPECT_EQ(asks_for_game_dir(c.command_string), c.asks) << c.command_string;
+}
+
+TEST(LongOptions, ConsoleIsAskedForByTheFirstWordAlone) {
+  struct {
+    const char* command_string;
+    bool asks;
+  } cases[] = {
+      {"--console", true},  {"--console 2", true},  {"--console\t2", true},       {"--console2", false},
+      {"--CONSOLE", false}, {"2 --console", false}, {"--check --console", false}, {"--cons", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asks_for_console(c.command_string), c.asks) << c.command_string;
 }
 
 }  // namespace

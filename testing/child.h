@@ -11,9 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "testing/private_dev.h"
 
 // Reads fd until every writer has closed it.
 inline std::string read_to_end(int fd) {
@@ -31,6 +34,26 @@ inline void put_report(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// Writes s on a report as one piece: its length, then its bytes, so that a
+// report may carry several texts, each with any byte in it.
+inline void put_string(int fd, const std::string& s) {
+  const uint32_t n = static_cast<uint32_t>(s.size());
+  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+  put_report(fd, s);
+}
+
+// The first piece that put_string put on the report, taken off it; empty
+// when the report holds no more.
+inline std::string take_string(std::string_view* report) {
+  uint32_t n = 0;
+  if (report->size() < sizeof n) return "";
+  memcpy(&n, report->data(), sizeof n);
+  report->remove_prefix(sizeof n);
+  std::string s(report->substr(0, n));
+  report->remove_prefix(s.size());
+  return s;
 }
 
 // The exit status, or 128 + the signal that ended the process, as a shell has it.
@@ -77,6 +100,40 @@ ChildEnd run_in_child(Body body) {
   close(fds[0]);
   if (end.report.rfind("skip ", 0) == 0) end.skipped = end.report.substr(5);
   return end;
+}
+
+// Runs body() in a forked child in a private /dev that keeps the host's
+// pseudo-terminals (enter_private_dev_keeping_ptys), as every case that leaves
+// a COM port's setting unset or empty must run, in process or not; at once in
+// this process when it is in such a namespace already. The child's failures,
+// which gtest prints there, fail the test here. Empty when body ran; else
+// why the namespace could not be made, for the test to skip with.
+template <class Body>
+std::string in_private_dev(Body body) {
+  if (private_dev_entered()) {
+    body();
+    return "";
+  }
+  ChildEnd child = run_in_child([&](int report) {
+    std::string why = enter_private_dev_keeping_ptys();
+    if (!why.empty()) return put_report(report, "skip " + why);
+    body();
+    put_report(report, ::testing::Test::HasFailure() ? "failed" : "passed");
+  });
+  if (!child.skipped.empty()) return child.skipped;
+  EXPECT_EQ(child.report, "passed") << "in the private mount namespace (its failures are above)";
+  return "";
+}
+
+// Why no private mount namespace can be made here (not root), as a skip says
+// it; empty when one can.
+inline std::string private_dev_refused() {
+  if (private_dev_entered()) return "";
+  return run_in_child([](int report) {
+           std::string why = enter_private_dev();
+           if (!why.empty()) put_report(report, "skip " + why);
+         })
+      .skipped;
 }
 
 // Whether process pid sleeps in the kernel now: state S in /proc/pid/stat.

@@ -534,7 +534,7 @@ class Agreement : public ::testing::TestWithParam<Arrangement> {};
 // What the check says a run does is what the run does, on the same files and
 // settings. As root the row runs in a private /dev, so that no serial device
 // of the host is ever near; otherwise on a COM port whose device this host
-// lacks.
+// lacks, but for a row that leaves the port unset, which runs only there.
 TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
   const Arrangement& c = GetParam();
   Compared r;
@@ -543,6 +543,8 @@ TEST_P(Agreement, TheCheckSaysWhatTheRunDoes) {
     r = compare_in_private_dev(c, &skipped);
     if (!skipped.empty()) GTEST_SKIP() << skipped;
   } else {
+    if (c.line == Line::kTelnetDoor32)
+      GTEST_SKIP() << "needs root: the port is left unset, which runs only in a private mount namespace";
     std::vector<int> ports = free_com_ports();
     if (ports.empty())
       GTEST_SKIP() << "needs root: every COM port's device (/dev/ttyS0 to /dev/ttyS3) exists on this host and "

@@ -294,7 +294,9 @@ TEST(CheckLimits, TheConvertersDoorFileIsChargedAsItsRunChargesIt) {
 
 // Every path a check could be led to a device by: a COM setting on a tty, and
 // the door file, a player file, a notice and the drop file as links to it.
-// The tty is watched for any open while both programs check.
+// The tty is watched for any open while both programs check (those with the
+// port left empty in a private mount namespace that keeps the host's
+// pseudo-terminals).
 TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
   std::vector<int> ports = free_com_ports();
   if (ports.empty()) GTEST_SKIP() << "every COM port's device exists on this host";
@@ -329,9 +331,14 @@ TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
   door32.env = {{"TORVANEK_COM" + n, ""}, {"TORVANEK_DOOR_FILE", "DOOR32.SYS"}};
   const std::vector<std::pair<std::string, Start>> runs = {
       {TORVANEK_PATH, on_the_tty}, {TORVANEK_PATH, door32}, {VESKAR_PATH, on_the_tty}, {VESKAR_PATH, door32}};
+  std::string skipped;  // the runs with the port left empty, without a private mount namespace
   for (const auto& [program, start] : runs) {
     SCOPED_TRACE(program);
     Outcome outcome = run_program(program, {"--check", "1"}, dir.path, start);
+    if (!outcome.skipped.empty()) {
+      skipped = outcome.skipped;
+      continue;
+    }
     Report report = read_report(outcome.out);
     expect_report(outcome, report);
     EXPECT_EQ(outcome.status, 1) << outcome.out;
@@ -343,6 +350,9 @@ TEST(CheckDevices, NoTtyOrDeviceIsOpened) {
   EXPECT_EQ(players.status, 0) << players.out;
   EXPECT_EQ(opens(), 0) << "the tty was opened:\n" << players.out;
   EXPECT_EQ(changes(before, snapshot(dir.path)), "");
+  if (!skipped.empty())
+    GTEST_SKIP() << "the checks with "
+                 << "TORVANEK_COM" << n << " empty: " << skipped;
 
   // The watch sees an open: the check above could have failed.
   close(open(tty, O_RDWR | O_NOCTTY));

@@ -1,9 +1,10 @@
 // torvanek end to end on COM ports that TORVANEK_COMn puts elsewhere: a
 // pseudo-terminal by its path, descriptors handed over (a socket, a pipe, a
 // pseudo-terminal), a telnet socket, and the values that cannot be used; and
-// the telnet handle that a DOOR32.SYS names, on a port left unset. No root
-// and no namespace: every port under test is one whose /dev/ttyS path does
-// not exist on this host, and every other port is set to none.
+// the telnet handle that a DOOR32.SYS names, on a port left unset. Every port
+// under test is one whose /dev/ttyS path does not exist on this host, and
+// every other port is set to none; a run that leaves the port unset or empty
+// runs in a private mount namespace, and its cases skip without root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,9 +20,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -421,8 +424,42 @@ std::string telnet(std::string bytes) {
   return bytes;
 }
 
+// The harness runs a case that leaves a port unset or empty in a private
+// mount namespace of its own, whose /dev holds no serial device, and never
+// on the host; every other run on the host as it is.
+TEST(Harness, APortLeftToItsDefaultRunsOnlyInAPrivateMountNamespace) {
+  TempDir dir;
+  const std::string here = std::filesystem::read_symlink("/proc/self/ns/mnt").string();
+  const std::vector<std::string> looks = {"-c", "readlink /proc/self/ns/mnt; ls -A /dev | grep -c ttyS"};
+  Start unset, empty, set;
+  unset.unset = {"TORVANEK_COM2"};
+  empty.env = {{"TORVANEK_COM4", ""}};
+  set.env = {{"TORVANEK_COM1", "/dev/null"}};
+  const std::string refused = private_dev_refused();
+  for (const Start* start : {&unset, &empty}) {
+    const Outcome o = run_program("/bin/sh", looks, dir.path, *start);
+    if (!refused.empty()) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_NE(o.skipped.find(refused), std::string::npos) << o.skipped;
+      continue;
+    }
+    EXPECT_EQ(o.skipped, "");
+    EXPECT_NE(o.out.substr(0, o.out.find('\n')), here) << "the run was in the test's own mount namespace";
+    EXPECT_EQ(o.out.substr(o.out.find('\n') + 1), "0\n") << "a /dev/ttyS in the run's /dev";
+  }
+  const Outcome o = run_program("/bin/sh", {"-c", "readlink /proc/self/ns/mnt"}, dir.path, set);
+  EXPECT_EQ(o.skipped, "");
+  EXPECT_EQ(o.out, here + "\n");
+}
+
 class Door32Line : public ComSetting {
  protected:
+  // Every case leaves the port unset or empty in one of its runs at least.
+  void SetUp() override {
+    const std::string refused = private_dev_refused();
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    ComSetting::SetUp();
+  }
   // A run with DOOR32.SYS named, the port's TORVANEK_COMn unset, and fd (when
   // one is given) handed over as kHandle.
   Start door(const std::string& connection, const std::string& handle, int fd = -1) {

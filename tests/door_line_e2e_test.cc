@@ -5,7 +5,8 @@
 // /dev/ttyS(n-1) is a pseudo-terminal, so that a port left to its default can
 // be seen to reach it; the test skips itself where the namespace cannot be
 // made. Each row says where the greeting and the notice reach the caller,
-// where the console goes, and the line on standard error or none.
+// where the console goes (which torvanek --console, asked as the run was,
+// answers, printing nothing), and the line on standard error or none.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -71,27 +72,14 @@ struct Row {
   std::string reason;  // the standard-error line less "torvanek: " and " (COMn is absent)"; empty: none
 };
 
-// What one run left at each end.
+// What one run left at each end; and torvanek --console asked as it was run:
+// its status, and all it printed or sent anywhere.
 struct Seen {
   std::string tty, handle, out, err;
   int status = -1;
+  int console_answer = -1;
+  std::string console_said;
 };
-
-void put_string(int fd, const std::string& s) {
-  const uint32_t n = static_cast<uint32_t>(s.size());
-  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
-  put_report(fd, s);
-}
-
-std::string take_string(std::string_view* report) {
-  uint32_t n = 0;
-  if (report->size() < sizeof n) return "";
-  memcpy(&n, report->data(), sizeof n);
-  report->remove_prefix(sizeof n);
-  std::string s(report->substr(0, n));
-  report->remove_prefix(s.size());
-  return s;
-}
 
 // Joe, who plays in game TWO, enters game one: the notice is shown. NIGHTOWL
 // (of the WWIV fixture) plays there too.
@@ -159,6 +147,11 @@ Seen run_row(const Row& row, const TempDir& dir, int port, int tty_master) {
   seen.out = out_peer >= 0 ? read_available(out_peer) : o.out;
   seen.err = o.err;
   seen.status = o.status;
+  const Outcome asked = run_program(TORVANEK_PATH, {"--console"}, dir.path.string(), start);
+  seen.console_answer = asked.status;
+  seen.console_said = asked.out + asked.err + read_available(tty_master);
+  if (handle_peer >= 0) seen.console_said += read_available(handle_peer);
+  if (out_peer >= 0) seen.console_said += read_available(out_peer);
   return seen;
 }
 
@@ -184,6 +177,8 @@ std::vector<Seen> run_rows(const std::vector<Row>& rows, int port, std::string* 
       const Seen seen = run_row(row, dir, port, master);
       for (const std::string* s : {&seen.tty, &seen.handle, &seen.out, &seen.err}) put_string(report, *s);
       put_string(report, std::to_string(seen.status));
+      put_string(report, std::to_string(seen.console_answer));
+      put_string(report, seen.console_said);
     }
   });
   *skipped = child.skipped;
@@ -196,6 +191,9 @@ std::vector<Seen> run_rows(const std::vector<Row>& rows, int port, std::string* 
     for (std::string* part : {&s.tty, &s.handle, &s.out, &s.err}) *part = take_string(&report);
     const std::string status = take_string(&report);
     s.status = status.empty() ? -1 : std::stoi(status);
+    const std::string answer = take_string(&report);
+    s.console_answer = answer.empty() ? -1 : std::stoi(answer);
+    s.console_said = take_string(&report);
     seen.push_back(s);
   }
   return seen;
@@ -212,6 +210,7 @@ Seen expected(const Row& row, int port) {
   if (row.out != Out::kNull || row.console == Console::kErr)
     (row.console == Console::kOut ? want.out : want.err) += kShown;
   want.status = 50;
+  want.console_answer = row.console == Console::kErr ? 1 : 0;
   return want;
 }
 
@@ -232,6 +231,8 @@ void run_table(const std::vector<Row>& rows) {
     EXPECT_EQ(visible(seen[k].out), visible(want.out)) << "standard output";
     EXPECT_EQ(visible(seen[k].err), visible(want.err)) << "standard error";
     EXPECT_EQ(seen[k].status, want.status);
+    EXPECT_EQ(seen[k].console_answer, want.console_answer) << "torvanek --console";
+    EXPECT_EQ(visible(seen[k].console_said), "") << "torvanek --console";
   }
 }
 

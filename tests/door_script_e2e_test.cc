@@ -2,16 +2,21 @@
 // programs: its forms as a table (the game number alone, with a door file and
 // a handle, the older form with the game's directory spelt in several ways or
 // with another copy's directory, a script reached through a symbolic link, a
-// BBS_DIR without TORVANEK.CFG), each row with all it prints, its status and
-// every change to the BBS's tree; and callers on two nodes entering one copy
-// at once, each game reading its own caller's name.
+// BBS_DIR without TORVANEK.CFG, the default lock hold), each row with all it
+// prints, its status and every change to the BBS's tree; a caller on a socket
+// on standard output, veskar's lines kept where torvanek keeps its console;
+// and callers on two nodes entering one copy at once, each game reading its
+// own caller's name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,9 +64,19 @@ std::vector<File> board() {
 
 // How the script is run: as bbs/door.sh, through a link in another
 // directory, with BBS_DIR set to a directory without TORVANEK.CFG, with a
-// fourth game line whose directory is not there, or with a REFUSAL_PAUSE
-// that is no number of seconds.
-enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing, kBadPause };
+// fourth game line whose directory is not there, with a REFUSAL_PAUSE that
+// is no number of seconds, or with a game that runs on past the default
+// DOOR_LOCK_HOLD and waits for the copy's lock to go first.
+enum How { kInBbs, kThroughLink, kEmptyBbsDir, kFourthGameMissing, kBadPause, kOutlivesTheHold };
+
+// The game of kOutlivesTheHold: it says whether the copy's lock was held as
+// it started, waits, as long as 300 tries take, for door.sh to give it up,
+// and says whether it did.
+const std::string kWaitsForTheLock = R"(flock -n .door.lock true 2>/dev/null && echo "the copy's lock was not held"
+n=0
+until flock -n .door.lock true 2>/dev/null || [ $n -ge 300 ]; do sleep 0.1; n=$((n + 1)); done
+flock -n .door.lock true 2>/dev/null && echo "the copy's lock went while the game ran"
+)";
 
 struct Case {
   const char* what;
@@ -160,6 +175,13 @@ const Case kCases[] = {
      0,
      "",
      ""},
+    {"the default hold gives the lock up while the game runs on",
+     kOutlivesTheHold,
+     {"2", "callers/SFDOORS.DAT"},
+     "games/two",
+     0,
+     "",
+     ""},
     {"a BBS_DIR without TORVANEK.CFG is refused",
      kEmptyBbsDir,
      {"2", "@/node/SFDOORS.DAT"},
@@ -197,6 +219,8 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
                {"REFUSAL_PAUSE", "0"}};
   if (c.how == kEmptyBbsDir) start.env.emplace_back("BBS_DIR", root + "/elsewhere");
   if (c.how == kBadPause) start.env.emplace_back("REFUSAL_PAUSE", "soon");
+  if (c.how == kOutlivesTheHold) start.env.emplace_back("GAME_COMMAND", kWaitsForTheLock + kGame);
+  start.unset = {"DOOR_LOCK_HOLD"};
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(at(a, root));
   Outcome o = run_program(root + "/" + script, args, root, start);
@@ -204,9 +228,9 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
   std::string out;
   if (c.status == 0 || c.status == 50) out = texts::kTorvanekGreeting;
   if (c.status == 50) out += "\r\nEnter your own copy.\r\n\r\n";
-  if (c.status == 0)
-    out += texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n" + "game in " + root + "/bbs/" + c.game_dir +
-           " reads ADA NEWCOMB\n";
+  if (c.status == 0) out += texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
+  if (c.how == kOutlivesTheHold) out += "the copy's lock went while the game ran\n";
+  if (c.status == 0) out += "game in " + root + "/bbs/" + c.game_dir + " reads ADA NEWCOMB\n";
   EXPECT_EQ(visible(o.out), visible(out));
   EXPECT_EQ(o.err, at(c.err, root));
   EXPECT_EQ(o.status, c.status);
@@ -220,6 +244,137 @@ TEST_P(DoorScript, RunsTheCopyOfItsGameLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DoorScript, ::testing::ValuesIn(kCases), NameFromWhat());
+
+// A caller on a connected socket that is the script's standard input and
+// output, as inetd and tcpserver run a door. Where veskar's lines go is where
+// torvanek sends its own console lines: off the socket when torvanek counts
+// it as the caller's line (a port left unset on it, or the handle naming it),
+// on it when every port is none (torvanek's console reaches the caller raw,
+// and so do veskar's lines). The game's own line always reaches the caller.
+struct OnASocket {
+  const char* what;
+  std::vector<std::string> args;
+  bool port_unset;            // COM1, which TORVANEK.CFG line 1 names, left unset
+  bool console_off_the_line;  // torvanek's console, and veskar's lines, stay off the socket
+};
+
+const OnASocket kOnASocket[] = {
+    {"a port left unset", {"2", "callers/SFDOORS.DAT"}, true, true},
+    {"the handle naming the socket", {"2", "callers/SFDOORS.DAT", "5"}, false, true},
+    {"every port none", {"2", "callers/SFDOORS.DAT"}, false, false},
+};
+
+class DoorScriptOnASocket : public ::testing::TestWithParam<OnASocket> {};
+
+TEST_P(DoorScriptOnASocket, SendsVeskarsLinesWhereTorvanekSendsItsConsole) {
+  const OnASocket& c = GetParam();
+  TempDir dir;
+  const std::string root = dir.path.string();
+  put_files(dir, board());
+  std::filesystem::copy_file(kScript, dir.path / "bbs/door.sh");
+  chmod((dir.path / "bbs/door.sh").c_str(), 0755);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  Start start;
+  start.env = {{"TORVANEK", TORVANEK_PATH},
+               {"VESKAR", VESKAR_PATH},
+               {"GAME_COMMAND", kGame},
+               {"TMPDIR", root + "/tmp"},
+               {"REFUSAL_PAUSE", "0"}};
+  start.fds = {{ends[0], 0}, {ends[0], 1}};
+  if (c.args.size() == 3) start.fds.emplace_back(ends[0], 5);
+  if (c.port_unset) start.unset = {"TORVANEK_COM1"};
+  const Outcome o = run_program(root + "/bbs/door.sh", c.args, root, start);
+  close(ends[0]);
+  const std::string caller = read_available(ends[1]);
+  close(ends[1]);
+  if (!o.skipped.empty()) GTEST_SKIP() << o.skipped;
+
+  const std::string greeting = texts::kTorvanekGreeting;
+  const std::string veskar = texts::kVeskarBanner + "\r\n" + texts::kCreated + "\r\n";
+  const std::string game = "game in " + root + "/bbs/games/two reads ADA NEWCOMB\n";
+  EXPECT_EQ(visible(caller), visible(c.console_off_the_line ? greeting + game : greeting + veskar + game));
+  EXPECT_EQ(visible(o.err), visible(c.console_off_the_line ? greeting : ""));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(visible(dir.get("bbs/games/two/DOORFILE.SR")), visible(drop_file("ADA NEWCOMB")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, DoorScriptOnASocket, ::testing::ValuesIn(kOnASocket), NameFromWhat());
+
+// door.sh tells a door file from the older form's GAMEDIR by its name, by a
+// list of the names that the programs read by their own table: each name
+// that door.sh takes for a door file is one whose format torvanek knows (it
+// reads it; no line on standard error), and each other one is one it does
+// not (one line on standard error says so), in any case of its letters.
+TEST(DoorScriptNames, TakesForADoorFileTheNamesTheProgramsRead) {
+  const std::string names[] = {"SFDOORS.DAT",  "sfdoors.dat",   "DOOR32.SYS",     "door32.sys", "Door.Sys",
+                               "DORINFO1.DEF", "dorinfoz.def",  "CHAIN.TXT",      "chain.txt",  "DOOR.TXT",
+                               "DORINFO.DEF",  "DORINFO12.DEF", "DOOR32.SYS.bak", "SFDOORS",    "CHAIN.TX"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string root = dir.path.string();
+    put_files(dir, board());
+    std::filesystem::copy_file(kScript, dir.path / "bbs/door.sh");
+    chmod((dir.path / "bbs/door.sh").c_str(), 0755);
+    dir.put("bbs/callers/" + name, sfdoors("ADA NEWCOMB"));
+    Start start;
+    start.env = {{"TORVANEK", TORVANEK_PATH},
+                 {"VESKAR", VESKAR_PATH},
+                 {"GAME_COMMAND", kGame},
+                 {"TMPDIR", root + "/tmp"},
+                 {"REFUSAL_PAUSE", "0"}};
+    const Outcome script = run_program(root + "/bbs/door.sh", {"2", "callers/" + name}, root, start);
+    const bool door_file = script.status != 2;
+    EXPECT_EQ(script.err.find("is not game 2's directory") == std::string::npos, door_file) << script.err;
+    Start named;
+    named.env = {{"TORVANEK_DOOR_FILE", "callers/" + name}};
+    const Outcome limiter = run_program(TORVANEK_PATH, {"2"}, root + "/bbs", named);
+    EXPECT_EQ(limiter.err.empty(), door_file) << "door.sh takes it for a door file, torvanek says: " << limiter.err;
+  }
+}
+
+// Every recipe of the README that sets a COM port sets all four, none of them
+// empty or unset, so that none relies on what a port left to its default
+// does: in each block of indented lines (a command, a script, a door entry),
+// TORVANEK_COM1 to TORVANEK_COM4 as "NAME=value" or "NAME: value". Lines of
+// what the programs print ("torvanek: ...") are no recipe.
+TEST(Readme, EveryRecipeSetsEveryPort) {
+  std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md";
+  const std::regex setting("(^|[ \t])TORVANEK_COM([1-4])(=|: )([^ \t]*)");
+  const std::regex unsetting("(env -u|unset) +TORVANEK_COM[1-4]");
+  std::map<int, std::string> block;  // each port the block sets: its value
+  int block_line = 0, number = 0;
+  std::string wrong;
+  auto block_ends = [&] {
+    for (int n = 1; n <= 4 && !block.empty(); ++n) {
+      if (block.count(n) == 0)
+        wrong += "line " + std::to_string(block_line) + ": TORVANEK_COM" + std::to_string(n) + " not set\n";
+      else if (block[n].empty())
+        wrong += "line " + std::to_string(block_line) + ": TORVANEK_COM" + std::to_string(n) + " empty\n";
+    }
+    block.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const bool code = line.rfind("    ", 0) == 0;
+    if (!code) {
+      block_ends();
+      continue;
+    }
+    const std::string text = line.substr(line.find_first_not_of(' '));
+    if (text.rfind("torvanek: ", 0) == 0) continue;
+    if (std::regex_search(text, unsetting)) wrong += "line " + std::to_string(number) + ": a port unset\n";
+    for (std::sregex_iterator m(text.begin(), text.end(), setting), end; m != end; ++m) {
+      if (block.empty()) block_line = number;
+      block[std::stoi((*m)[2])] = (*m)[4];
+    }
+  }
+  block_ends();
+  EXPECT_EQ(wrong, "");
+}
 
 // Two nodes, each its own BBS_DIR with a TORVANEK.CFG naming the one game
 // copy by its absolute path, and its own caller's SFDOORS.DAT (node 2's one

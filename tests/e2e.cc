@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "testing/caller_lines.h"
+#include "testing/private_dev.h"
 
 File ro(std::string name, std::string bytes) { return File{std::move(name), std::move(bytes), 0444}; }
 File dir_named(std::string name) { return File{std::move(name), "", 0755, File::kDirectory}; }
@@ -53,6 +56,11 @@ std::string check_files(const TempDir& dir, const std::vector<File>& files) {
 
 namespace {
 
+// The status and the first bytes on standard error of a run that could not
+// have its private mount namespace; the rest is why.
+constexpr int kNoPrivateDev = 125;
+constexpr std::string_view kNoPrivateDevMark = "\x01no private /dev: ";
+
 std::string drain(int fd) {
   std::string bytes;
   char chunk[4096];
@@ -63,13 +71,35 @@ std::string drain(int fd) {
 
 }  // namespace
 
+bool leaves_a_port_to_its_default(const Start& start) {
+  for (int n = 1; n <= 4; ++n) {
+    const std::string variable = "TORVANEK_COM" + std::to_string(n);
+    bool set = true, empty = false;
+    for (const auto& [name, value] : start.env)
+      if (name == variable) empty = value.empty();
+    for (const std::string& name : start.unset)
+      if (name == variable) set = false;
+    if (!set || empty) return true;
+  }
+  return false;
+}
+
 Running start_program(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
                       const Start& start) {
   Running running;
+  running.private_dev = leaves_a_port_to_its_default(start) && !private_dev_entered();
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return running;
   pid_t child = fork();
   if (child == 0) {
+    if (running.private_dev) {
+      const std::string why = enter_private_dev_keeping_ptys();
+      if (!why.empty()) {
+        const std::string said = std::string(kNoPrivateDevMark) + why;
+        (void)!write(err[1], said.data(), said.size());
+        _exit(kNoPrivateDev);
+      }
+    }
     // The descriptors to hand over first go out of the way of their numbers.
     std::vector<std::pair<int, int>> handed;
     for (const auto& [from, to] : start.fds) handed.emplace_back(fcntl(from, F_DUPFD_CLOEXEC, 100), to);
@@ -128,8 +158,15 @@ Outcome finish_program(Running& running) {
   close(running.err);
   int status = 0;
   waitpid(running.pid, &status, 0);
-  running = Running{};
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (running.private_dev && outcome.status == kNoPrivateDev && outcome.err.starts_with(kNoPrivateDevMark)) {
+    outcome.skipped = "a COM port left unset or empty runs only in a private mount namespace: " +
+                      outcome.err.substr(kNoPrivateDevMark.size());
+    outcome.out.clear();
+    outcome.err.clear();
+    outcome.status = -1;
+  }
+  running = Running{};
   return outcome;
 }
 

@@ -1,8 +1,12 @@
 // Running the built programs as a sysop's door script does: in a directory of
 // their own, with the files given, every byte of standard output and standard
 // error and the exit status kept for comparison. Every run has TORVANEK_COM1 to
-// TORVANEK_COM4 set, to "none" unless the case sets one (or leaves the one
-// without a device unset), so that no run can reach a serial device of the host.
+// TORVANEK_COM4 set, to "none" unless the case sets one, so that no run can
+// reach a serial device of the host. A case that leaves one unset or empty
+// (its default, /dev/ttyS(n-1)) runs only in a private mount namespace whose
+// /dev holds no serial device (testing/private_dev.h): the harness makes one
+// for the run, and where none can be made (not root) the run does not start
+// and its Outcome says why, for the case to skip with.
 #pragma once
 #include <sys/types.h>
 
@@ -30,6 +34,9 @@ struct Outcome {
   std::string out;  // standard output
   std::string err;  // standard error, empty but for a host setting that cannot be used
   int status = -1;  // the exit status, or 128 + the signal that ended it
+  // Why the run did not start: it leaves a port to its default, and no
+  // private mount namespace could be made for it. Empty when it ran.
+  std::string skipped;
 };
 
 // How a program starts, beyond its arguments and directory.
@@ -40,15 +47,19 @@ struct Start {
   // Descriptors handed over: the test's descriptor, and its number in the
   // program (0 to 2 take the place of standard input, output or error).
   std::vector<std::pair<int, int>> fds;
-  // Variables removed after env, e.g. a port's TORVANEK_COMn left to its default:
-  // only a port whose /dev/ttyS path does not exist on this host.
+  // Variables removed after env, e.g. a port's TORVANEK_COMn left to its
+  // default, which runs in a private mount namespace.
   std::vector<std::string> unset;
 };
+
+// Whether a start leaves one of TORVANEK_COM1 to TORVANEK_COM4 unset or empty.
+bool leaves_a_port_to_its_default(const Start& start);
 
 // A program running: its pid and the read ends of its output and error.
 struct Running {
   pid_t pid = -1;
   int out = -1, err = -1;
+  bool private_dev = false;  // it was to run in a private mount namespace of its own
 };
 
 void put_files(const TempDir& dir, const std::vector<File>& files);

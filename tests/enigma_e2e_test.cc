@@ -132,22 +132,6 @@ struct DoorRun {
   long long after_notice_ms = -1;  // from the notice's last byte to the door's end
 };
 
-void put_string(int fd, const std::string& s) {
-  const uint32_t n = static_cast<uint32_t>(s.size());
-  put_report(fd, std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
-  put_report(fd, s);
-}
-
-std::string take_string(std::string_view* report) {
-  uint32_t n = 0;
-  if (report->size() < sizeof n) return "";
-  memcpy(&n, report->data(), sizeof n);
-  report->remove_prefix(sizeof n);
-  std::string s(report->substr(0, n));
-  report->remove_prefix(s.size());
-  return s;
-}
-
 // The door's end, waited for up to limit; -1 if it has not ended.
 int wait_for(pid_t pid, std::chrono::milliseconds limit) {
   const Clock::time_point until = Clock::now() + limit;
@@ -387,18 +371,38 @@ TEST_F(Enigma, ThePauseIsNoneOrEndsWithTheCaller) {
 }
 
 // The entry without its four ports: the door32.sys's line 1 2 and line 2 -1
-// alone put COM1 on the door's standard I/O, as stdio would, and the refused
-// caller still gets each text once, with no line about the handle.
+// alone put COM1 on the door's standard I/O, as stdio would, and each caller
+// still gets each text once, with no line about the handle: the refused one
+// the notice, the one let in the game, veskar's lines kept off the caller's
+// screen as torvanek's console lines are.
 TEST_F(Enigma, TheDropFilesStandardIoAloneReachesTheCaller) {
-  Harness h(true);
-  const std::string shown = texts::kTorvanekGreeting + colour_notice();
-  std::string skipped;
-  const DoorRun run = run_in_harness(h, {{"REFUSAL_PAUSE", "0"}}, During::kNothing, colour_notice(), &skipped,
-                                     {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"});
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
-  EXPECT_EQ(visible(run.caller), visible(shown));
-  EXPECT_EQ(run.status, 50);
-  EXPECT_EQ(visible(file_bytes(h.bbs / "door.log")), visible(shown)) << "the console, and no line about the handle";
+  const std::string greeting = texts::kTorvanekGreeting;
+  const std::string game = "door.sh: (placeholder) the game would start now in ";
+  struct {
+    const char* what;
+    bool planted;
+    std::string shown;  // all the caller gets, up to the game's placeholder line
+    int status;
+  } cases[] = {
+      {"refused", true, greeting + colour_notice(), 50},
+      {"let in", false, greeting + game, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h(c.planted);
+    std::string skipped;
+    const DoorRun run = run_in_harness(h, {{"REFUSAL_PAUSE", "0"}}, During::kNothing, "", &skipped,
+                                       {"TORVANEK_COM1", "TORVANEK_COM2", "TORVANEK_COM3", "TORVANEK_COM4"});
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    const std::string in_game = c.planted ? "" : (h.bbs / "games/two").string() + "\r\n";
+    EXPECT_EQ(visible(run.caller), visible(c.shown + in_game));
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(visible(file_bytes(h.bbs / "door.log")), visible(c.planted ? c.shown : greeting))
+        << "the console, and no line about the handle";
+    if (!c.planted) {
+      EXPECT_NE(file_bytes(h.bbs / "games/two/DOORFILE.SR").find("Blue Heron\r\n"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

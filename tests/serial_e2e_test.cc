@@ -44,23 +44,6 @@ struct SerialRun {
   bool hupcl_after = true;
 };
 
-void put_string(int fd, const std::string& s) {
-  uint32_t n = static_cast<uint32_t>(s.size());
-  (void)!write(fd, &n, sizeof n);
-  (void)!write(fd, s.data(), s.size());
-}
-
-// The first string put on the report, taken off it.
-std::string take_string(std::string_view* report) {
-  uint32_t n = 0;
-  if (report->size() < sizeof n) return "";
-  memcpy(&n, report->data(), sizeof n);
-  report->remove_prefix(sizeof n);
-  std::string s(report->substr(0, n));
-  report->remove_prefix(s.size());
-  return s;
-}
-
 // How the port under test is left to its default.
 enum class Default { kUnset, kEmpty };
 

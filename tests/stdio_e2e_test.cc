@@ -3,9 +3,10 @@
 // standard descriptors run it: TORVANEK_COMn=stdio or telnet:stdio on a TCP
 // socket, two pipes and a pseudo-terminal; the console kept off the caller's
 // line (on standard error, or nowhere when that is the line too), also when a
-// door file's handle or fd:N names the same socket; signals that end a run
-// whatever it waits on; a door in a background process group of its tty; a
-// caller who reset the connection; a tty faster than 115200.
+// door file's handle (the port left unset: in a private mount namespace) or
+// fd:N names the same socket; signals that end a run whatever it waits on; a
+// door in a background process group of its tty; a caller who reset the
+// connection; a tty faster than 115200.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "testing/caller_lines.h"
+#include "testing/child.h"
 #include "testing/texts.h"
 #include "tests/e2e.h"
 
@@ -70,22 +72,6 @@ Tcp tcp_ends() {
   return t;
 }
 
-class Stdio : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::vector<int> ports = free_com_ports();
-    if (ports.size() < 2) GTEST_SKIP() << "fewer than two COM ports lack a device on this host";
-    port = ports[0];
-    other_port = ports[1];
-    signal(SIGPIPE, SIG_IGN);
-  }
-  Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
-
-  TempDir dir;
-  int port = 0, other_port = 0;
-  KeptFds kept;
-};
-
 // How the caller's connection reaches the door, and what else names it.
 enum class Connection { kTcp, kPipes, kPty };
 struct StdioCase {
@@ -97,6 +83,24 @@ struct StdioCase {
   std::string line1 = "";      // TORVANEK.CFG line 1 when not the port under test ("other": another port)
 };
 
+class Stdio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<int> ports = free_com_ports();
+    if (ports.size() < 2) GTEST_SKIP() << "fewer than two COM ports lack a device on this host";
+    port = ports[0];
+    other_port = ports[1];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  Outcome run(const Start& start) { return run_program(TORVANEK_PATH, {"1"}, dir.path, start); }
+  template <size_t N>
+  void run_cases(const StdioCase (&cases)[N]);
+
+  TempDir dir;
+  int port = 0, other_port = 0;
+  KeptFds kept;
+};
+
 const StdioCase kCases[] = {
     {"stdio on a TCP socket", Connection::kTcp, "stdio"},
     {"stdio on two pipes", Connection::kPipes, "stdio"},
@@ -105,17 +109,32 @@ const StdioCase kCases[] = {
     {"stdio on a TCP socket that is standard error too", Connection::kTcp, "stdio", true},
     {"stdio on a pty slave that is standard error too", Connection::kPty, "stdio", true},
     {"fd:N on the socket that is standard output", Connection::kTcp, "fd:7"},
-    {"a DOOR32.SYS handle on the socket that is standard output", Connection::kTcp, "", false, true},
-    {"a DOOR32.SYS handle on the socket that is standard output and error", Connection::kTcp, "", true, true},
     {"stdio with line 1 naming another port", Connection::kTcp, "stdio", false, false, "other"},
     {"stdio with line 1 naming port 0", Connection::kTcp, "stdio", false, false, "0"},
+};
+
+// The same with the port left unset, which runs in a private mount namespace.
+const StdioCase kDoorFileCases[] = {
+    {"a DOOR32.SYS handle on the socket that is standard output", Connection::kTcp, "", false, true},
+    {"a DOOR32.SYS handle on the socket that is standard output and error", Connection::kTcp, "", true, true},
 };
 
 // The caller gets each text once, through the port; the console is on
 // standard error, or nowhere when that is the caller's line; nothing ever on
 // standard output, which is the caller's.
-TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
-  for (const StdioCase& c : kCases) {
+TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) { run_cases(kCases); }
+
+// A DOOR32.SYS handle that is the socket on standard output, the port left
+// unset for it, keeps the console off the line as stdio does.
+TEST_F(Stdio, ADoorFilesHandleOnStandardOutputKeepsTheConsoleOffTheLine) {
+  const std::string refused = private_dev_refused();
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  run_cases(kDoorFileCases);
+}
+
+template <size_t N>
+void Stdio::run_cases(const StdioCase (&cases)[N]) {
+  for (const StdioCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir case_dir;
     std::string line1 = c.line1.empty()      ? std::to_string(port)
@@ -181,6 +200,94 @@ TEST_F(Stdio, TheCallerGetsEachTextOnceAndTheConsoleStaysOffTheLine) {
       termios after{};
       ASSERT_EQ(tcgetattr(in, &after), 0);
       EXPECT_EQ(termios_differences(after, before), "");
+    }
+    // torvanek --console, asked as the run was, says that the console left
+    // standard output, and prints nothing, on the caller's line or elsewhere.
+    const Outcome asked = run_program(TORVANEK_PATH, {"--console"}, case_dir.path, start);
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_EQ(visible(asked.out + asked.err + read_available(caller)), "");
+    kept.close_all();
+  }
+}
+
+// torvanek --console ends with 0 exactly when a run's console lines would
+// stay on standard output, by the run's own rule: a setting or a DOOR32.SYS
+// that makes standard output the caller's line sends them off it, wherever
+// line 1 points; nothing else does. It prints nothing and reads no file but
+// the door file.
+TEST_F(Stdio, TheConsoleAnswerIsTheRunsOwnRule) {
+  enum class Out : uint8_t { kSocket, kPipe, kPty, kNull };
+  struct {
+    const char* what;
+    Out out;
+    std::string setting;  // the port's TORVANEK_COMn
+    int status;
+    bool handed = false;     // the door's end of another socket is descriptor 7
+    bool door_file = false;  // a DOOR32.SYS of the door's standard I/O (line 2 -1)
+    bool error_is_line = false;
+  } cases[] = {
+      {"a socket, every port none", Out::kSocket, "none", 0},
+      {"a socket, fd:7 on another socket", Out::kSocket, "fd:7", 0, true},
+      {"a socket, fd:7 on the same socket", Out::kSocket, "fd:7", 1},
+      {"a socket, telnet:7 on the same socket", Out::kSocket, "telnet:7", 1},
+      {"a socket, stdio", Out::kSocket, "stdio", 1},
+      {"a socket, stdio, standard error the line too", Out::kSocket, "stdio", 1, false, false, true},
+      {"pipes, stdio", Out::kPipe, "stdio", 1},
+      {"pipes, every port none", Out::kPipe, "none", 0},
+      {"a tty, stdio", Out::kPty, "stdio", 1},
+      {"a tty, telnet:stdio, which a tty cannot be", Out::kPty, "telnet:stdio", 0},
+      {"a tty, every port none", Out::kPty, "none", 0},
+      {"/dev/null, stdio", Out::kNull, "stdio", 0},
+      {"pipes, every port none, a DOOR32.SYS of standard I/O", Out::kPipe, "none", 1, false, true},
+      {"a tty, every port none, a DOOR32.SYS of standard I/O", Out::kPty, "none", 1, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir case_dir;
+    put_files(case_dir, bbs(std::to_string(port)));
+    int in = -1, out = -1, caller = -1;
+    if (c.out == Out::kSocket) {
+      Tcp t = tcp_ends();
+      ASSERT_GE(t.door, 0);
+      in = out = kept.keep(t.door);
+      caller = kept.keep(t.caller);
+    } else if (c.out == Out::kPipe) {
+      int to_door[2], to_caller[2];
+      ASSERT_EQ(pipe2(to_door, O_CLOEXEC), 0);
+      ASSERT_EQ(pipe2(to_caller, O_CLOEXEC), 0);
+      in = kept.keep(to_door[0]);
+      kept.keep(to_door[1]);
+      out = kept.keep(to_caller[1]);
+      caller = kept.keep(to_caller[0]);
+    } else if (c.out == Out::kPty) {
+      int master = -1, slave = -1;
+      termios bbs_side = bbs_termios();
+      ASSERT_EQ(openpty(&master, &slave, nullptr, &bbs_side, nullptr), 0);
+      caller = kept.keep(master);
+      in = out = kept.keep(slave);
+    } else {
+      in = out = kept.keep(open("/dev/null", O_RDWR | O_CLOEXEC));
+    }
+    Start start;
+    start.fds = {{in, 0}, {out, 1}};
+    if (c.error_is_line) start.fds.emplace_back(out, 2);
+    start.env = {{variable(port), c.setting}};
+    if (c.setting == "fd:7" || c.setting == "telnet:7") {
+      Tcp other = tcp_ends();
+      ASSERT_GE(other.door, 0);
+      kept.keep(other.caller);
+      start.fds.emplace_back(c.handed ? kept.keep(other.door) : out, kHandle);
+      if (!c.handed) close(other.door);
+    }
+    if (c.door_file) {
+      case_dir.put("DOOR32.SYS", door32("-1"));
+      start.env.emplace_back("TORVANEK_DOOR_FILE", "DOOR32.SYS");
+    }
+    const Outcome asked = run_program(TORVANEK_PATH, {"--console"}, case_dir.path, start);
+    EXPECT_EQ(asked.status, c.status);
+    EXPECT_EQ(visible(asked.out + asked.err), "");
+    if (caller >= 0) {
+      EXPECT_EQ(visible(read_available(caller)), "") << "on the caller's line";
     }
     kept.close_all();
   }

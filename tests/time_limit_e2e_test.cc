@@ -1,9 +1,12 @@
 // The caller's time limit, end to end through veskar: CHAIN.TXT's seconds as
 // WWIV writes them (blank-padded, with a fraction) to DOORFILE.SR line 7, and
 // veskar --check's note for a time limit in minutes that is plainly seconds
-// (more than a day), as WWIV writes DOOR32.SYS line 9.
+// (more than a day), as WWIV writes DOOR32.SYS line 9, and the README's mend
+// of that line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +168,49 @@ TEST(TimeLimit, ADayLongTimeLimitIsPlainlySeconds) {
     EXPECT_EQ(o.out.find("fix: "), std::string::npos) << o.out;
     EXPECT_EQ(o.status, 0);
   }
+}
+
+// The README's mend for WWIV's DOOR32.SYS line 9, run as it is written on
+// the fixture where WWIV leaves it (door32.sys, lower case, in the node's
+// directory): line 9 becomes minutes, every other line stays, and the file is
+// the same file (inode and mode), as a BBS that holds it open or set its
+// mode needs; veskar then gives the minutes, and its check no note.
+TEST(TimeLimit, TheReadmesLineNineMendTurnsSecondsIntoMinutesInPlace) {
+  std::ifstream readme(std::string(SOURCE_DIR) + "/README.md");
+  std::ostringstream text;
+  text << readme.rdbuf();
+  const std::string all = text.str();
+  const size_t at = all.find("`f=$NODE/door32.sys; awk");
+  ASSERT_NE(at, std::string::npos) << "README.md has no line-9 mend";
+  const std::string mend = all.substr(at + 1, all.find('`', at + 1) - at - 1);
+  TempDir dir;
+  const std::string wwiv = fixture("wwiv/door32.sys");
+  dir.put("node/door32.sys", wwiv, 0640);
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(stat((dir.path / "node/door32.sys").c_str(), &before), 0);
+  Start in_node;
+  in_node.env = {{"NODE", (dir.path / "node").string()}};
+  const Outcome o = run_program("/bin/sh", {"-c", mend}, dir.path.string(), in_node);
+  EXPECT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(stat((dir.path / "node/door32.sys").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  std::vector<std::string> lines;
+  std::istringstream file(wwiv);
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 9U);
+  ASSERT_EQ(lines[8], "15180");
+  lines[8] = "253";
+  std::string mended;
+  for (const std::string& line : lines) mended += line + "\n";
+  EXPECT_EQ(visible(dir.get("node/door32.sys")), visible(mended));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "node/door32.sys.tmp"));
+  EXPECT_EQ(line7(dir, "door32.sys", dir.get("node/door32.sys")), "253");
+  Start check;
+  check.env = {{"TORVANEK_DOOR_FILE", (dir.path / "node/door32.sys").string()}};
+  const Outcome checked = run_program(VESKAR_PATH, {"--check"}, dir.path.string(), check);
+  EXPECT_EQ(checked.out.find("more than a day"), std::string::npos) << checked.out;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Tests of the COM port settings: every form of the text, and what each kind of
 // descriptor and path is judged to be. Descriptors and files are the test's
-// own (pipes, sockets, pseudo-terminals, files in a scratch directory); the
-// host's /dev/ttyS paths are only ever looked at by stat.
+// own (pipes, sockets, pseudo-terminals, files in a scratch directory); a
+// setting left unset or empty, whose /dev/ttyS path is the one looked at, is
+// judged only in a private mount namespace, never on the host's.
 #include "platform/host/com_setting.h"
 
 #include <fcntl.h>
@@ -9,11 +10,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,7 +62,8 @@ TEST(ComSetting, TheVariableIsNamedByThePort) {
 
 // At boot a port takes the line offered from elsewhere only when its variable
 // leaves it to its default (unset or empty); a setting of its own wins, "none"
-// too, and with nothing offered there is nothing to take.
+// too, and with nothing offered there is nothing to take. In a private mount
+// namespace, as every case of a port left to its default.
 TEST(ComSetting, AtBootOnlyThePortLeftToItsDefaultTakesTheOfferedLine) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -74,39 +79,55 @@ TEST(ComSetting, AtBootOnlyThePortLeftToItsDefaultTakesTheOfferedLine) {
       {"stdio", offered, false, Kind::kStdio},  {nullptr, "", false, Kind::kDefault},
   };
   const int n = ibm_pc::kLastCom;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.value != nullptr ? c.value : "(unset)") + ", offered " + c.offered);
-    if (c.value != nullptr)
-      setenv(com::variable(n).c_str(), c.value, 1);
-    else
-      unsetenv(com::variable(n).c_str());
-    const com::AtBoot at = com::at_boot(n, com::judge_offer({c.offered, "", false}));
-    EXPECT_EQ(at.takes_offered, c.takes);
-    EXPECT_STREQ(kind_name(at.own.kind), kind_name(c.own));
-    EXPECT_STREQ(at.value != nullptr ? at.value : "(unset)", c.value != nullptr ? c.value : "(unset)");
-    if (c.takes) expect_setting(at.offered, {Kind::kTelnet, Line::kSocket, ""});
-  }
-  unsetenv(com::variable(n).c_str());
+  const std::string skipped = in_private_dev([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.value != nullptr ? c.value : "(unset)") + ", offered " + c.offered);
+      if (c.value != nullptr)
+        setenv(com::variable(n).c_str(), c.value, 1);
+      else
+        unsetenv(com::variable(n).c_str());
+      const com::AtBoot at = com::at_boot(n, com::judge_offer({c.offered, "", false}));
+      EXPECT_EQ(at.takes_offered, c.takes);
+      EXPECT_STREQ(kind_name(at.own.kind), kind_name(c.own));
+      EXPECT_STREQ(at.value != nullptr ? at.value : "(unset)", c.value != nullptr ? c.value : "(unset)");
+      if (c.takes) expect_setting(at.offered, {Kind::kTelnet, Line::kSocket, ""});
+    }
+    unsetenv(com::variable(n).c_str());
+  });
   close(ends[0]);
   close(ends[1]);
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Unset and empty both mean /dev/ttyS(n-1), judged by stat alone as it always
-// was: usable exactly when it is a character device.
-TEST(ComSetting, UnsetOrEmptyIsTheHostsTtyS) {
-  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-    std::string path = "/dev/ttyS" + std::to_string(n - 1);
-    struct stat st;
-    bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-      SCOPED_TRACE(path + (value == nullptr ? " unset" : " empty"));
-      com::Setting s = com::classify(n, value);
-      EXPECT_EQ(s.kind, Kind::kDefault);
-      EXPECT_EQ(s.path, path);
-      EXPECT_EQ(s.line, device ? Line::kTtyPath : Line::kAbsent);
-      EXPECT_EQ(s.reason.empty(), device);
+// was: usable exactly when it is a character device. In a private mount
+// namespace whose /dev/ttyS1 is a pseudo-terminal of the test's and whose
+// other /dev/ttyS paths are not there, never on the host's.
+TEST(ComSetting, UnsetOrEmptyIsTtyS) {
+  const std::string skipped = in_private_dev([&] {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string slave_link = "/proc/self/fd/" + std::to_string(slave);
+    close(open("/dev/ttyS1", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_EQ(mount(slave_link.c_str(), "/dev/ttyS1", nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
+      std::string path = "/dev/ttyS" + std::to_string(n - 1);
+      struct stat st;
+      bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+      EXPECT_EQ(device, n == 2) << path;
+      for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(path + (value == nullptr ? " unset" : " empty"));
+        com::Setting s = com::classify(n, value);
+        EXPECT_EQ(s.kind, Kind::kDefault);
+        EXPECT_EQ(s.path, path);
+        EXPECT_EQ(s.line, device ? Line::kTtyPath : Line::kAbsent);
+        EXPECT_EQ(s.reason.empty(), device);
+      }
     }
-  }
+    close(master);
+    close(slave);
+  });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 struct TextCase {

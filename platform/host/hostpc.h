@@ -33,6 +33,9 @@ struct Lines {
   std::array<ComLine, ibm_pc::kComCount> own;
   ComLine offered;  // setting empty when nothing is offered
   bool may_take[ibm_pc::kComCount] = {};
+  // Where console lines go for the whole run, as com::console_place put
+  // them at boot.
+  com::ConsoleLines console = com::ConsoleLines::kStandardOutput;
 };
 
 // Boots the host's machine: COMn is where com::at_boot puts it (its

@@ -92,7 +92,8 @@ host::Lines host::boot(const com::Offer& offered) {
     pc::set_com_word(n, ibm_pc::kComPorts[i].base);
     pc::attach_uart(ibm_pc::kComPorts[i].base, ibm_pc::kComPorts[i].irq, lines.own[i].wire);
   }
-  put_console(com::console_place(at, offered_setting, com::Judged::kThisProcess).lines);
+  lines.console = com::console_place(at, offered_setting, com::Judged::kThisProcess).lines;
+  put_console(lines.console);
   return lines;
 }
 

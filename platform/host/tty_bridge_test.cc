@@ -740,30 +740,42 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
       {"unset, a local 2 is no offer", nullptr, "telnet:2", false, "", true},
       {"unset, a local -1 is no offer", nullptr, "telnet:-1", false, "", true},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-      std::string variable = com::variable(n);
-      if (n != port)
-        setenv(variable.c_str(), "none", 1);
-      else if (c.own != nullptr)
-        setenv(variable.c_str(), c.own, 1);
-      else
-        unsetenv(variable.c_str());
+    auto run_case = [&] {
+      for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
+        std::string variable = com::variable(n);
+        if (n != port)
+          setenv(variable.c_str(), "none", 1);
+        else if (c.own != nullptr)
+          setenv(variable.c_str(), c.own, 1);
+        else
+          unsetenv(variable.c_str());
+      }
+      lines = host::boot({c.offered, shown, c.socket_only});
+      bool own_tty = c.own != nullptr && c.own == path;
+      EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
+      const host::ComLine& line = host::settle(lines, port);
+      EXPECT_EQ(pc::bios_word(2 * (port - 1)), c.takes || own_tty ? base : 0);
+      EXPECT_EQ(host::why_absent(line), c.problem.empty() ? "" : shown + ": " + c.problem);
+      if (c.takes) {
+        EXPECT_EQ(pc::in(base + ibm_pc::kUartMsr) & ibm_pc::kMsrDcd, ibm_pc::kMsrDcd);
+      }
+      pc::shutdown();
+      EXPECT_EQ(write(ends[0], "x", 1), 1) << "the socket was closed";
+    };
+    // A port left unset or empty is booted only in a private mount namespace.
+    if (c.own == nullptr || c.own[0] == '\0') {
+      const std::string why = in_private_dev(run_case);
+      skipped = why.empty() ? skipped : why;
+    } else {
+      run_case();
     }
-    lines = host::boot({c.offered, shown, c.socket_only});
-    bool own_tty = c.own != nullptr && c.own == path;
-    EXPECT_EQ(pc::bios_word(2 * (port - 1)), own_tty ? base : 0) << "nothing placed at boot";
-    const host::ComLine& line = host::settle(lines, port);
-    EXPECT_EQ(pc::bios_word(2 * (port - 1)), c.takes || own_tty ? base : 0);
-    EXPECT_EQ(host::why_absent(line), c.problem.empty() ? "" : shown + ": " + c.problem);
-    if (c.takes) {
-      EXPECT_EQ(pc::in(base + ibm_pc::kUartMsr) & ibm_pc::kMsrDcd, ibm_pc::kMsrDcd);
-    }
-    pc::shutdown();
   }
   EXPECT_EQ(write(ends[0], "x", 1), 1) << "the socket was closed";
   for (int fd : {ends[0], ends[1], p[0], p[1]}) close(fd);
+  if (!skipped.empty()) GTEST_SKIP() << "the cases of the port left unset or empty: " << skipped;
 }
 
 }  // namespace
