@@ -52,6 +52,11 @@ game's drop file DOORFILE.SR from the BBS's door information file\n\
 SFDOORS.DAT. Both run from the BBS's door script.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture is the toolchain file's (cmake/toolchain-ARCH.cmake); a
+# build without one is for this machine, whose architecture dpkg gives.
+if(DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEBIAN_ARCHITECTURE})
+endif()
 # Tools for a BBS's modem lines: Debian's section for communication programs.
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -52,8 +52,11 @@ void hold(int fd, int at, com::Line line, com::Line telnet_line) {
   held.push_back(Held{at, line, telnet_line});
 }
 
+// A path that is not there, or that this user may not read (an unprivileged
+// run and the host's /dev/ttyS0), cannot be opened by the settings judged
+// either: no watch is needed.
 void watch(const char* path) {
-  if (inotify_add_watch(watches, path, IN_OPEN) < 0 && errno != ENOENT)
+  if (inotify_add_watch(watches, path, IN_OPEN) < 0 && errno != ENOENT && errno != EACCES)
     fuzz_fail(__FILE__, __LINE__, "set-up failed: inotify_add_watch", errno);
 }
 

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Checks the install and the Debian package as a sysop takes them, from the
-# tree that the README's run command leaves: scripts/example.sh builds a new
-# build directory (without the tests), then cmake --install puts exactly the
-# files it should under a scratch prefix, and cpack -G DEB builds the package
-# there with nothing built in between. The package is then checked as a
-# Debian user would take it: its control fields and the exact list of files
-# it holds (dpkg-deb -I and -c), stripped programs, man pages and changelog
-# gzipped with -9n, the installed README's paths, and lintian. Then it unpacks
-# the package into a scratch root and runs the example BBS from it as that
-# README says: the set-up checks clean, the newcomer is let in and gets
-# DOORFILE.SR, the regular is refused with 50, with the caller on standard
-# input and output the caller gets none of veskar's lines, and a second door
-# run into the same copy waits for the first one's lock.
-# Without dpkg-deb (or lintian) the check fails under CI and is skipped
-# elsewhere (scripts/lib.sh).
+# Checks the install and the Debian package as a sysop takes them. With no
+# ARCH, from the tree that the README's run command leaves, for this machine:
+# scripts/example.sh builds a new build directory (without the tests), then
+# cmake --install puts exactly the files it should under a scratch prefix, and
+# cpack -G DEB builds the package there with nothing built in between. With an
+# ARCH (amd64, arm64, armhf), the package as scripts/packages.sh ARCH builds
+# it, with cmake/toolchain-ARCH.cmake, in build/release-ARCH, whose install
+# is checked likewise. The package is then checked as a Debian user would take
+# it: its control fields, its architecture among them, and the exact list of
+# files it holds (dpkg-deb -I and -c), static and stripped programs of that
+# architecture, man pages and changelog gzipped with -9n, the installed
+# README's paths, and lintian. Then it unpacks the package into a scratch root
+# and runs the example BBS from it as that README says (a foreign
+# architecture's programs under the emulator that binfmt_misc hands them to):
+# the set-up checks clean, the newcomer is let in and gets DOORFILE.SR, the
+# regular is refused with 50, with the caller on standard input and output the
+# caller gets none of veskar's lines, and a second door run into the same copy
+# waits for the first one's lock.
+# Without dpkg-deb (or lintian, or the emulator for a foreign package's
+# programs) the check fails under CI and is skipped elsewhere (scripts/lib.sh).
+#
+#   scripts/check-package.sh [ARCH]       e.g. scripts/check-package.sh armhf
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -27,9 +34,19 @@ version=$(sed -n 's/^project(torvanek_veskar VERSION \([0-9.]*\) .*/\1/p' CMakeL
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-build=$scratch/build
-echo "check-package: the run command's tree (scripts/example.sh in a new build directory), then cmake --install and cpack"
-BUILD_DIR=$build quietly "$scratch/example.log" scripts/example.sh
+arch=${1:-}
+if [ -z "$arch" ]; then
+  arch=$(dpkg --print-architecture)
+  build=$scratch/build
+  built="installed after scripts/example.sh"
+  echo "check-package: the run command's tree (scripts/example.sh in a new build directory), then cmake --install and cpack"
+  BUILD_DIR=$build quietly "$scratch/example.log" scripts/example.sh
+else
+  build=build/release-$arch
+  built="built by scripts/packages.sh $arch, installed from $build"
+  quietly "$scratch/packages.log" scripts/packages.sh "$arch"
+  grep -v '^packages: build/packages/' "$scratch/packages.log" | sed 's/^packages:/check-package:/'
+fi
 failed=0
 fail() {
   echo "check-package: $*"
@@ -71,8 +88,12 @@ if ! awk '{ print $2 }' "$scratch/expected" | sort | cmp -s - "$scratch/installe
   awk '{ print $2 }' "$scratch/expected" | sort | diff - "$scratch/installed-files" | grep '^[<>]' | sed 's/^/  /' || true
 fi
 
-(cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB) || fail "cpack -G DEB failed"
-deb=$(ls "$build"/${package}_*.deb)
+if [ "$build" = "$scratch/build" ]; then
+  (cd "$build" && quietly "$scratch/cpack.log" cpack -G DEB) || fail "cpack -G DEB failed"
+  deb=$(ls "$build"/${package}_*.deb)
+else
+  deb=build/packages/${package}_${version}_$arch.deb
+fi
 
 # The control fields. An empty Depends is right: the programs are static.
 fields=$(dpkg-deb -f "$deb")
@@ -81,7 +102,7 @@ field() { printf '%s\n' "$fields" | sed -n "s/^$1: //p"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
 [ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 [ -z "$(field Depends)" ] || fail "Depends is '$(field Depends)'; static programs depend on nothing"
@@ -99,9 +120,19 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print "  " $6 " has mode " $1 }' "$scratc
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+# What readelf calls each architecture's machine, and its ABI flags.
+declare -A machine=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64 [armhf]=ARM)
+declare -A abi=([amd64]="0x0" [arm64]="0x0" [armhf]="0x5000400, Version5 EABI, hard-float ABI")
 for program in usr/bin/torvanek usr/bin/veskar; do
   readelf -S "$root/$program" >"$scratch/sections"
   ! grep -qE ' \.(symtab|debug_[a-z]*|comment) ' "$scratch/sections" || fail "$program is not stripped"
+  readelf -h "$root/$program" >"$scratch/header"
+  grep -qx " *Machine: *${machine[$arch]:-?}" "$scratch/header" ||
+    fail "$program is not a program for $arch: $(sed -n 's/^ *Machine: *//p' "$scratch/header")"
+  grep -qx " *Flags: *${abi[$arch]:-?}" "$scratch/header" ||
+    fail "$program has the ABI flags $(sed -n 's/^ *Flags: *//p' "$scratch/header"), not ${abi[$arch]:-?}"
+  readelf -ld "$root/$program" >"$scratch/segments"
+  ! grep -qE 'INTERP|\(NEEDED\)' "$scratch/segments" || fail "$program is not linked statically"
 done
 # gzip -9n: a gzip header without file name (flag 08h) and with time stamp 0.
 for file in usr/share/man/man1/torvanek.1.gz usr/share/man/man1/veskar.1.gz usr/share/man/man5/torvanek.cfg.5.gz \
@@ -156,6 +187,17 @@ expect() {
 export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
 export REFUSAL_PAUSE=0
 export PATH=$root/usr/bin:$PATH
+# A foreign architecture's programs run only where the kernel hands them to an
+# emulator (binfmt_misc; .ci/run registers qemu-user-static's).
+status=0
+"$root/usr/bin/veskar" --version >"$scratch/out" 2>&1 </dev/null || status=$?
+if [ $status -eq 126 ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  skip_part check-package "the example BBS run by the $arch programs" "no emulator runs $arch programs here" \
+    "qemu-user-static and binfmt-support, registered by update-binfmts: bash .ci/run as root does it"
+  [ "$failed" -eq 0 ] || { echo "check-package: FAILED ($deb)"; exit 1; }
+  echo "check-package: $deb: as expected; its programs were not run"
+  exit 0
+fi
 bbs=$scratch/bbs
 cp -R "$root/$doc/examples" "$bbs"
 expect "torvanek --check 1 in the example BBS" 0 sh -c 'cd "$1" && exec torvanek --check 1' sh "$bbs"
@@ -236,7 +278,8 @@ if [ "$failed" -ne 0 ]; then
   echo "check-package: FAILED ($deb)"
   exit 1
 fi
-echo "check-package: installed after scripts/example.sh; $(basename "$deb"): $(grep -c . "$scratch/held") files as expected; Section comm, Priority optional," \
-  "no Depends; stripped, gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
+echo "check-package: $built; $(basename "$deb"): $(grep -c . "$scratch/held") files as expected;" \
+  "Architecture $arch, Section comm, Priority optional, no Depends; static $arch programs, stripped," \
+  "gzip -9n$($have_lintian && echo ', lintian clean'); the example BBS checked clean," \
   "the newcomer let in and the regular refused (50) by the installed door.sh, and DOOR_LOCK_HOLD=game" \
   "holding a second run until the first run's game ended"

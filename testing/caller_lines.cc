@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/com_setting.h"
 #include "platform/pc/ibm_pc.h"
 
 termios bbs_termios() {
@@ -86,18 +87,18 @@ std::vector<int> free_com_ports() {
   std::vector<int> ports;
   for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) {
     struct stat st;
-    if (stat(("/dev/ttyS" + std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
+    // Appended, as com::variable is, for GCC 12's -Wrestrict on 32-bit ARM.
+    if (stat(std::string("/dev/ttyS").append(std::to_string(n - 1)).c_str(), &st) != 0) ports.push_back(n);
   }
   return ports;
 }
 
 void set_com_ports_none() {
-  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++)
-    setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), "none", 1);
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) setenv(com::variable(n).c_str(), "none", 1);
 }
 
 void unset_com_ports() {
-  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+  for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; n++) unsetenv(com::variable(n).c_str());
 }
 
 int KeptFds::keep(int fd) {

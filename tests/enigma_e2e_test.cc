@@ -207,8 +207,15 @@ DoorRun run_door(const Entry& entry, const std::string& ends_with, During during
     if (during == During::kSignal) kill(door, SIGTERM);
     break;
   }
-  if (master >= 0) close(master);
+  // The caller's side stays open for a door that a signal ends, until it has
+  // ended: a hang-up as well would race the signal, and door.sh's traps take
+  // a pending SIGHUP first.
+  if (master >= 0 && during != During::kSignal) {
+    close(master);
+    master = -1;
+  }
   run.status = wait_for(door, std::chrono::milliseconds(60000));
+  if (master >= 0) close(master);
   if (notice_at != Clock::time_point{})
     run.after_notice_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - notice_at).count();
   if (run.status < 0) kill(door, SIGKILL);

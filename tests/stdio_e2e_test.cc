@@ -206,6 +206,17 @@ bool sleeping(pid_t pid) {
   return after_name != std::string::npos && after_name + 2 < text.size() && text[after_name + 2] == 'S';
 }
 
+// Whether the process is found asleep within about 5 s. A wait that wakes at
+// each tick to look at the clock is runnable for a moment then: a moment
+// that grows on a busy machine and under an emulator.
+bool falls_asleep(pid_t pid) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    if (sleeping(pid)) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 // What the program blocks on when the signal comes.
 enum class Blocked { kConsoleOnAPipe, kConsoleOnASocket, kTheLine };
 struct SignalCase {
@@ -241,9 +252,9 @@ TEST_F(Stdio, AnEndingSignalEndsTheRunWhateverItWaitsOn) {
       start.fds = {{ends[0], 1}};
       if (c.blocked == Blocked::kTheLine) start.env = {{variable(port), "stdio"}};
       Running running = start_program(TORVANEK_PATH, {"1"}, dir.path, start);
-      while (!sleeping(running.pid)) usleep(1000);
+      ASSERT_TRUE(falls_asleep(running.pid));
       usleep(20000);
-      ASSERT_TRUE(sleeping(running.pid));
+      ASSERT_TRUE(falls_asleep(running.pid));  // still blocked, not at its start
       kill(running.pid, sig);
       Outcome o = finish_program(running);
       EXPECT_EQ(o.status, 128 + sig);

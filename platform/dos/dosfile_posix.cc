@@ -16,6 +16,12 @@
 #include "platform/dos/ascii.h"
 #include "platform/dos/process.h"
 
+// Sizes and offsets pass to the host as off_t and come back in struct stat:
+// 64-bit on every architecture, as the build defines _FILE_OFFSET_BITS=64
+// (CMakeLists.txt); without it a 32-bit armhf build would cut offsets past
+// 2 GiB and fail to stat a larger player file.
+static_assert(sizeof(off_t) == 8 && sizeof(stat::st_size) == 8, "64-bit file offsets");
+
 namespace dos {
 namespace {
 

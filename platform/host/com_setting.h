@@ -48,8 +48,10 @@ struct Setting {
 };
 
 // The variable that sets COMn (1..4): "TORVANEK_COM1" ... Inline, so that
-// words about the settings need not link the classifier.
-inline std::string variable(int com) { return "TORVANEK_COM" + std::to_string(com); }
+// words about the settings need not link the classifier. The number is
+// appended: a literal + std::string has GCC 12 for 32-bit ARM warn of an
+// overlapping copy inside std::string that cannot happen (-Wrestrict).
+inline std::string variable(int com) { return std::string("TORVANEK_COM").append(std::to_string(com)); }
 // COMn as value sets it; value is null when the variable is unset. A telnet
 // handle from elsewhere is judged as the value "telnet:" followed by it.
 Setting classify(int com, const char* value);

@@ -17,15 +17,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dos/process.h"
+#include "platform/host/com_setting.h"
 #include "platform/host/hostpc.h"
 #include "platform/pc/ibm_pc.h"
 #include "platform/pc/pc.h"
 #include "testing/caller_lines.h"
 #include "testing/child.h"
+#include "testing/emulator.h"
 #include "testing/write_seams.h"
 
 namespace {
@@ -159,6 +162,49 @@ TEST(TtyBridgeRegisters, SpeedsMapToDivisorsAndBack) {
 // pseudo-terminal only the speed, the stop bits and these flags show.
 constexpr tcflag_t kPtyKeeps = CSTOPB | PARODD | CMSPAR;
 
+// The flags of kPtyKeeps by name.
+struct FlagName {
+  tcflag_t flag;
+  const char* name;
+};
+const FlagName kPtyKeepsNames[] = {{CSTOPB, "CSTOPB"}, {PARODD, "PARODD"}, {CMSPAR, "CMSPAR"}};
+
+// What the pty does not keep of a speed and framing set through a user-mode
+// emulator, which translates each termios on its way to the host's kernel;
+// empty on a native run, where the pty keeps both. Seen in the ioctls that
+// qemu-user 7.2 makes for these tests: a TCSETS that asks for CMSPAR reaches
+// the host without it, and one that asks for a speed past 460800 bps reaches
+// it as B0, where natively the same TCSETS reaches the host as asked. The tty
+// is given its original termios back.
+std::string lost_under_emulation(int tty, const termios& original, speed_t speed, tcflag_t framing) {
+  if (user_mode_emulator().empty()) return "";
+  termios t = original;
+  t.c_cflag = (t.c_cflag & ~kFraming) | framing;
+  cfsetspeed(&t, speed);
+  termios kept{};
+  std::string lost;
+  if (tcsetattr(tty, TCSANOW, &t) != 0 || tcgetattr(tty, &kept) != 0) lost = "the termios itself";
+  for (const FlagName& f : kPtyKeepsNames) {
+    if ((kept.c_cflag & f.flag) == (framing & f.flag)) continue;
+    if (!lost.empty()) lost += ", ";
+    lost += std::string(f.name) + " read back as " + (kept.c_cflag & f.flag ? "set" : "clear");
+  }
+  if (lost.empty() && cfgetospeed(&kept) != speed) {
+    char text[64];
+    snprintf(text, sizeof text, "speed code %#o read back as %#o", unsigned(speed), unsigned(cfgetospeed(&kept)));
+    lost = text;
+  }
+  tcsetattr(tty, TCSANOW, &original);
+  return lost;
+}
+
+// The skip of a test whose cases the emulator cannot carry, once its other
+// cases have passed.
+std::string emulator_skip(const std::string& lost) {
+  return "under " + user_mode_emulator() + ", whose termios translation loses what these cases set (" + lost +
+         "); the other cases passed, and all pass natively";
+}
+
 struct ShownCase {
   speed_t speed;
   tcflag_t framing;
@@ -244,8 +290,14 @@ const FormatCase kFormats[] = {
 };
 
 TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
+  std::string left_out;
   for (const FormatCase& c : kFormats) {
     SCOPED_TRACE(testing::Message() << "divisor " << c.divisor << " lcr " << int(c.lcr));
+    const std::string lost = lost_under_emulation(slave, original, c.speed, c.framing);
+    if (!lost.empty()) {
+      left_out += (left_out.empty() ? "" : "; ") + lost;
+      continue;
+    }
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &original), 0);
     ASSERT_TRUE(attach(TtyBridge(path)));
     line.set_format(c.divisor, c.lcr);
@@ -261,13 +313,20 @@ TEST_F(PtyTest, SetFormatWritesRawFramingWithoutTheKernelsHandshake) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
     line.detach();
   }
+  if (!left_out.empty()) GTEST_SKIP() << emulator_skip(left_out);
 }
 
 // A tty faster than the 8250's fastest rate shows divisor 1, and the program
 // setting divisor 1 again leaves its rate as it was; one at 115200 likewise.
 TEST_F(PtyTest, AFastTtyShowsDivisorOneAndKeepsItsRate) {
+  std::string left_out;
   for (speed_t speed : {speed_t(B230400), speed_t(B921600), speed_t(B115200)}) {
     SCOPED_TRACE(testing::Message() << "speed code " << speed);
+    const std::string lost = lost_under_emulation(slave, original, speed, original.c_cflag & kFraming);
+    if (!lost.empty()) {
+      left_out += (left_out.empty() ? "" : "; ") + lost;
+      continue;
+    }
     termios fast = original;
     cfsetispeed(&fast, speed);
     cfsetospeed(&fast, speed);
@@ -282,6 +341,7 @@ TEST_F(PtyTest, AFastTtyShowsDivisorOneAndKeepsItsRate) {
     EXPECT_EQ(cfgetispeed(&t), speed);
     line.detach();
   }
+  if (!left_out.empty()) GTEST_SKIP() << emulator_skip(left_out);
 }
 
 TEST_F(PtyTest, ADivisorOfNoStandardSpeedKeepsTheSpeedTheProgramSet) {
@@ -548,7 +608,7 @@ TEST_F(PtyTest, ABlockingInheritedTtyIsReadWithoutWaiting) {
 TEST(HostPc, ComTableHoldsTheStandardBaseExactlyWhereATtyDeviceExists) {
   const host::Lines lines = host::boot();
   for (int n = 0; n < 4; ++n) {
-    std::string path = "/dev/ttyS" + std::to_string(n);
+    std::string path = std::string("/dev/ttyS").append(std::to_string(n));  // for -Wrestrict, as in com::variable
     SCOPED_TRACE(path);
     struct stat st;
     bool device = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
@@ -576,12 +636,12 @@ class HostSettings : public PtyTest {
   }
   void TearDown() override {
     pc::shutdown();
-    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) unsetenv(("TORVANEK_COM" + std::to_string(n)).c_str());
+    for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) unsetenv(com::variable(n).c_str());
     PtyTest::TearDown();
   }
   void boot(const std::string& value) {
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n)
-      setenv(("TORVANEK_COM" + std::to_string(n)).c_str(), n == port ? value.c_str() : "none", 1);
+      setenv(com::variable(n).c_str(), n == port ? value.c_str() : "none", 1);
     lines = host::boot();
   }
   static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -617,7 +677,7 @@ TEST_F(HostSettings, EachPortIsWhereItsSettingPutsIt) {
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
       EXPECT_EQ(pc::bios_word(2 * (n - 1)), n == port && c.in_table ? base : 0) << "COM" << n;
     }
-    std::string setting = "TORVANEK_COM" + std::to_string(port) + "=" + c.value;
+    std::string setting = com::variable(port) + "=" + c.value;
     // Known at boot when the setting cannot be used; a path that looked like a
     // tty tells only once it was tried.
     EXPECT_EQ(host::why_absent(host::settle(lines, port)),
@@ -683,7 +743,7 @@ TEST_F(HostSettings, AnOfferedSettingGoesOnlyWhereThePortHasNoSettingOfItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int n = ibm_pc::kFirstCom; n <= ibm_pc::kLastCom; ++n) {
-      std::string variable = "TORVANEK_COM" + std::to_string(n);
+      std::string variable = com::variable(n);
       if (n != port)
         setenv(variable.c_str(), "none", 1);
       else if (c.own != nullptr)
