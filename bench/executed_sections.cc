@@ -90,8 +90,10 @@ unsigned long program_counter(pid_t pid) {
   if (ptrace(PTRACE_GETREGSET, pid, reinterpret_cast<void*>(NT_PRSTATUS), &io) != 0) return 0;
 #if defined(__x86_64__)
   return regs.rip;
-#else
+#elif defined(__aarch64__)
   return regs.pc;
+#else
+#error "runs are single-stepped on x86-64 and arm64 only (32-bit ARM Linux has no PTRACE_SINGLESTEP)"
 #endif
 }
 
