@@ -46,6 +46,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# No run may reach a serial device of this machine: an unset TORVANEK_COMn is
+# /dev/ttyS(n-1). Every port is none, but where a run names the caller's line
+# itself (the socket and pseudo-terminal runs below).
+export TORVANEK_COM1=none TORVANEK_COM2=none TORVANEK_COM3=none TORVANEK_COM4=none
 figures_only=
 if [ "${1:-}" = --figures ]; then
   figures_only=1

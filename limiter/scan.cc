@@ -55,8 +55,14 @@ bool record_holds(int handle, uint64_t start, char* bytes, const Text& wanted) {
 bool chunk_holds(int handle, uint64_t first, uint64_t count, const Text& wanted, uint64_t* record) {
   const uint32_t length = static_cast<uint32_t>(wanted.size());
   const ChunkRead read = read_chunk(handle, first, count, length, scan_buffer.chunk);
+  // Most records differ from the name in their first byte: only those that
+  // do not are compared whole. A chunk that every read brought whole holds
+  // its records where they stand.
+  const char lead = wanted[0];
   for (uint64_t i = 0; i < count; i++) {
-    if (holds_name(chunk_record(handle, first, i, length, read, scan_buffer.chunk), wanted)) {
+    const char* bytes = read.read ? scan_buffer.chunk + i * kRecordSize
+                                  : chunk_record(handle, first, i, length, read, scan_buffer.chunk);
+    if (ascii::upper(bytes[0]) == lead && holds_name(bytes, wanted)) {
       *record = first + i;
       return true;
     }

@@ -228,13 +228,26 @@ struct Kept {
 };
 Kept kept;
 
+// Nothing kept: what the marks say, without building a whole Kept anew (every
+// read of a scan's chunks starts here).
+void clear_kept() {
+  kept.found.path.clear();
+  kept.handle = -1;
+}
+
 // Starts a request: a recorded signal is acted on first, and what the request
 // before kept is handed to this one alone.
 Kept take_kept() {
   process::safe_point();
   Kept taken = std::move(kept);
-  kept = Kept{};
+  clear_kept();
   return taken;
+}
+
+// Starts a request that uses nothing kept: it only clears it.
+void drop_kept() {
+  process::safe_point();
+  clear_kept();
 }
 
 // Whether a spelling that a fresh lookup tries before the one found is there
@@ -359,7 +372,7 @@ Status find_file(std::string_view name, std::string_view written, struct stat* s
 // full disk, a device with nothing to give): then *done says how many.
 template <typename HostCall>
 Status transfer(uint32_t n, uint32_t* done, HostCall call) {
-  take_kept();
+  drop_kept();
   *done = 0;
   while (*done < n) {
     ssize_t r = call(*done);
@@ -379,7 +392,7 @@ Status transfer(uint32_t n, uint32_t* done, HostCall call) {
 }
 
 Status host_read_at(int handle, uint64_t offset, void* buffer, uint32_t n, uint32_t* got) {
-  take_kept();
+  drop_kept();
   *got = 0;
   ssize_t r;
   while ((r = pread(handle, buffer, n, static_cast<off_t>(offset))) < 0 && errno == EINTR) process::safe_point();
@@ -471,7 +484,7 @@ Status open(std::string_view name, Access access, int* handle, std::string_view 
   if (access > kReadWriteAccess) return Status{kOther, false};  // DOS has no such access code
   Found found;
   Status status = resolve(name, written, false, taken, &found);
-  kept = Kept{};  // the open's own lookup serves no request after it, whatever the open's outcome
+  clear_kept();  // the open's own lookup serves no request after it, whatever the open's outcome
   if (!status.ok()) return status;
   // Looked at before the open (by the lookup), so that a FIFO is never opened
   // and a read-only file refuses writing even to root.
@@ -487,7 +500,7 @@ Status create(std::string_view name, int* handle) { return open_for_writing(name
 Status open_or_create(std::string_view name, int* handle) { return open_for_writing(name, 0, handle); }
 
 Status lock(int handle, bool* held) {
-  take_kept();
+  drop_kept();
   *held = false;
   struct timespec started;
   clock_gettime(CLOCK_MONOTONIC, &started);
@@ -511,11 +524,11 @@ Status lock(int handle, bool* held) {
 }
 
 Status takes_locks(std::string_view name, bool* takes) {
-  take_kept();
+  drop_kept();
   *takes = false;
   Found found;
   Status status = resolve(name, {}, true, Kept{}, &found);
-  kept = Kept{};
+  clear_kept();
   if (!status.ok()) return status;
   // A file that is there is asked about itself, when it is a regular file;
   // else the directory it would be created in.
@@ -534,7 +547,7 @@ Status takes_locks(std::string_view name, bool* takes) {
 }
 
 Status truncate(int handle) {
-  take_kept();
+  drop_kept();
   struct stat st;
   if (file_seams.stat_open(handle, &st) != 0) return status_for_errno(errno);
   if (!S_ISREG(st.st_mode)) return Status{};
@@ -555,13 +568,13 @@ Status write(int handle, const void* buffer, uint32_t n, uint32_t* put) {
 }
 
 Status seek(int handle, uint64_t offset) {
-  take_kept();
+  drop_kept();
   if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return status_for_errno(errno);
   return Status{};
 }
 
 Status close(int handle) {
-  take_kept();
+  drop_kept();
   // After EINTR the descriptor is gone all the same on Linux: never close twice.
   if (::close(handle) != 0 && errno != EINTR) return status_for_errno(errno);
   return Status{};
